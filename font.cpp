@@ -1,0 +1,136 @@
+#include "font.h"
+
+#include "renderStats.h"
+#include "shaderLoader.h"
+#include "util/bitmap.h"
+#include "util/check.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+struct fontVertexInfo {
+  float x;
+  float y;
+  float u;
+  float v;
+};
+
+struct FontState {
+  uint32_t screenWidth;
+  uint32_t screenHeight;
+  GLuint fontTexture;
+  GLuint fontBuffer;
+  GLuint fontShader;
+  GLint fontScreenHalfSizeId;
+  GLint fontPositionId;
+  GLint fontUVId;
+  GLint fontSamplerId;
+  fontVertexInfo* fontBufferData;
+  uint32_t charCount;
+};
+
+constexpr uint32_t MAX_CHARS = 2000;
+constexpr uint32_t VERTS_PER_CHAR = 6;
+constexpr int GLYPH_SIZE = 16;
+constexpr float CELL_U = 0.0625f;  // 16 columns of glyphs
+constexpr float CELL_V = 0.125f;   // 8 rows of glyphs
+
+FontState fs;
+
+// Two triangles: top-left, bottom-left, top-right; bottom-right, top-right,
+// bottom-left. The quad's top takes the top of its atlas cell.
+void WriteGlyphQuad(fontVertexInfo* pVertex, int x, int y, unsigned char byte) {
+  const uint8_t cell = static_cast<uint8_t>(byte - 32);
+  const float u = static_cast<float>(cell % 16) * CELL_U;
+  const float v = static_cast<float>(cell / 16) * CELL_V;
+  const float left = static_cast<float>(x);
+  const float right = static_cast<float>(x + GLYPH_SIZE);
+  const float top = static_cast<float>(y);
+  const float bottom = static_cast<float>(y + GLYPH_SIZE);
+  pVertex[0] = {left, top, u, v};
+  pVertex[1] = {left, bottom, u, v + CELL_V};
+  pVertex[2] = {right, top, u + CELL_U, v};
+  pVertex[3] = {right, bottom, u + CELL_U, v + CELL_V};
+  pVertex[4] = {right, top, u + CELL_U, v};
+  pVertex[5] = {left, bottom, u, v + CELL_V};
+}
+
+}  // namespace
+
+void InitFont(uint32_t screenWidth, uint32_t screenHeight) {
+  fs.screenWidth = screenWidth;
+  fs.screenHeight = screenHeight;
+  fs.fontTexture = LoadBMP("atari-font.bmp");
+  glGenBuffers(1, &fs.fontBuffer);
+  fs.fontShader = static_cast<GLuint>(LoadShader("text.vertexShader", "text.fragmentShader"));
+  FATAL_CHECK(fs.fontShader);
+  fs.fontScreenHalfSizeId = glGetUniformLocation(fs.fontShader, "screenHalfSize");
+  FATAL_CHECK(fs.fontScreenHalfSizeId != -1);
+  fs.fontPositionId = glGetAttribLocation(fs.fontShader, "vertPosition_screenspace");
+  FATAL_CHECK(fs.fontPositionId != -1);
+  fs.fontUVId = glGetAttribLocation(fs.fontShader, "texCoord0");
+  FATAL_CHECK(fs.fontUVId != -1);
+  fs.fontSamplerId = glGetUniformLocation(fs.fontShader, "textureSampler");
+  FATAL_CHECK(fs.fontSamplerId != -1);
+
+  glUseProgram(fs.fontShader);
+  glUniform1i(fs.fontSamplerId, 0);
+  glUniform2f(fs.fontScreenHalfSizeId, static_cast<float>(screenWidth / 2),
+              static_cast<float>(screenHeight / 2));
+  glUseProgram(0);
+
+  // Without the store nothing can be queued: AddText then adds nothing and
+  // RenderText draws nothing, and the benchmark runs on without its overlay.
+  fs.fontBufferData = static_cast<fontVertexInfo*>(malloc(sizeof(fontVertexInfo) * VERTS_PER_CHAR * MAX_CHARS));
+  fs.charCount = 0;
+}
+
+void AddText(const char* text, int x, int y) {
+  if (fs.fontBufferData == nullptr) {
+    return;
+  }
+  for (const char* pByte = text; *pByte != '\0' && fs.charCount < MAX_CHARS; ++pByte) {
+    WriteGlyphQuad(fs.fontBufferData + VERTS_PER_CHAR * fs.charCount, x, y, static_cast<unsigned char>(*pByte));
+    fs.charCount += 1;
+    x += GLYPH_SIZE;
+  }
+}
+
+void RenderText() {
+  const uint32_t vertexCount = fs.charCount * VERTS_PER_CHAR;
+  glBindBuffer(GL_ARRAY_BUFFER, fs.fontBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(fontVertexInfo)), fs.fontBufferData,
+               GL_STATIC_DRAW);
+  glUseProgram(fs.fontShader);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, fs.fontTexture);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnableVertexAttribArray(static_cast<GLuint>(fs.fontPositionId));
+  glVertexAttribPointer(static_cast<GLuint>(fs.fontPositionId), 2, GL_FLOAT, GL_FALSE, sizeof(fontVertexInfo),
+                        reinterpret_cast<const void*>(offsetof(fontVertexInfo, x)));
+  glEnableVertexAttribArray(static_cast<GLuint>(fs.fontUVId));
+  glVertexAttribPointer(static_cast<GLuint>(fs.fontUVId), 2, GL_FLOAT, GL_FALSE, sizeof(fontVertexInfo),
+                        reinterpret_cast<const void*>(offsetof(fontVertexInfo, u)));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertexCount));
+  LogDrawCall(vertexCount, vertexCount / 3);
+  fs.charCount = 0;
+  glUseProgram(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_BLEND);
+}
+
+void DeInitFont() {
+  glDeleteProgram(fs.fontShader);
+  glDeleteBuffers(1, &fs.fontBuffer);
+  glDeleteTextures(1, &fs.fontTexture);
+  free(fs.fontBufferData);
+  fs.fontBufferData = nullptr;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// Text over the scene in a 16 x 16-pixel bitmap font, positions in
+// framebuffer pixels from the top-left corner, one draw call per frame.
+void InitFont(uint32_t screenWidth, uint32_t screenHeight);
+void AddText(const char* text, int x, int y);
+void RenderText();
+void DeInitFont();

@@ -1,0 +1,157 @@
+#include "shaderLoader.h"
+
+#include "util/check.h"
+#include "util/file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char* const shaderNames[NUM_SHADER_TYPES] = {
+    "PER-PIXEL LIGHTING", "PER-VERTEX LIGHTING", "PER-PIXEL UNTEXTURED", "PER-VERTEX UNTEXTURED", "FLAT COLORED"};
+
+// Vertex shader, then fragment shader. The untextured types reuse the vertex
+// shaders of their textured twins.
+const char* const shaderFilenames[NUM_SHADER_TYPES][2] = {
+    {"phong.vertexShader", "phong.fragmentShader"},
+    {"gouraud.vertexShader", "gouraud.fragmentShader"},
+    {"phong.vertexShader", "untextured-phong.fragmentShader"},
+    {"gouraud.vertexShader", "untextured-gouraud.fragmentShader"},
+    {"flat.vertexShader", "flat.fragmentShader"},
+};
+
+}  // namespace
+
+const char* GetShaderNameByType(ShaderType shaderType) {
+  return shaderNames[shaderType];
+}
+
+namespace {
+
+void ReportUnreadable(const char* filename) {
+  printf("Failed to read shader file %s\n", filename);
+}
+
+// The size comes from seeking; a file that cannot seek, or that holds more
+// than the size it reported (a /proc file, say), is refused rather than read
+// short or past the block.
+char* ReadWholeFile(FILE* pFile) {
+  if (fseek(pFile, 0, SEEK_END) != 0) {
+    return nullptr;
+  }
+  const long end = ftell(pFile);
+  if (end < 0 || static_cast<unsigned long>(end) >= UINT32_MAX || fseek(pFile, 0, SEEK_SET) != 0) {
+    return nullptr;
+  }
+  const uint32_t size = static_cast<uint32_t>(end);
+  char* pText = static_cast<char*>(malloc(size + 1));
+  if (pText == nullptr) {
+    return nullptr;
+  }
+  if (fread(pText, 1, size, pFile) != size || fgetc(pFile) != EOF) {
+    free(pText);
+    return nullptr;
+  }
+  pText[size] = '\0';
+  return pText;
+}
+
+// Prints an info log whose reported length includes its terminator.
+void PrintInfoLog(GLint logLength, void (*getLog)(GLuint, GLsizei, GLsizei*, GLchar*), GLuint object) {
+  if (logLength <= 0) {
+    return;
+  }
+  char* pLog = static_cast<char*>(malloc(static_cast<size_t>(logLength)));
+  if (pLog == nullptr) {
+    return;
+  }
+  pLog[0] = '\0';
+  getLog(object, logLength, nullptr, pLog);
+  printf("%s\n", pLog);
+  free(pLog);
+}
+
+}  // namespace
+
+const char* GetFileText(const char* filename) {
+  FILE* pFile = OpenRegularFile(filename, "r");
+  if (pFile == nullptr) {
+    ReportUnreadable(filename);
+    return nullptr;
+  }
+  char* pText = ReadWholeFile(pFile);
+  fclose(pFile);
+  if (pText == nullptr) {
+    ReportUnreadable(filename);
+  }
+  return pText;
+}
+
+bool CompileShader(GLuint shader, const char* shaderSource) {
+  if (shaderSource == nullptr) {
+    return false;
+  }
+  glShaderSource(shader, 1, &shaderSource, nullptr);
+  glCompileShader(shader);
+  GLint status = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+  if (status != 0) {
+    return true;
+  }
+  puts("Failed to create a shader.");
+  GLint logLength = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+  PrintInfoLog(logLength, glGetShaderInfoLog, shader);
+  return false;
+}
+
+GLint LoadShader(const char* vertexShaderFilename, const char* fragmentShaderFilename) {
+  printf("Compiling %s\n", vertexShaderFilename);
+  const char* vsSource = GetFileText(vertexShaderFilename);
+  const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+  FATAL_CHECK(CompileShader(vs, vsSource));
+  free(const_cast<char*>(vsSource));
+
+  printf("Compiling %s\n", fragmentShaderFilename);
+  const char* fsSource = GetFileText(fragmentShaderFilename);
+  const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+  FATAL_CHECK(CompileShader(fs, fsSource));
+  free(const_cast<char*>(fsSource));
+
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  GLint status = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &status);
+  if (status != 0) {
+    // Flagged for deletion, they live on inside the program until it goes.
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return static_cast<GLint>(program);
+  }
+  puts("Failed to link shader program.");
+  GLint logLength = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
+  PrintInfoLog(logLength, glGetProgramInfoLog, program);
+  glDeleteProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  return 0;
+}
+
+bool LoadShaderByType(ShaderType shaderType, ShaderInfo* shaderInfo) {
+  const GLint program = LoadShader(shaderFilenames[shaderType][0], shaderFilenames[shaderType][1]);
+  const GLuint programName = static_cast<GLuint>(program);
+  shaderInfo->shaderProgram = program;
+  shaderInfo->vertLoc = glGetAttribLocation(programName, "vertPosition_modelspace");
+  shaderInfo->normalLoc = glGetAttribLocation(programName, "vertNormal_modelspace");
+  shaderInfo->texcoordLoc = glGetAttribLocation(programName, "vertTexCoord0");
+  shaderInfo->mvLoc = glGetUniformLocation(programName, "mvMatrix");
+  shaderInfo->mvpLoc = glGetUniformLocation(programName, "mvpMatrix");
+  shaderInfo->lightLoc = glGetUniformLocation(programName, "lightPosition_viewspace");
+  shaderInfo->texSamplerLoc = glGetUniformLocation(programName, "textureSampler");
+  return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+enum ShaderType {
+  FIRST_SHADER_TYPE = 0,
+  PHONG = 0,
+  GOURAUD,
+  UNTEXTURED_PHONG,
+  UNTEXTURED_GOURAUD,
+  FLAT,
+  NUM_SHADER_TYPES
+};
+
+// One linked program and the locations the scene feeds; -1 where the program
+// lacks the name, all -1 when shaderProgram is 0.
+struct ShaderInfo {
+  GLint shaderProgram;
+  GLint vertLoc;
+  GLint mvLoc;
+  GLint mvpLoc;
+  GLint lightLoc;
+  GLint normalLoc;
+  GLint texcoordLoc;
+  GLint texSamplerLoc;
+};
+
+const char* GetShaderNameByType(ShaderType shaderType);
+
+const char* GetFileText(const char* filename);
+bool CompileShader(GLuint shader, const char* shaderSource);
+GLint LoadShader(const char* vertexShaderFilename, const char* fragmentShaderFilename);
+bool LoadShaderByType(ShaderType shaderType, ShaderInfo* shaderInfo);

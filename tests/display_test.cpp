@@ -1,0 +1,216 @@
+#include "util/host.h"
+#include "util/native.h"
+
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t DISPLAY_WIDTH = 320;
+constexpr uint32_t DISPLAY_HEIGHT = 180;
+
+// Every test opens its own display and releases it, as the program does.
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override { HostSetDisplaySize(DISPLAY_WIDTH, DISPLAY_HEIGHT); }
+  void TearDown() override { DeinitPlatform(); }
+};
+
+EGLint SurfaceAttribute(EGLint attribute) {
+  EGLint value = -1;
+  eglQuerySurface(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), attribute, &value);
+  return value;
+}
+
+GLint GetInteger(GLenum name) {
+  GLint value = -1;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+struct SizeCase {
+  uint32_t width;
+  uint32_t height;
+  uint32_t expectedWidth;
+  uint32_t expectedHeight;
+};
+
+TEST_F(Display, SurfaceHasTheFramebufferSize) {
+  const SizeCase cases[] = {
+      {0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT},    // the display's own size
+      {0, 600, DISPLAY_WIDTH, DISPLAY_HEIGHT},  // one zero replaces both
+      {200, 100, 200, 100},                     // kept as given, not compared with the display
+  };
+  uint32_t width = cases[0].width;
+  uint32_t height = cases[0].height;
+  InitDisplay(&width, &height, false);
+  for (const SizeCase& c : cases) {
+    width = c.width;
+    height = c.height;
+    ReInitDisplay(&width, &height, false);
+    EXPECT_EQ(width, c.expectedWidth);
+    EXPECT_EQ(height, c.expectedHeight);
+    EXPECT_EQ(SurfaceAttribute(EGL_WIDTH), static_cast<EGLint>(c.expectedWidth));
+    EXPECT_EQ(SurfaceAttribute(EGL_HEIGHT), static_cast<EGLint>(c.expectedHeight));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], static_cast<GLint>(c.expectedWidth));
+    EXPECT_EQ(viewport[3], static_cast<GLint>(c.expectedHeight));
+  }
+}
+
+TEST_F(Display, MultisamplingAsksForFourSamples) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  InitDisplay(&width, &height, true);
+  EXPECT_EQ(GetInteger(GL_SAMPLES), 4);
+  ReInitDisplay(&width, &height, false);
+  EXPECT_EQ(GetInteger(GL_SAMPLES), 0);
+}
+
+TEST_F(Display, RebuildLeavesNoObjectOfTheOldContext) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  InitDisplay(&width, &height, false);
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  ASSERT_TRUE(glIsBuffer(buffer));
+  const EGLContext oldContext = eglGetCurrentContext();
+  ReInitDisplay(&width, &height, false);
+  EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
+  EXPECT_NE(eglGetCurrentContext(), oldContext);
+  EXPECT_FALSE(glIsBuffer(buffer));
+}
+
+int OpenFileDescriptors() {
+  DIR* pDir = opendir("/proc/self/fd");
+  int count = 0;
+  while (readdir(pDir) != nullptr) {
+    ++count;
+  }
+  closedir(pDir);
+  return count;
+}
+
+long ResidentKilobytes() {
+  FILE* pStatus = fopen("/proc/self/status", "r");
+  char line[256];
+  long kilobytes = -1;
+  while (fgets(line, sizeof(line), pStatus) != nullptr) {
+    if (sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1) {
+      break;
+    }
+  }
+  fclose(pStatus);
+  return kilobytes;
+}
+
+void DrawSomething() {
+  glClearColor(0.5f, 0.25f, 0.75f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SwapBuffers();
+}
+
+// A rebuild that kept a layer, a surface or a display handle would grow the
+// process by a surface's worth every time.
+TEST_F(Display, ThousandRebuildsHoldNoMoreThanOne) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  InitDisplay(&width, &height, false);
+  for (int warmUp = 0; warmUp < 20; ++warmUp) {
+    ReInitDisplay(&width, &height, warmUp % 2 == 0);
+    DrawSomething();
+  }
+  const int fdsAfterFirst = OpenFileDescriptors();
+  const long kilobytesAfterFirst = ResidentKilobytes();
+  for (int rebuild = 20; rebuild < 1000; ++rebuild) {
+    ReInitDisplay(&width, &height, rebuild % 2 == 0);
+    // Presenting exercises the host's fence and resolve; every few rebuilds
+    // is enough to see whether they are released.
+    if (rebuild % 8 < 2) {
+      DrawSomething();
+    }
+  }
+  EXPECT_EQ(OpenFileDescriptors(), fdsAfterFirst);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's quarantine holds freed memory back on purpose; its leak
+  // checker watches this build instead.
+  (void)kilobytesAfterFirst;
+#else
+  // One leaked surface per rebuild would add more than 200 kB each time.
+  EXPECT_LT(ResidentKilobytes(), kilobytesAfterFirst + 8 * 1024);
+#endif
+}
+
+// Two columns, red and blue, on a 2 x 1 framebuffer.
+void DrawRedBlueColumns() {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glScissor(1, 0, 1, 1);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SwapBuffers();
+}
+
+// A display scaler filters: the outer quarters keep the pure colours, the
+// middle blends them, and every row is the same.
+TEST_F(Display, SnapshotStretchesTheSurfaceBilinearly) {
+  HostSetDisplaySize(8, 2);
+  uint32_t width = 2;
+  uint32_t height = 1;
+  InitDisplay(&width, &height, false);
+  DrawRedBlueColumns();
+  std::vector<uint8_t> image(8 * 2 * 3);
+  ASSERT_EQ(HostSnapshot(image.data(), 8, 2), 0);
+  const uint8_t expectedRed[8] = {255, 255, 223, 159, 96, 32, 0, 0};
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t* pPixel = &image[(row * 8 + x) * 3];
+      EXPECT_NEAR(pPixel[0], expectedRed[x], 1) << "x " << x;
+      EXPECT_EQ(pPixel[1], 0);
+      EXPECT_NEAR(pPixel[2], 255 - expectedRed[x], 1) << "x " << x;
+    }
+  }
+  // The scissor the snapshot found stays as it was.
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+// Reading a multisampled surface must give resolved pixels, rows from the top.
+TEST_F(Display, SnapshotResolvesMultisamplingAndPutsTheTopRowFirst) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  InitDisplay(&width, &height, true);
+  ASSERT_EQ(GetInteger(GL_SAMPLES), 4);
+  glEnable(GL_SCISSOR_TEST);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glScissor(0, DISPLAY_HEIGHT - 10, DISPLAY_WIDTH, 10);  // the top ten rows
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  SwapBuffers();
+  const GLint framebufferBefore = GetInteger(GL_FRAMEBUFFER_BINDING);
+
+  std::vector<uint8_t> image(DISPLAY_WIDTH * DISPLAY_HEIGHT * 3);
+  ASSERT_EQ(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT), 0);
+  const uint8_t* pTop = &image[0];
+  const uint8_t* pBottom = &image[(DISPLAY_HEIGHT - 1) * DISPLAY_WIDTH * 3];
+  EXPECT_EQ(pTop[0], 255);
+  EXPECT_EQ(pTop[1], 255);
+  EXPECT_EQ(pBottom[0], 0);
+  EXPECT_EQ(pBottom[1], 255);
+  EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), framebufferBefore);
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#include "tests/fuzz/textureFuzzing.h"
+#include "util/bitmap.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitTextureFuzzing();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
+  FuzzTextureLoader(LoadBMP, pData, size);
+  return 0;
+}

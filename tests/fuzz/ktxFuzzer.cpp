@@ -1,0 +1,12 @@
+#include "tests/fuzz/textureFuzzing.h"
+#include "util/ktx.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitTextureFuzzing();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
+  FuzzTextureLoader(LoadKTX, pData, size);
+  return 0;
+}

@@ -1,0 +1,143 @@
+// The program from start to stop: keys, signals, standard input that ends
+// or never delivers, options, and a fatal check.
+
+#include "programRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+const char CLEANING_UP[] = "Cleaning up\n";
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { folder = MakeRunFolder(); }
+  void TearDown() override { RemoveRunFolder(folder); }
+  std::string folder;
+};
+
+bool EndsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+struct KeyCase {
+  const char* name;
+  std::string keys;
+};
+
+TEST_F(Lifecycle, QuittingKeysStopWithStatusZero) {
+  const KeyCase cases[] = {
+      {"ESC", "\x1b"},
+      {"Ctrl-D", "\x04"},
+      {"switches, then ESC", "sScCdDwWlL\x1b"},
+      {"a cursor key starts with ESC", "\x1b[A"},
+  };
+  for (const KeyCase& c : cases) {
+    const ProgramResult result = RunWithKeys(folder, {}, c.keys);
+    EXPECT_TRUE(result.exited) << c.name << ": signal " << result.terminatingSignal << "\n" << result.err;
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_TRUE(EndsWith(result.out, CLEANING_UP)) << c.name << ":\n" << result.out;
+  }
+}
+
+// An open pipe with nothing in it: a read that waited would keep the loop
+// from ever reaching the signal flag once more.
+TEST_F(Lifecycle, SignalsStopWhileInputIsAnOpenEmptyPipe) {
+  for (const int signalNumber : {SIGTERM, SIGINT}) {
+    RunningProgram program = StartWithOpenInput(folder, {"--print-overlay"});
+    ASSERT_TRUE(WaitForOutput(program, "K TRIS/FRAME"));
+    kill(program.pid, signalNumber);
+    const ProgramResult result = WaitForEnd(&program);
+    EXPECT_TRUE(result.exited) << strsignal(signalNumber);
+    EXPECT_EQ(result.exitStatus, 0) << strsignal(signalNumber);
+    EXPECT_TRUE(EndsWith(result.out, CLEANING_UP)) << strsignal(signalNumber);
+  }
+}
+
+// Counted in frames, not with a signal: a signal would interrupt a blocked
+// read and hide it.
+TEST_F(Lifecycle, EmptyPipeNeverHoldsTheLoop) {
+  RunningProgram program = StartWithOpenInput(folder, {"--frames=30"});
+  const ProgramResult result = WaitForEnd(&program, 120);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.out.find("30 frames in "), std::string::npos) << result.out;
+}
+
+TEST_F(Lifecycle, EndOfInputIsNotAStop) {
+  for (const bool devNull : {true, false}) {
+    RunningProgram program = StartWithOpenInput(folder, {"--print-overlay"}, devNull);
+    if (!devNull) {
+      close(program.keyPipe);  // the writer is gone: the pipe is at its end
+      program.keyPipe = -1;
+    }
+    ASSERT_TRUE(WaitForOutput(program, "K TRIS/FRAME"));
+    // Output arrives in blocks of several frames; more frames keep coming.
+    const int framesBefore = CountFrames(ReadFile(program.outPath));
+    EXPECT_TRUE(WaitForFramesBeyond(program, framesBefore)) << (devNull ? "/dev/null" : "closed pipe");
+    EXPECT_TRUE(WaitForFramesBeyond(program, framesBefore + 20)) << (devNull ? "/dev/null" : "closed pipe");
+    kill(program.pid, SIGTERM);
+    const ProgramResult result = WaitForEnd(&program);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(EndsWith(result.out, CLEANING_UP));
+  }
+}
+
+TEST_F(Lifecycle, KeysThatArriveLaterAreStillRead) {
+  RunningProgram program = StartWithOpenInput(folder, {"--print-overlay"});
+  ASSERT_TRUE(WaitForOutput(program, "K TRIS/FRAME"));
+  usleep(300000);
+  ASSERT_EQ(write(program.keyPipe, "\x1b", 1), 1);
+  const ProgramResult result = WaitForEnd(&program, 60);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitStatus;
+  const char* inOut;
+  const char* inErr;
+};
+
+TEST_F(Lifecycle, CommandLine) {
+  const OptionCase cases[] = {
+      {"help", {"--help"}, 0, "Usage: gridmark", ""},
+      {"unknown option", {"--bogus"}, 2, "", "Usage: gridmark"},
+      {"stray argument", {"fast"}, 2, "", "Usage: gridmark"},
+      {"display without height", {"--display=640"}, 2, "", "Usage: gridmark"},
+      {"display of zero", {"--display=0x480"}, 2, "", "Usage: gridmark"},
+      {"display with junk", {"--display=640x480x"}, 2, "", "Usage: gridmark"},
+      {"frames of zero", {"--frames=0"}, 2, "", "Usage: gridmark"},
+  };
+  for (const OptionCase& c : cases) {
+    const ProgramResult result = RunWithKeys(folder, c.arguments, "\x1b");
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.name;
+    EXPECT_NE(result.out.find(c.inOut), std::string::npos) << c.name << ":\n" << result.out;
+    EXPECT_NE(result.err.find(c.inErr), std::string::npos) << c.name << ":\n" << result.err;
+    // Nothing starts when the command line is refused or only asks for help.
+    EXPECT_EQ(result.out.find("Compiling"), std::string::npos) << c.name;
+  }
+}
+
+// The message printed just before the abnormal end must survive it, also
+// when standard output is a file.
+TEST_F(Lifecycle, FatalCheckKeepsItsMessageAndReport) {
+  unlink((folder + "/flat.fragmentShader").c_str());
+  const ProgramResult result = RunWithKeys(folder, {}, "\x1b");
+  EXPECT_FALSE(result.exited);
+  EXPECT_EQ(result.terminatingSignal, SIGABRT);
+  EXPECT_NE(result.out.find("Compiling flat.fragmentShader\nFailed to read shader file flat.fragmentShader\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.err.find("shaderLoader.cpp:"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Assertion `CompileShader(fs, fsSource)' failed."), std::string::npos) << result.err;
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "programRunner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+double Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Replaces the child with the program.
+[[noreturn]] void ExecProgram(const std::string& folder, const std::vector<std::string>& arguments, int input,
+                              int out, int err) {
+  dup2(input, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  if (chdir(folder.c_str()) != 0) {
+    _exit(127);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(GRIDMARK_PROGRAM));
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(GRIDMARK_PROGRAM, argv.data());
+  _exit(127);
+}
+
+// The output files are emptied before the program starts, so that nothing
+// a previous run left in them is taken for this run's output.
+int Spawn(const std::string& folder, const std::vector<std::string>& arguments, int input,
+          const std::string& outPath, const std::string& errPath) {
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int pid = fork();
+  if (pid == 0) {
+    ExecProgram(folder, arguments, input, out, err);
+  }
+  close(out);
+  close(err);
+  return pid;
+}
+
+}  // namespace
+
+std::string MakeRunFolder() {
+  char templatePath[] = "/tmp/gridmark-runXXXXXX";
+  const std::string folder = mkdtemp(templatePath);
+  DIR* pDir = opendir(GRIDMARK_DATA_DIR);
+  while (dirent* pEntry = readdir(pDir)) {
+    if (pEntry->d_name[0] == '.') {
+      continue;
+    }
+    const std::string target = std::string(GRIDMARK_DATA_DIR) + "/" + pEntry->d_name;
+    if (symlink(target.c_str(), (folder + "/" + pEntry->d_name).c_str()) != 0) {
+      perror("symlink");
+    }
+  }
+  closedir(pDir);
+  return folder;
+}
+
+void RemoveRunFolder(const std::string& folder) {
+  DIR* pDir = opendir(folder.c_str());
+  if (pDir == nullptr) {
+    return;
+  }
+  while (dirent* pEntry = readdir(pDir)) {
+    if (pEntry->d_name[0] != '.') {
+      unlink((folder + "/" + pEntry->d_name).c_str());
+    }
+  }
+  closedir(pDir);
+  rmdir(folder.c_str());
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  unlink(path.c_str());  // replace a link to a shared data file, not its target
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+}
+
+ProgramResult RunWithKeys(const std::string& folder, const std::vector<std::string>& arguments,
+                          const std::string& keys, int timeoutSeconds) {
+  const std::string keysPath = folder + "/.keys";
+  WriteFile(keysPath, keys);
+  const int input = open(keysPath.c_str(), O_RDONLY);
+  RunningProgram program = {Spawn(folder, arguments, input, folder + "/.out", folder + "/.err"), -1,
+                            folder + "/.out", folder + "/.err"};
+  close(input);
+  return WaitForEnd(&program, timeoutSeconds);
+}
+
+RunningProgram StartWithOpenInput(const std::string& folder, const std::vector<std::string>& arguments,
+                                  bool inputFromDevNull) {
+  RunningProgram program = {-1, -1, folder + "/.out", folder + "/.err"};
+  int input = -1;
+  if (inputFromDevNull) {
+    input = open("/dev/null", O_RDONLY);
+  } else {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      return program;
+    }
+    input = fds[0];
+    program.keyPipe = fds[1];
+    fcntl(program.keyPipe, F_SETFD, FD_CLOEXEC);
+  }
+  program.pid = Spawn(folder, arguments, input, program.outPath, program.errPath);
+  close(input);
+  return program;
+}
+
+// Polls the program's standard output until it satisfies the condition.
+template <typename Condition>
+bool WaitForOutputThat(const RunningProgram& program, int timeoutSeconds, Condition isSatisfied) {
+  const double deadline = Now() + timeoutSeconds;
+  while (Now() < deadline) {
+    if (isSatisfied(ReadFile(program.outPath))) {
+      return true;
+    }
+    int status;
+    if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
+      return false;
+    }
+    usleep(20000);
+  }
+  return false;
+}
+
+bool WaitForOutput(const RunningProgram& program, const std::string& text, int timeoutSeconds) {
+  return WaitForOutputThat(program, timeoutSeconds,
+                           [&text](const std::string& out) { return out.find(text) != std::string::npos; });
+}
+
+bool WaitForFramesBeyond(const RunningProgram& program, int frameCount, int timeoutSeconds) {
+  return WaitForOutputThat(program, timeoutSeconds,
+                           [frameCount](const std::string& out) { return CountFrames(out) > frameCount; });
+}
+
+ProgramResult WaitForEnd(RunningProgram* pProgram, int timeoutSeconds) {
+  ProgramResult result = {false, -1, 0, false, "", ""};
+  const double deadline = Now() + timeoutSeconds;
+  int status = 0;
+  while (waitpid(pProgram->pid, &status, WNOHANG) == 0) {
+    if (Now() > deadline) {
+      result.timedOut = true;
+      kill(pProgram->pid, SIGKILL);
+      waitpid(pProgram->pid, &status, 0);
+      break;
+    }
+    usleep(10000);
+  }
+  if (pProgram->keyPipe >= 0) {
+    close(pProgram->keyPipe);
+    pProgram->keyPipe = -1;
+  }
+  result.exited = WIFEXITED(status);
+  result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
+  result.terminatingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.out = ReadFile(pProgram->outPath);
+  result.err = ReadFile(pProgram->errPath);
+  return result;
+}
+
+std::vector<std::vector<std::string>> OverlayFrames(const std::string& out) {
+  std::vector<std::vector<std::string>> frames;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find(" FPS ") != std::string::npos && line.find("K TRIS/FRAME") != std::string::npos) {
+      frames.emplace_back();
+    }
+    if (!frames.empty()) {
+      frames.back().push_back(line);
+    }
+  }
+  return frames;
+}
+
+int CountFrames(const std::string& out) {
+  return static_cast<int>(OverlayFrames(out).size());
+}
+
+bool ReadPpm(const std::string& path, Image* pImage) {
+  FILE* pFile = fopen(path.c_str(), "rb");
+  if (pFile == nullptr) {
+    return false;
+  }
+  int maximum = 0;
+  const bool header = fscanf(pFile, "P6\n%d %d\n%d", &pImage->width, &pImage->height, &maximum) == 3 &&
+                      fgetc(pFile) == '\n' && maximum == 255;
+  bool complete = false;
+  if (header) {
+    pImage->pixels.resize(static_cast<size_t>(pImage->width) * pImage->height * 3);
+    complete = fread(pImage->pixels.data(), 1, pImage->pixels.size(), pFile) == pImage->pixels.size() &&
+               fgetc(pFile) == EOF;
+  }
+  fclose(pFile);
+  return complete;
+}

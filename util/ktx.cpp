@@ -1,0 +1,119 @@
+#include "util/ktx.h"
+
+#include "util/file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct KTXHeader {
+  uint8_t identifier[12];
+  uint32_t endianness;
+  uint32_t glType;
+  uint32_t glTypeSize;
+  uint32_t glFormat;
+  uint32_t glInternalFormat;
+  uint32_t glBaseInternalFormat;
+  uint32_t pixelWidth;
+  uint32_t pixelHeight;
+  uint32_t pixelDepth;
+  uint32_t numberOfArrayElements;
+  uint32_t numberOfFaces;
+  uint32_t numberOfMipmapLevels;
+  uint32_t bytesOfKeyValueData;
+};
+static_assert(sizeof(KTXHeader) == 64, "the header is read in one piece");
+
+constexpr uint32_t GL_ETC1_RGB8_OES = 0x8D64;
+
+bool IsCompressed2D(const KTXHeader& header) {
+  return header.glType == 0 && header.glFormat == 0 && header.pixelDepth == 0 &&
+         header.numberOfArrayElements == 0 && header.numberOfFaces == 1;
+}
+
+// Sizes in the file are checked against what it still holds before anything
+// is allocated, so a damaged size field never asks for gigabytes.
+bool Fits(uint64_t byteCount, long remaining) {
+  return remaining >= 0 && byteCount <= static_cast<uint64_t>(remaining);
+}
+
+uint32_t NextLevelSize(uint32_t size) {
+  return size == 1 ? 1 : size / 2;
+}
+
+// Reads one level and its fill bytes and uploads it; false when the file
+// ends early or the block cannot be had.
+bool LoadLevel(FILE* pFile, GLint mipLevel, GLenum internalFormat, uint32_t width, uint32_t height) {
+  uint32_t dataSize = 0;
+  if (fread(&dataSize, 4, 1, pFile) != 1 || !Fits(dataSize, RemainingBytes(pFile))) {
+    return false;
+  }
+  void* pBits = malloc(dataSize == 0 ? 1 : dataSize);
+  if (pBits == nullptr) {
+    return false;
+  }
+  if (fread(pBits, 1, dataSize, pFile) != dataSize) {
+    free(pBits);
+    return false;
+  }
+  glCompressedTexImage2D(GL_TEXTURE_2D, mipLevel, internalFormat, static_cast<GLsizei>(width),
+                         static_cast<GLsizei>(height), 0, static_cast<GLsizei>(dataSize), pBits);
+  free(pBits);
+  const uint32_t padSize = (4 - dataSize % 4) % 4;
+  uint8_t padding[3];
+  return padSize == 0 || fread(padding, 1, padSize, pFile) == padSize;
+}
+
+}  // namespace
+
+GLuint LoadKTX(const char* filename) {
+  FILE* pFile = OpenRegularFile(filename, "rb");
+  if (pFile == nullptr) {
+    printf("Couldn't open %s\n", filename);
+    return 0;
+  }
+  KTXHeader header;
+  if (fread(&header, sizeof(header), 1, pFile) != 1) {
+    fclose(pFile);
+    return 0;
+  }
+  if (!IsCompressed2D(header)) {
+    printf("%s: only compressed 2D textures are supported.\n", filename);
+    fclose(pFile);
+    return 0;
+  }
+  if (header.glInternalFormat != GL_ETC1_RGB8_OES) {
+    printf("%s: loading untested compressed format %X, this may not work.", filename, header.glInternalFormat);
+  }
+  if (!Fits(header.bytesOfKeyValueData, RemainingBytes(pFile)) ||
+      fseek(pFile, static_cast<long>(header.bytesOfKeyValueData), SEEK_CUR) != 0) {
+    fclose(pFile);
+    return 0;
+  }
+
+  GLuint textureID = 0;
+  glGenTextures(1, &textureID);
+  glBindTexture(GL_TEXTURE_2D, textureID);
+  uint32_t width = header.pixelWidth;
+  uint32_t height = header.pixelHeight;
+  for (uint32_t mipLevel = 0; mipLevel < header.numberOfMipmapLevels; ++mipLevel) {
+    if (!LoadLevel(pFile, static_cast<GLint>(mipLevel), header.glInternalFormat, width, height)) {
+      fclose(pFile);
+      glDeleteTextures(1, &textureID);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      return 0;
+    }
+    width = NextLevelSize(width);
+    height = NextLevelSize(height);
+  }
+  fclose(pFile);
+
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return textureID;
+}
