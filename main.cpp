@@ -15,6 +15,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -90,17 +91,20 @@ struct Options {
   uint32_t displayHeight;
   uint32_t benchmarkFrames;  // 0: run until a key or a signal stops it
   bool printOverlay;
+  bool objectCountGiven;
+  uint32_t objectCount;
 };
 
 void PrintUsage(FILE* pStream) {
-  fputs("Usage: gridmark [--display=WxH] [--frames=N] [--print-overlay] [--help]\n"
+  fputs("Usage: gridmark [--display=WxH] [--objects=N] [--frames=N] [--print-overlay] [--help]\n"
         "Draws a grid of spinning, lit, textured models and shows frames and\n"
         "triangles per second. Run it in the folder that holds its data files.\n"
         "\n"
-        "  --display=WxH  size of the virtual display in pixels (default 1920x1080)\n"
-        "  --frames=N     draw N frames, print their mean frame rate and stop\n"
+        "  --display=WxH    size of the virtual display in pixels (default 1920x1080)\n"
+        "  --objects=N      start with N objects instead of 81\n"
+        "  --frames=N       draw N frames, print their mean frame rate and stop\n"
         "  --print-overlay  print every frame's overlay lines on standard output\n"
-        "  --help         show this text\n"
+        "  --help           show this text\n"
         "\n"
         "Keys: +/- object count, X model, H shader, F framebuffer size,\n"
         "P multisampling, I texture filter, M mipmaps, C culling, D depth test,\n"
@@ -109,13 +113,14 @@ void PrintUsage(FILE* pStream) {
         pStream);
 }
 
-bool ParseCount(const char* pText, uint32_t maximum, uint32_t* pValue, const char** ppEnd) {
+bool ParseCount(const char* pText, uint32_t minimum, uint32_t maximum, uint32_t* pValue, const char** ppEnd) {
   char* pEnd = nullptr;
   if (*pText < '0' || *pText > '9') {
     return false;
   }
+  errno = 0;
   const unsigned long value = strtoul(pText, &pEnd, 10);
-  if (value == 0 || value > maximum) {
+  if (errno != 0 || value < minimum || value > maximum) {
     return false;
   }
   *pValue = static_cast<uint32_t>(value);
@@ -125,23 +130,32 @@ bool ParseCount(const char* pText, uint32_t maximum, uint32_t* pValue, const cha
 
 bool ParseDisplaySize(const char* pText, Options* pOptions) {
   const char* pEnd = nullptr;
-  return ParseCount(pText, MAX_DISPLAY_SIZE, &pOptions->displayWidth, &pEnd) && *pEnd == 'x' &&
-         ParseCount(pEnd + 1, MAX_DISPLAY_SIZE, &pOptions->displayHeight, &pEnd) && *pEnd == '\0';
+  return ParseCount(pText, 1, MAX_DISPLAY_SIZE, &pOptions->displayWidth, &pEnd) && *pEnd == 'x' &&
+         ParseCount(pEnd + 1, 1, MAX_DISPLAY_SIZE, &pOptions->displayHeight, &pEnd) && *pEnd == '\0';
 }
 
-bool ParseFrames(const char* pText, Options* pOptions) {
+bool ParseWholeCount(const char* pText, uint32_t minimum, uint32_t* pValue) {
   const char* pEnd = nullptr;
-  return ParseCount(pText, UINT32_MAX, &pOptions->benchmarkFrames, &pEnd) && *pEnd == '\0';
+  return ParseCount(pText, minimum, UINT32_MAX, pValue, &pEnd) && *pEnd == '\0';
+}
+
+// The value of "--name=value" when pArgument is that option, else null.
+const char* OptionValue(const char* pArgument, const char* pName) {
+  const size_t nameLength = strlen(pName);
+  return strncmp(pArgument, pName, nameLength) == 0 && pArgument[nameLength] == '=' ? pArgument + nameLength + 1
+                                                                                   : nullptr;
 }
 
 bool ParseOption(const char* pArgument, Options* pOptions) {
-  const char displayOption[] = "--display=";
-  const char framesOption[] = "--frames=";
-  if (strncmp(pArgument, displayOption, sizeof(displayOption) - 1) == 0) {
-    return ParseDisplaySize(pArgument + sizeof(displayOption) - 1, pOptions);
+  if (const char* pValue = OptionValue(pArgument, "--display")) {
+    return ParseDisplaySize(pValue, pOptions);
   }
-  if (strncmp(pArgument, framesOption, sizeof(framesOption) - 1) == 0) {
-    return ParseFrames(pArgument + sizeof(framesOption) - 1, pOptions);
+  if (const char* pValue = OptionValue(pArgument, "--frames")) {
+    return ParseWholeCount(pValue, 1, &pOptions->benchmarkFrames);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--objects")) {
+    pOptions->objectCountGiven = true;
+    return ParseWholeCount(pValue, 0, &pOptions->objectCount);
   }
   return false;
 }
@@ -670,7 +684,7 @@ uint32_t RunFrameLoop(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options = {0, 0, 0, false};
+  Options options = {0, 0, 0, false, false, 0};
   const int optionsStatus = ApplyOptions(argc, argv, &options);
   if (optionsStatus >= 0) {
     return optionsStatus;
@@ -680,6 +694,9 @@ int main(int argc, char** argv) {
   rs.fbHeight = 0;
   InitPlatform(&rs.fbWidth, &rs.fbHeight, false);
   SetStartValues();
+  if (options.objectCountGiven) {
+    rs.numObjects = options.objectCount;
+  }
   InitModel();
   InitFont(rs.fbWidth, rs.fbHeight);
 
