@@ -185,15 +185,39 @@ ProgramResult WaitForEnd(RunningProgram* pProgram, int timeoutSeconds) {
   return result;
 }
 
+namespace {
+
+bool IsFirstOverlayRow(const std::string& line) {
+  return line.find(" FPS ") != std::string::npos && line.find("K TRIS/FRAME") != std::string::npos;
+}
+
+// The other rows, told from progress messages by how they begin and end.
+bool IsDetailOverlayRow(const std::string& line) {
+  static const char* const prefixes[] = {"+/-: ", "X: ", "F: ", "P: ", "H: ", "I: ", "M: ", "C: ",
+                                         "D: ",   "W: ", "Z: ", "Y: ", "L: ", "S: ", "ESC: "};
+  const std::string verts = " VERTS/FRAME";
+  if (line.size() > verts.size() && line.compare(line.size() - verts.size(), verts.size(), verts) == 0) {
+    return true;
+  }
+  for (const char* pPrefix : prefixes) {
+    if (line.rfind(pPrefix, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::vector<std::string>> OverlayFrames(const std::string& out) {
   std::vector<std::vector<std::string>> frames;
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.find(" FPS ") != std::string::npos && line.find("K TRIS/FRAME") != std::string::npos) {
+    if (IsFirstOverlayRow(line)) {
       frames.emplace_back();
     }
-    if (!frames.empty()) {
+    if (!frames.empty() && (IsFirstOverlayRow(line) || IsDetailOverlayRow(line))) {
       frames.back().push_back(line);
     }
   }
