@@ -13,6 +13,8 @@
 constexpr size_t KTX_GL_TYPE = 16;
 constexpr size_t KTX_GL_FORMAT = 24;
 constexpr size_t KTX_GL_INTERNAL_FORMAT = 28;
+constexpr size_t KTX_PIXEL_WIDTH = 36;
+constexpr size_t KTX_PIXEL_HEIGHT = 40;
 constexpr size_t KTX_PIXEL_DEPTH = 44;
 constexpr size_t KTX_ARRAY_ELEMENTS = 48;
 constexpr size_t KTX_FACES = 52;
@@ -37,7 +39,7 @@ Bytes WithU32(Bytes bytes, size_t offset, uint32_t value);
 Bytes Truncated(Bytes bytes, size_t length);
 Bytes Concat(const Bytes& first, const Bytes& second);
 
-// An ETC1 block whose 16 texels all decode to EtcSolidValue of each 4-bit
+// An ETC1 block whose 16 texels all decode to Etc1SolidValue of each 4-bit
 // channel: every texel takes the smallest step of modifier table 0.
 Bytes Etc1SolidBlock(uint8_t red4, uint8_t green4, uint8_t blue4);
 uint8_t Etc1SolidValue(uint8_t channel4);
@@ -57,7 +59,8 @@ Bytes KeyValueKtx();
 // A 4 x 4 ETC1 texture without any level.
 Bytes NoLevelsKtx();
 // Three levels whose data are 5, 6 and 7 bytes long, so that 3, 2 and 1 fill
-// bytes follow them.
+// bytes follow them. No GL takes data of those sizes; the file tests the
+// reading alone.
 Bytes PaddedLevelsKtx();
 
 // A BMP file of 8 or 24 bits per pixel: the 54 bytes of headers, the colour

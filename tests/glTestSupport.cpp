@@ -1,15 +1,11 @@
 #include "tests/glTestSupport.h"
 
-#include "tests/glProbes.h"
 #include "util/host.h"
 #include "util/native.h"
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -77,6 +73,22 @@ GLuint CompileTestShader(GLenum type, const char* pSource) {
   return shader;
 }
 
+// A program from two source texts; fails the test when they do not link.
+GLuint BuildTestProgram(const char* pVertexSource, const char* pFragmentSource) {
+  const GLuint program = glCreateProgram();
+  const GLuint vertexShader = CompileTestShader(GL_VERTEX_SHADER, pVertexSource);
+  const GLuint fragmentShader = CompileTestShader(GL_FRAGMENT_SHADER, pFragmentSource);
+  glAttachShader(program, vertexShader);
+  glAttachShader(program, fragmentShader);
+  glLinkProgram(program);
+  glDeleteShader(vertexShader);
+  glDeleteShader(fragmentShader);
+  GLint status = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &status);
+  EXPECT_NE(status, 0) << "test program does not link";
+  return program;
+}
+
 }  // namespace
 
 void GlTest::SetUp() {
@@ -124,13 +136,6 @@ WorkingDir::~WorkingDir() {
   std::filesystem::current_path(previous, ignored);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
 NetpbmImage ReadNetpbm(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::string magic;
@@ -161,21 +166,6 @@ GLint GlInteger(GLenum name) {
 void ClearGlErrors() {
   while (glGetError() != GL_NO_ERROR) {
   }
-}
-
-GLuint BuildTestProgram(const char* pVertexSource, const char* pFragmentSource) {
-  const GLuint program = glCreateProgram();
-  const GLuint vertexShader = CompileTestShader(GL_VERTEX_SHADER, pVertexSource);
-  const GLuint fragmentShader = CompileTestShader(GL_FRAGMENT_SHADER, pFragmentSource);
-  glAttachShader(program, vertexShader);
-  glAttachShader(program, fragmentShader);
-  glLinkProgram(program);
-  glDeleteShader(vertexShader);
-  glDeleteShader(fragmentShader);
-  GLint status = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &status);
-  EXPECT_NE(status, 0) << "test program does not link";
-  return program;
 }
 
 OffscreenTarget::OffscreenTarget(int targetWidth, int targetHeight)

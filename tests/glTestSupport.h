@@ -1,5 +1,5 @@
 // What the GL tests of the loaders share: a context on the virtual display,
-// a folder for fixture files, leak probes and read-back of textures.
+// folders for fixture files, and textures drawn and read back.
 #pragma once
 
 #include "tests/glProbes.h"
@@ -45,8 +45,6 @@ struct WorkingDir {
   std::string previous;
 };
 
-std::string ReadWholeFile(const std::string& path);
-
 // A binary PGM (P5) or PPM (P6) image with a maximum value of 255, rows from the top.
 struct NetpbmImage {
   int width;
@@ -61,9 +59,6 @@ GLint GlInteger(GLenum name);
 // The GL's errors are drained: the loaders never examine their uploads, and
 // the tests feed them bad data on purpose.
 void ClearGlErrors();
-
-// A program from two source texts; fails the test when they do not link.
-GLuint BuildTestProgram(const char* pVertexSource, const char* pFragmentSource);
 
 // An RGBA framebuffer of its own that draws go to while it lives, with its
 // viewport; Read gives its pixels with the bottom row first, as GL reads them.

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -115,19 +114,10 @@ struct FatalCase {
   const char* pVertexSource;    // null: the file is missing
   const char* pFragmentSource;  // null: the file is missing
   const char* pExpression;      // as the report names it, escaped for a regular expression
-  const char* pStdout;          // "{vs}" and "{fs}" stand for the two paths
+  const char* pStdout;
   bool compilerLogFollows;
   bool stdoutIsPipe;
 };
-
-std::string WithPaths(std::string text, const std::string& vertexPath, const std::string& fragmentPath) {
-  for (const auto& [pKey, pValue] : {std::pair{"{vs}", &vertexPath}, std::pair{"{fs}", &fragmentPath}}) {
-    for (size_t at = text.find(pKey); at != std::string::npos; at = text.find(pKey)) {
-      text.replace(at, 4, *pValue);
-    }
-  }
-  return text;
-}
 
 std::string ReadToEnd(int fd) {
   std::string text;
@@ -141,29 +131,31 @@ std::string ReadToEnd(int fd) {
 // A shader that cannot be read or compiled leaves nothing to draw with. The
 // report names the check, and the lines printed before it reach a pipe or a
 // file although the process ends abnormally: such a stdout is fully
-// buffered, and an abort does not flush it.
+// buffered, and an abort does not flush it. The dying child is forked (the
+// death tests' default), so it shares the context, the folder and the sink
+// of the test, and nothing of the test runs twice.
 TEST_F(ShaderLoader, UnreadableOrBrokenShaderEndsTheProcess) {
   const FatalCase cases[] = {
       {"vertex shader missing", nullptr, NO_NAMES_FRAGMENT, "CompileShader\\(vs, vsSource\\)",
-       "Compiling {vs}\nFailed to read shader file {vs}\n", false, true},
+       "Compiling a.vertexShader\nFailed to read shader file a.vertexShader\n", false, true},
       {"fragment shader missing", NO_NAMES_VERTEX, nullptr, "CompileShader\\(fs, fsSource\\)",
-       "Compiling {vs}\nCompiling {fs}\nFailed to read shader file {fs}\n", false, false},
+       "Compiling a.vertexShader\nCompiling a.fragmentShader\nFailed to read shader file a.fragmentShader\n", false,
+       false},
       {"vertex shader broken", BROKEN_SOURCE, NO_NAMES_FRAGMENT, "CompileShader\\(vs, vsSource\\)",
-       "Compiling {vs}\nFailed to create a shader.\n", true, false},
+       "Compiling a.vertexShader\nFailed to create a shader.\n", true, false},
       {"fragment shader broken", NO_NAMES_VERTEX, BROKEN_SOURCE, "CompileShader\\(fs, fsSource\\)",
-       "Compiling {vs}\nCompiling {fs}\nFailed to create a shader.\n", true, true},
+       "Compiling a.vertexShader\nCompiling a.fragmentShader\nFailed to create a shader.\n", true, true},
   };
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.pName);
     const ScratchDir scratch;
-    const std::string vertexPath = scratch.Path("a.vertexShader");
-    const std::string fragmentPath = scratch.Path("a.fragmentShader");
     if (c.pVertexSource != nullptr) {
       scratch.Write("a.vertexShader", Text(c.pVertexSource));
     }
     if (c.pFragmentSource != nullptr) {
       scratch.Write("a.fragmentShader", Text(c.pFragmentSource));
     }
+    const WorkingDir inScratch(scratch.path);
     int sink[2] = {-1, -1};
     if (c.stdoutIsPipe) {
       ASSERT_EQ(pipe(sink), 0);
@@ -171,18 +163,19 @@ TEST_F(ShaderLoader, UnreadableOrBrokenShaderEndsTheProcess) {
       sink[1] = open(scratch.Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       sink[0] = open(scratch.Path("stdout").c_str(), O_RDONLY);
     }
-    const std::string report = std::string("[^ :]+: shaderLoader\\.cpp:[0-9]+: GLint LoadShader\\(const char\\*, const ") +
-                               "char\\*\\): Assertion `" + c.pExpression + "' failed\\.";
+    const std::string report = std::string("[^ :]+: shaderLoader\\.cpp:[0-9]+: ") +
+                               "GLint LoadShader\\(const char\\*, const char\\*\\): Assertion `" + c.pExpression +
+                               "' failed\\.";
     EXPECT_DEATH(
         {
           dup2(sink[1], STDOUT_FILENO);
-          LoadShader(vertexPath.c_str(), fragmentPath.c_str());
+          LoadShader("a.vertexShader", "a.fragmentShader");
         },
         report);
     close(sink[1]);
     const std::string printed = ReadToEnd(sink[0]);
     close(sink[0]);
-    const std::string expected = WithPaths(c.pStdout, vertexPath, fragmentPath);
+    const std::string expected = c.pStdout;
     if (c.compilerLogFollows) {
       // The compiler's own words, as one line of its own.
       EXPECT_EQ(printed.substr(0, expected.size()), expected);

@@ -19,7 +19,7 @@ using Loader = GLuint (*)(const char*);
 enum class FileKind { BYTES, MISSING, DIRECTORY, FIFO };
 
 struct LoaderCase {
-  const char* pName;
+  std::string name;
   Loader load;
   FileKind kind;
   Bytes bytes;
@@ -95,6 +95,10 @@ std::vector<LoaderCase> KtxCases() {
       {"any identifier and endianness", LoadKTX, FileKind::BYTES, anyIdentifier, true, ""},
       {"key/value data skipped", LoadKTX, FileKind::BYTES, KeyValueKtx(), true, ""},
       {"3, 2 and 1 fill bytes", LoadKTX, FileKind::BYTES, PaddedLevelsKtx(), true, ""},
+      // Sizes near 2^31 overflowed the GL's own arithmetic and crashed it.
+      {"wider than any GL allows", LoadKTX, FileKind::BYTES, WithU32(small, KTX_PIXEL_WIDTH, 0x7FFFFFFD), true, ""},
+      {"taller than any GL allows", LoadKTX, FileKind::BYTES, WithU32(small, KTX_PIXEL_HEIGHT, 0x7FFFFFFD), true,
+       ""},
       {"missing file", LoadKTX, FileKind::MISSING, {}, false, COULD_NOT_OPEN},
       {"a directory", LoadKTX, FileKind::DIRECTORY, {}, false, COULD_NOT_OPEN},
       {"a FIFO", LoadKTX, FileKind::FIFO, {}, false, COULD_NOT_OPEN},
@@ -132,8 +136,8 @@ std::vector<LoaderCase> BmpCases() {
       {"a FIFO", LoadBMP, FileKind::FIFO, {}, false, COULD_NOT_OPEN},
   };
   for (uint16_t bits : {1, 4, 16, 32}) {
-    cases.push_back({"unsupported depth", LoadBMP, FileKind::BYTES, WithU16(bmp24, BMP_BITS, bits), false,
-                     BitDepthMessage(bits)});
+    cases.push_back({std::to_string(bits) + " bits a pixel", LoadBMP, FileKind::BYTES, WithU16(bmp24, BMP_BITS, bits),
+                     false, BitDepthMessage(bits)});
   }
   return cases;
 }
@@ -158,7 +162,7 @@ std::string PrepareFile(const ScratchDir& scratch, const LoaderCase& c) {
 // What every loader call must leave behind: its message, its texture or none,
 // no binding, no other texture object, no open file.
 void ExpectLoaderCase(const LoaderCase& c) {
-  SCOPED_TRACE(c.pName);
+  SCOPED_TRACE(c.name);
   const ScratchDir scratch;
   const std::string path = PrepareFile(scratch, c);
   const GLuint firstName = NextTextureName();

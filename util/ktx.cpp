@@ -43,9 +43,17 @@ uint32_t NextLevelSize(uint32_t size) {
   return size == 1 ? 1 : size / 2;
 }
 
+// Mesa's size arithmetic overflows for dimensions near 2^31 and smashes its
+// stack before it checks them against its limit. A level larger than the GL
+// allows would be refused anyway, so it is read but never handed over.
+bool FitsTheGL(uint32_t width, uint32_t height, GLint maxTextureSize) {
+  return width <= static_cast<uint32_t>(maxTextureSize) && height <= static_cast<uint32_t>(maxTextureSize);
+}
+
 // Reads one level and its fill bytes and uploads it; false when the file
 // ends early or the block cannot be had.
-bool LoadLevel(FILE* pFile, GLint mipLevel, GLenum internalFormat, uint32_t width, uint32_t height) {
+bool LoadLevel(FILE* pFile, GLint mipLevel, GLenum internalFormat, uint32_t width, uint32_t height,
+               GLint maxTextureSize) {
   uint32_t dataSize = 0;
   if (fread(&dataSize, 4, 1, pFile) != 1 || !Fits(dataSize, RemainingBytes(pFile))) {
     return false;
@@ -58,8 +66,10 @@ bool LoadLevel(FILE* pFile, GLint mipLevel, GLenum internalFormat, uint32_t widt
     free(pBits);
     return false;
   }
-  glCompressedTexImage2D(GL_TEXTURE_2D, mipLevel, internalFormat, static_cast<GLsizei>(width),
-                         static_cast<GLsizei>(height), 0, static_cast<GLsizei>(dataSize), pBits);
+  if (FitsTheGL(width, height, maxTextureSize)) {
+    glCompressedTexImage2D(GL_TEXTURE_2D, mipLevel, internalFormat, static_cast<GLsizei>(width),
+                           static_cast<GLsizei>(height), 0, static_cast<GLsizei>(dataSize), pBits);
+  }
   free(pBits);
   const uint32_t padSize = (4 - dataSize % 4) % 4;
   uint8_t padding[3];
@@ -96,10 +106,12 @@ GLuint LoadKTX(const char* filename) {
   GLuint textureID = 0;
   glGenTextures(1, &textureID);
   glBindTexture(GL_TEXTURE_2D, textureID);
+  GLint maxTextureSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
   uint32_t width = header.pixelWidth;
   uint32_t height = header.pixelHeight;
   for (uint32_t mipLevel = 0; mipLevel < header.numberOfMipmapLevels; ++mipLevel) {
-    if (!LoadLevel(pFile, static_cast<GLint>(mipLevel), header.glInternalFormat, width, height)) {
+    if (!LoadLevel(pFile, static_cast<GLint>(mipLevel), header.glInternalFormat, width, height, maxTextureSize)) {
       fclose(pFile);
       glDeleteTextures(1, &textureID);
       glBindTexture(GL_TEXTURE_2D, 0);
