@@ -111,14 +111,24 @@ bool ShouldTerminate() {
   return caughtSignal;
 }
 
-void DeinitPlatform() {
-  ResetKeyboard();
+namespace {
+
+// Terminating the display takes its context and surface, and every GL
+// object made in that context, with it.
+void ReleaseDisplay() {
   HostRemoveLayer(eglDisplay);
   eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   FATAL_CHECK(eglGetError() == 0x3000);
   eglTerminate(eglDisplay);
   FATAL_CHECK(eglGetError() == 0x3000);
   eglReleaseThread();
+}
+
+}  // namespace
+
+void DeinitPlatform() {
+  ResetKeyboard();
+  ReleaseDisplay();
 }
 
 bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
@@ -156,12 +166,7 @@ bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
 }
 
 void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
-  HostRemoveLayer(eglDisplay);
-  eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  FATAL_CHECK(eglGetError() == 0x3000);
-  eglTerminate(eglDisplay);
-  FATAL_CHECK(eglGetError() == 0x3000);
-  eglReleaseThread();
+  ReleaseDisplay();
   InitDisplay(pFbWidth, pFbHeight, multisampling);
 }
 
