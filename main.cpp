@@ -102,7 +102,8 @@ void PrintUsage(FILE* pStream) {
         "\n"
         "  --display=WxH    size of the virtual display in pixels (default 1920x1080)\n"
         "  --objects=N      start with N objects instead of 81\n"
-        "  --frames=N       draw N frames, print their mean frame rate and stop\n"
+        "  --frames=N       draw N frames, print their mean frame rate, the start-up\n"
+        "                   time and the time keys took (F and P rebuild), and stop\n"
         "  --print-overlay  print every frame's overlay lines on standard output\n"
         "  --help           show this text\n"
         "\n"
@@ -655,20 +656,40 @@ double SecondsBetween(const timespec& from, const timespec& to) {
   return static_cast<double>(to.tv_sec - from.tv_sec) + static_cast<double>(to.tv_nsec - from.tv_nsec) / 1e9;
 }
 
+struct LoopFigures {
+  uint32_t framesDrawn;
+  uint32_t keysApplied;
+  double keySeconds;
+};
+
+// F and P rebuild the display inside their pass, so a benchmark run reports
+// the time keys took apart from the frames'. Passes without a key read no
+// clock for it.
+bool ApplyTimedKey(int32_t key, LoopFigures* pFigures) {
+  timespec before;
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  const bool keepRunning = ApplyKey(key);
+  timespec after;
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  pFigures->keysApplied += 1;
+  pFigures->keySeconds += SecondsBetween(before, after);
+  return keepRunning;
+}
+
 // Runs passes until a signal, a quitting key, or the frame count of a
-// benchmark run; returns the number of passes drawn.
-uint32_t RunFrameLoop(const Options& options) {
+// benchmark run.
+LoopFigures RunFrameLoop(const Options& options) {
   const uint32_t benchmarkFrames = options.benchmarkFrames;
   timespec then;
   clock_gettime(CLOCK_MONOTONIC, &then);
-  uint32_t framesDrawn = 0;
-  while (!ShouldTerminate() && (benchmarkFrames == 0 || framesDrawn < benchmarkFrames)) {
+  LoopFigures figures = {0, 0, 0.0};
+  while (!ShouldTerminate() && (benchmarkFrames == 0 || figures.framesDrawn < benchmarkFrames)) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
     then = now;
     const int32_t key = GetKey();
-    if (key != -1 && !ApplyKey(key)) {
+    if (key != -1 && !ApplyTimedKey(key, &figures)) {
       break;
     }
     rs.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
@@ -676,14 +697,16 @@ uint32_t RunFrameLoop(const Options& options) {
     QueueOverlay(TakeFrameFigures(frameTimeMicrosecs), options.printOverlay);
     RenderText();
     SwapBuffers();
-    framesDrawn += 1;
+    figures.framesDrawn += 1;
   }
-  return framesDrawn;
+  return figures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  timespec processStart;
+  clock_gettime(CLOCK_MONOTONIC, &processStart);
   Options options = {0, 0, 0, false, false, 0};
   const int optionsStatus = ApplyOptions(argc, argv, &options);
   if (optionsStatus >= 0) {
@@ -702,14 +725,16 @@ int main(int argc, char** argv) {
 
   timespec loopStart;
   clock_gettime(CLOCK_MONOTONIC, &loopStart);
-  const uint32_t framesDrawn = RunFrameLoop(options);
+  const LoopFigures figures = RunFrameLoop(options);
   timespec loopEnd;
   clock_gettime(CLOCK_MONOTONIC, &loopEnd);
 
   EndStatusLine();
   if (options.benchmarkFrames != 0) {
     const double seconds = SecondsBetween(loopStart, loopEnd);
-    printf("%u frames in %.3f s: %.2f FPS\n", framesDrawn, seconds, framesDrawn / seconds);
+    printf("%u frames in %.3f s: %.2f FPS\n", figures.framesDrawn, seconds, figures.framesDrawn / seconds);
+    printf("Started in %.3f s; %u keys took %.3f s\n", SecondsBetween(processStart, loopStart),
+           figures.keysApplied, figures.keySeconds);
   }
   puts("Cleaning up");
   FreeModel();
