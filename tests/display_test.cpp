@@ -1,3 +1,4 @@
+#include "tests/glProbes.h"
 #include "util/host.h"
 #include "util/native.h"
 
@@ -5,7 +6,6 @@
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
-#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,16 +88,6 @@ TEST_F(Display, RebuildLeavesNoObjectOfTheOldContext) {
   EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
   EXPECT_NE(eglGetCurrentContext(), oldContext);
   EXPECT_FALSE(glIsBuffer(buffer));
-}
-
-int OpenFileDescriptors() {
-  DIR* pDir = opendir("/proc/self/fd");
-  int count = 0;
-  while (readdir(pDir) != nullptr) {
-    ++count;
-  }
-  closedir(pDir);
-  return count;
 }
 
 long ResidentKilobytes() {

@@ -1,10 +1,7 @@
 #include "tests/glProbes.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
-#include <link.h>
 
-#include <cstring>
 
 namespace {
 
@@ -54,16 +51,4 @@ GLuint NextShaderObjectName() {
 
 std::vector<GLuint> LiveShaderObjectsFrom(GLuint firstName) {
   return LiveNamesFrom(firstName, NextShaderObjectName(), IsShaderObject);
-}
-
-void PinGlDriver() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* pInfo, size_t, void*) {
-        if (strstr(pInfo->dlpi_name, "_dri.so") != nullptr) {
-          // Never closed: the one extra reference is what keeps it.
-          dlopen(pInfo->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
 }

@@ -16,11 +16,3 @@ GLuint NextTextureName();
 std::vector<GLuint> LiveTexturesFrom(GLuint firstName);
 GLuint NextShaderObjectName();
 std::vector<GLuint> LiveShaderObjectsFrom(GLuint firstName);
-
-// Keeps the GL driver that EGL loaded mapped until the process ends. Mesa
-// unloads its driver when the display is released, and the driver's caches
-// (of the shaders its mipmap generation uses, say) are then referenced from
-// nowhere, so the leak checker would report Mesa's memory as our leak. With
-// the driver kept, everything our code allocates is still leak-checked.
-// Call it while a display is open.
-void PinGlDriver();

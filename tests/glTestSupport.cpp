@@ -96,7 +96,6 @@ void GlTest::SetUp() {
   uint32_t width = 0;
   uint32_t height = 0;
   InitDisplay(&width, &height, false);
-  PinGlDriver();
 }
 
 void GlTest::TearDown() {

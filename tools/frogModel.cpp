@@ -13,10 +13,6 @@ enum FrogTile { FIRST_FROG_TILE = 0, FROG_SKIN = 0, FROG_EYE, FROG_LEG, FROG_FOO
 
 const AtlasLayout FROG_ATLAS = {MODEL_TEXTURE_SIZE, 2, 8};
 
-constexpr Vec3 UP = {0, 1, 0};
-constexpr Vec3 DOWN = {0, -1, 0};
-constexpr Vec3 BACK = {0, 0, -1};
-
 struct Range {
     float low, high;
 };

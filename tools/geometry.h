@@ -20,4 +20,10 @@ inline float Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
 inline Vec3 Normalize(Vec3 a) { return a * (1.0f / Length(a)); }
 inline Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
+// The generators' figures stand on y = 0 facing +z.
+constexpr Vec3 UP = {0, 1, 0};
+constexpr Vec3 DOWN = {0, -1, 0};
+constexpr Vec3 FORWARD = {0, 0, 1};
+constexpr Vec3 BACK = {0, 0, -1};
+
 constexpr float PI = 3.14159265358979f;

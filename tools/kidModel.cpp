@@ -23,10 +23,6 @@ enum KidTile {
 
 const AtlasLayout KID_ATLAS = {MODEL_TEXTURE_SIZE, 4, 6};
 
-constexpr Vec3 UP = {0, 1, 0};
-constexpr Vec3 BACK = {0, 0, -1};
-constexpr Vec3 FORWARD = {0, 0, 1};
-
 constexpr Rgb SKIN = {1.0f, 0.80f, 0.66f};
 constexpr Rgb HAIR = {0.42f, 0.25f, 0.11f};
 constexpr Rgb SHIRT_RED = {0.86f, 0.20f, 0.18f};

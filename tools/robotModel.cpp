@@ -23,10 +23,6 @@ enum RobotTile {
 
 const AtlasLayout ROBOT_ATLAS = {MODEL_TEXTURE_SIZE, 4, 6};
 
-constexpr Vec3 UP = {0, 1, 0};
-constexpr Vec3 BACK = {0, 0, -1};
-constexpr Vec3 FORWARD = {0, 0, 1};
-
 constexpr Rgb STEEL = {0.62f, 0.66f, 0.72f};
 constexpr Rgb DARK_STEEL = {0.30f, 0.32f, 0.36f};
 constexpr Rgb BRASS = {0.80f, 0.62f, 0.25f};

@@ -19,11 +19,6 @@ enum TrexTile {
 
 const AtlasLayout TREX_ATLAS = {MODEL_TEXTURE_SIZE, 4, 6};
 
-constexpr Vec3 UP = {0, 1, 0};
-constexpr Vec3 DOWN = {0, -1, 0};
-constexpr Vec3 FORWARD = {0, 0, 1};
-constexpr Vec3 BACK = {0, 0, -1};
-
 constexpr Rgb SCALES = {0.30f, 0.52f, 0.20f};
 constexpr Rgb STRIPE = {0.16f, 0.30f, 0.12f};
 constexpr Rgb BELLY = {0.82f, 0.78f, 0.52f};

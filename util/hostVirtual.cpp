@@ -12,12 +12,23 @@
 
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GRIDMARK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRIDMARK_LEAK_CHECKED 1
+#endif
+#endif
 
 namespace {
 
@@ -43,6 +54,7 @@ struct HostState {
   uint32_t layerWidth;
   uint32_t layerHeight;
   bool layerMultisampled;
+  bool driverKept;
   SampledFramebuffer sampled;
   EGLSync pendingFrame;
   bool statusToTerminal;
@@ -50,7 +62,7 @@ struct HostState {
   timespec lastStatus;
 };
 
-HostState host = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false, {0, 0, 0}, EGL_NO_SYNC,
+HostState host = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false, false, {0, 0, 0}, EGL_NO_SYNC,
                   false, false, {0, 0}};
 
 int64_t NanosecsBetween(const timespec& from, const timespec& to) {
@@ -159,6 +171,29 @@ void StretchToDisplay(const uint8_t* pSource, uint32_t sourceWidth, uint32_t sou
   }
 }
 
+// Mesa unloads its GL driver when the display is terminated, and the caches
+// the driver keeps (the shaders of its mipmap generation, say) are then
+// referenced from nowhere: the leak checker of a sanitizer build would report
+// Mesa's memory as ours. Such builds keep the driver mapped once EGL has
+// loaded it, so everything our code allocates is still checked.
+void KeepDriverMappedWhenLeakChecked() {
+#ifdef GRIDMARK_LEAK_CHECKED
+  if (host.driverKept) {
+    return;
+  }
+  dl_iterate_phdr(
+      [](dl_phdr_info* pInfo, size_t, void*) {
+        if (strstr(pInfo->dlpi_name, "_dri.so") != nullptr) {
+          // Never closed: the one extra reference is what keeps it.
+          dlopen(pInfo->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+  host.driverKept = true;
+#endif
+}
+
 }  // namespace
 
 void HostInit() {
@@ -197,6 +232,7 @@ EGLSurface HostCreateSurface(EGLDisplay display, EGLConfig config) {
 }
 
 void HostSurfaceCurrent() {
+  KeepDriverMappedWhenLeakChecked();
   if (host.layerMultisampled) {
     CreateSampledFramebuffer();
   }
