@@ -1,7 +1,10 @@
 // The floor under gridmark's frame rate: the GL calls of a gridmark frame
 // (scene, text overlay, present) with nothing of the application around them.
 // The matrices and the overlay's vertices are made once before the loop, so a
-// frame costs what the GL and the present cost and nothing else. Its set-up
+// frame costs what the GL and the present cost and nothing else. The copies
+// spin as gridmark's do, through poses made beforehand: how much of the
+// framebuffer a cube covers depends on its turn, so a still grid would fill
+// another number of pixels than gridmark's. Its set-up
 // loads and builds what gridmark's does, from the same files, so the start-up
 // and rebuild times can be set beside gridmark's too.
 //
@@ -36,6 +39,11 @@ namespace {
 
 constexpr uint32_t NUM_MODELS = 5;
 constexpr uint32_t MAX_SIZES = 8;
+// The spin's poses, one every SPIN_STEP_DEGREES of the whole turn.
+constexpr uint32_t SPIN_STEPS = 36;
+constexpr float SPIN_STEP_DEGREES = 360.0f / SPIN_STEPS;
+// gridmark's spin rate.
+constexpr float SPIN_DEGREES_PER_MICROSEC = 0.0001f;
 const char* const modelTextureFiles[NUM_MODELS] = {"cube.ktx", "frog.ktx", "kid.ktx", "trex.ktx", "robot.ktx"};
 const char* const meshFiles[] = {"kid.dat", "trex.dat", "robot.dat"};
 
@@ -89,10 +97,12 @@ struct TextVertex {
   float v;
 };
 
-// What one frame sends, made before the loop.
+// What the frames send, made before the loop: the copies' matrices of every
+// spin pose one after the other, numCopies a pose.
 struct FrameData {
   vec4 lightPosition_viewspace;
-  std::vector<CopyMatrices> copies;
+  uint32_t numCopies;
+  std::vector<CopyMatrices> poses;
   std::vector<TextVertex> text;
 };
 
@@ -189,25 +199,25 @@ void RebuildDisplay(FloorScene* pScene, FramebufferSize size) {
 // gridmark's object grid: column by column from -x, each column from -y
 // upwards, odd rows half a step to the right, each copy turned by 40 degrees
 // per column and 50 per row. The same places make the same pixels to fill.
-std::vector<CopyMatrices> GridMatrices(uint32_t n, const mat4& proj, const mat4& view) {
+void AppendGridMatrices(uint32_t n, float spin, const mat4& proj, const mat4& view,
+                        std::vector<CopyMatrices>* pCopies) {
   uint32_t rowSize = 1;
   while (rowSize * rowSize < n) {
     ++rowSize;
   }
   const float rowStep = n == 1 ? 25.0f : 25.0f / static_cast<float>(rowSize - 1);
-  std::vector<CopyMatrices> copies;
-  copies.reserve(n);
-  for (uint32_t x = 0; x < rowSize && copies.size() < n; ++x) {
+  uint32_t made = 0;
+  for (uint32_t x = 0; x < rowSize && made < n; ++x) {
     const float objX = n == 1 ? 0.0f : (-12.5f + static_cast<float>(x) * rowStep) * 1.5f;
-    for (uint32_t y = 0; y < rowSize && copies.size() < n; ++y) {
+    for (uint32_t y = 0; y < rowSize && made < n; ++y) {
       const float objXs = static_cast<float>(y % 2) * rowStep / 2 + objX;
       const float objY = n == 1 ? 0.0f : -12.5f + static_cast<float>(y) * rowStep;
       const mat4 model = mat4::translate(vec4(objXs, objY, 0, 1)) *
-                         mat4::rotate(static_cast<float>(40 * x + 50 * y), vec4(0, 1, 0, 1));
-      copies.push_back({view * model, (proj * view) * model});
+                         mat4::rotate(spin + static_cast<float>(40 * x + 50 * y), vec4(0, 1, 0, 1));
+      pCopies->push_back({view * model, (proj * view) * model});
+      made += 1;
     }
   }
-  return copies;
 }
 
 void AppendGlyph(std::vector<TextVertex>* pVertices, float x, float y, unsigned char byte) {
@@ -261,7 +271,11 @@ FrameData MakeFrameData(const FloorOptions& options) {
   const mat4 view = mat4::lookAt(vec4(0, 0, 40, 1), vec4(0, 2.3f, 0, 1), vec4(0, 1, 0, 1));
   FrameData frame;
   frame.lightPosition_viewspace = view * vec4(-30, 10, 20, 1);
-  frame.copies = GridMatrices(options.numObjects, proj, view);
+  frame.numCopies = options.numObjects;
+  frame.poses.reserve(static_cast<size_t>(SPIN_STEPS) * options.numObjects);
+  for (uint32_t step = 0; step < SPIN_STEPS; ++step) {
+    AppendGridMatrices(options.numObjects, static_cast<float>(step) * SPIN_STEP_DEGREES, proj, view, &frame.poses);
+  }
   frame.text = OverlayVertices(options.numObjects, options.sizes[options.numSizes - 1]);
   return frame;
 }
@@ -273,7 +287,7 @@ const void* BufferOffset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
 }
 
-void DrawScene(const FloorScene& scene, const FrameData& frame) {
+void DrawScene(const FloorScene& scene, const FrameData& frame, uint32_t pose) {
   const ShaderInfo& shader = scene.shaders[PHONG];
   const ModelBuffers& cube = scene.models[0];
   glUseProgram(static_cast<GLuint>(shader.shaderProgram));
@@ -294,7 +308,9 @@ void DrawScene(const FloorScene& scene, const FrameData& frame) {
   glVertexAttribPointer(static_cast<GLuint>(shader.normalLoc), 3, GL_FLOAT, GL_FALSE, 32, BufferOffset(12));
   glEnableVertexAttribArray(static_cast<GLuint>(shader.texcoordLoc));
   glVertexAttribPointer(static_cast<GLuint>(shader.texcoordLoc), 2, GL_FLOAT, GL_FALSE, 32, BufferOffset(24));
-  for (const CopyMatrices& copy : frame.copies) {
+  const CopyMatrices* pPose = frame.poses.data() + static_cast<size_t>(pose) * frame.numCopies;
+  for (const CopyMatrices* pCopy = pPose; pCopy != pPose + frame.numCopies; ++pCopy) {
+    const CopyMatrices& copy = *pCopy;
     glUniformMatrix4fv(shader.mvLoc, 1, GL_FALSE, &copy.mv.x.x);
     glUniformMatrix4fv(shader.mvpLoc, 1, GL_FALSE, &copy.mvp.x.x);
     glDrawElements(GL_TRIANGLES, cube.numIndices, GL_UNSIGNED_SHORT, BufferOffset(0));
@@ -303,6 +319,12 @@ void DrawScene(const FloorScene& scene, const FrameData& frame) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// The pose of gridmark's spin after this long in the frame loop.
+uint32_t SpinPose(double loopSeconds) {
+  const double spin = loopSeconds * 1e6 * SPIN_DEGREES_PER_MICROSEC;
+  return static_cast<uint32_t>(spin / SPIN_STEP_DEGREES) % SPIN_STEPS;
 }
 
 void DrawOverlay(const FloorScene& scene, const FrameData& frame) {
@@ -422,7 +444,7 @@ int main(int argc, char** argv) {
       rebuildSeconds += SecondsSince(rebuildStart);
       rebuilds += 1;
     }
-    DrawScene(scene, frame);
+    DrawScene(scene, frame, SpinPose(SecondsSince(loopStart)));
     DrawOverlay(scene, frame);
     Present(options.finishEveryFrame);
   }
