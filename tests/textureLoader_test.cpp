@@ -40,6 +40,7 @@ const char* const BMP_TOO_LARGE = "{file}: the image is too large.\n";
 const char* const BMP_ROW_SIZE = "{file}: rows must be a multiple of 4 bytes long.\n";
 const char* const BMP_SMALL_IMAGE_SIZE = "{file}: the image size field is smaller than its rows.\n";
 const char* const BMP_OFFSET = "{file}: the pixel data offset lies outside the file.\n";
+const char* const BMP_OFFSET_IN_HEADERS = "{file}: the pixel data offset lies inside the headers.\n";
 
 std::string Expand(const std::string& message, const std::string& path) {
   const size_t at = message.find("{file}");
@@ -120,7 +121,8 @@ std::vector<LoaderCase> BmpCases() {
       {"zero width", LoadBMP, FileKind::BYTES, BmpFile(0, 2, 24, {}, {}), false, BMP_NOT_POSITIVE},
       {"zero height", LoadBMP, FileKind::BYTES, BmpFile(4, 0, 24, {}, {}), false, BMP_NOT_POSITIVE},
       {"compressed", LoadBMP, FileKind::BYTES, WithU32(Bmp8(), BMP_COMPRESSION, 1), false, BMP_COMPRESSED},
-      {"offset below 38", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_PIXEL_OFFSET, 37), false, BMP_OFFSET},
+      {"offset below 38", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_PIXEL_OFFSET, 37), false,
+       BMP_OFFSET_IN_HEADERS},
       {"offset past the end", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_PIXEL_OFFSET, fileSize + 1), false,
        BMP_OFFSET},
       {"image size field short of the rows", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_IMAGE_SIZE, 23), false,
@@ -136,8 +138,11 @@ std::vector<LoaderCase> BmpCases() {
       {"a FIFO", LoadBMP, FileKind::FIFO, {}, false, COULD_NOT_OPEN},
   };
   for (uint16_t bits : {1, 4, 16, 32}) {
-    cases.push_back({std::to_string(bits) + " bits a pixel", LoadBMP, FileKind::BYTES, WithU16(bmp24, BMP_BITS, bits),
-                     false, BitDepthMessage(bits)});
+    const Bytes otherDepth = WithU16(bmp24, BMP_BITS, bits);
+    cases.push_back(
+        {std::to_string(bits) + " bits a pixel", LoadBMP, FileKind::BYTES, otherDepth, false, BitDepthMessage(bits)});
+    cases.push_back({std::to_string(bits) + " bits a pixel, pixels cut short", LoadBMP, FileKind::BYTES,
+                     Truncated(otherDepth, fileSize - 1), false, ""});
   }
   return cases;
 }

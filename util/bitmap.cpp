@@ -88,6 +88,13 @@ bool IsSupportedLayout(const char* filename, const BMPInfo& info, BMPLayout* pLa
   return true;
 }
 
+// The pixel block's length as a file of another depth states it, in the
+// 32-bit arithmetic such a file was measured with.
+uint32_t UnsupportedDepthImageSize(const BMPInfo& info) {
+  const uint32_t rowBytes = (info.width * info.bits + 7) / 8;
+  return info.imageSize != 0 ? info.imageSize : rowBytes * info.height;
+}
+
 // Reads the info block that lies between the file header and the pixels.
 bool ReadInfo(FILE* pFile, uint32_t infoSize, BMPInfo* pInfo) {
   uint8_t* pBlock = static_cast<uint8_t*>(malloc(infoSize));
@@ -151,8 +158,11 @@ bool ReadLayout(FILE* pFile, const char* filename, BMPLayout* pLayout) {
     return false;
   }
   const long fileSize = RemainingBytes(pFile) + FILE_HEADER_BYTES;
-  if (header.offset < FILE_HEADER_BYTES + INFO_BYTES_READ || fileSize < FILE_HEADER_BYTES ||
-      header.offset > static_cast<unsigned long>(fileSize)) {
+  if (header.offset < FILE_HEADER_BYTES + INFO_BYTES_READ) {
+    Refuse(filename, "the pixel data offset lies inside the headers.");
+    return false;
+  }
+  if (fileSize < FILE_HEADER_BYTES || header.offset > static_cast<unsigned long>(fileSize)) {
     Refuse(filename, "the pixel data offset lies outside the file.");
     return false;
   }
@@ -161,7 +171,11 @@ bool ReadLayout(FILE* pFile, const char* filename, BMPLayout* pLayout) {
     return false;
   }
   if (info.bits != 8 && info.bits != 24) {
-    printf("%s has unsupported bit depth: %d", filename, info.bits);
+    // The depth is looked at once the pixels are in: a file that ends before
+    // them is refused without a word, as every file cut short is.
+    if (UnsupportedDepthImageSize(info) <= static_cast<unsigned long>(fileSize) - header.offset) {
+      printf("%s has unsupported bit depth: %d", filename, info.bits);
+    }
     return false;
   }
   return IsSupportedLayout(filename, info, pLayout) && pLayout->imageSize <= fileSize - header.offset;
