@@ -663,9 +663,12 @@ struct LoopFigures {
 };
 
 // F and P rebuild the display inside their pass, so a benchmark run reports
-// the time keys took apart from the frames'. Passes without a key read no
+// the time keys took apart from the frames'. Only a benchmark run reads the
 // clock for it.
-bool ApplyTimedKey(int32_t key, LoopFigures* pFigures) {
+bool ApplyTimedKey(int32_t key, bool timed, LoopFigures* pFigures) {
+  if (!timed) {
+    return ApplyKey(key);
+  }
   timespec before;
   clock_gettime(CLOCK_MONOTONIC, &before);
   const bool keepRunning = ApplyKey(key);
@@ -689,7 +692,7 @@ LoopFigures RunFrameLoop(const Options& options) {
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
     then = now;
     const int32_t key = GetKey();
-    if (key != -1 && !ApplyTimedKey(key, &figures)) {
+    if (key != -1 && !ApplyTimedKey(key, benchmarkFrames != 0, &figures)) {
       break;
     }
     rs.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;

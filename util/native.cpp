@@ -111,24 +111,17 @@ bool ShouldTerminate() {
   return caughtSignal;
 }
 
-namespace {
-
 // Terminating the display takes its context and surface, and every GL
-// object made in that context, with it.
-void ReleaseDisplay() {
+// object made in that context, with it. The steps stand in both functions
+// that release the display, so a failed check names the one it failed in.
+void DeinitPlatform() {
+  ResetKeyboard();
   HostRemoveLayer(eglDisplay);
   eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   FATAL_CHECK(eglGetError() == 0x3000);
   eglTerminate(eglDisplay);
   FATAL_CHECK(eglGetError() == 0x3000);
   eglReleaseThread();
-}
-
-}  // namespace
-
-void DeinitPlatform() {
-  ResetKeyboard();
-  ReleaseDisplay();
 }
 
 bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
@@ -166,7 +159,12 @@ bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
 }
 
 void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
-  ReleaseDisplay();
+  HostRemoveLayer(eglDisplay);
+  eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  FATAL_CHECK(eglGetError() == 0x3000);
+  eglTerminate(eglDisplay);
+  FATAL_CHECK(eglGetError() == 0x3000);
+  eglReleaseThread();
   InitDisplay(pFbWidth, pFbHeight, multisampling);
 }
 
@@ -176,6 +174,7 @@ void SwapBuffers() {
 
 void SaveScreenshot() {
   const int screen = 0;
+  HostInit();
   printf("Open display[%i]...\n", screen);
   uint32_t width = 0;
   uint32_t height = 0;
