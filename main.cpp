@@ -663,12 +663,8 @@ struct LoopFigures {
 };
 
 // F and P rebuild the display inside their pass, so a benchmark run reports
-// the time keys took apart from the frames'. Only a benchmark run reads the
-// clock for it.
-bool ApplyTimedKey(int32_t key, bool timed, LoopFigures* pFigures) {
-  if (!timed) {
-    return ApplyKey(key);
-  }
+// the time keys took apart from the frames'.
+bool ApplyTimedKey(int32_t key, LoopFigures* pFigures) {
   timespec before;
   clock_gettime(CLOCK_MONOTONIC, &before);
   const bool keepRunning = ApplyKey(key);
@@ -692,7 +688,9 @@ LoopFigures RunFrameLoop(const Options& options) {
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
     then = now;
     const int32_t key = GetKey();
-    if (key != -1 && !ApplyTimedKey(key, benchmarkFrames != 0, &figures)) {
+    // Only a benchmark run reads the clock around its keys.
+    const bool keepRunning = key == -1 || (benchmarkFrames != 0 ? ApplyTimedKey(key, &figures) : ApplyKey(key));
+    if (!keepRunning) {
       break;
     }
     rs.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 
-
 namespace {
 
 std::vector<GLuint> LiveNamesFrom(GLuint firstName, GLuint nextName, GLboolean (*isLive)(GLuint)) {
