@@ -16,15 +16,16 @@
 // same framebuffer the same way. Prints the same summary line as
 // `gridmark --frames=N`, then the start-up and rebuild times.
 
-#include "cube_model.h"
-#include "frog_model.h"
-#include "shaderLoader.h"
-#include "util/bitmap.h"
-#include "util/file.h"
-#include "util/ktx.h"
-#include "util/mesh.h"
-#include "util/native.h"
-#include "util/vecmath.h"
+#include "formats/bitmap.h"
+#include "formats/file.h"
+#include "formats/ktx.h"
+#include "formats/mesh.h"
+#include "math/vecmath.h"
+#include "platform/clock.h"
+#include "platform/native.h"
+#include "scene/cube_model.h"
+#include "scene/frog_model.h"
+#include "scene/shaderLoader.h"
 
 #include <GLES2/gl2.h>
 
@@ -105,16 +106,6 @@ struct FrameData {
   std::vector<CopyMatrices> poses;
   std::vector<TextVertex> text;
 };
-
-double SecondsBetween(const timespec& from, const timespec& to) {
-  return static_cast<double>(to.tv_sec - from.tv_sec) + static_cast<double>(to.tv_nsec - from.tv_nsec) / 1e9;
-}
-
-double SecondsSince(const timespec& from) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return SecondsBetween(from, now);
-}
 
 // ---------------------------------------------------------------------------
 // Set-up: the same files, uploads and compilations as gridmark's model set
@@ -423,8 +414,7 @@ int main(int argc, char** argv) {
   const FrameData frame = MakeFrameData(options);
 
   // From here on the floor does what gridmark does before its first frame.
-  timespec setupStart;
-  clock_gettime(CLOCK_MONOTONIC, &setupStart);
+  const timespec setupStart = MonotonicNow();
   uint32_t width = options.sizes[0].width;
   uint32_t height = options.sizes[0].height;
   InitDisplay(&width, &height, false);
@@ -432,14 +422,12 @@ int main(int argc, char** argv) {
   LoadScene(&scene, options.sizes[0]);
   const double startupSeconds = SecondsSince(setupStart);
 
-  timespec loopStart;
-  clock_gettime(CLOCK_MONOTONIC, &loopStart);
+  const timespec loopStart = MonotonicNow();
   uint32_t rebuilds = 0;
   double rebuildSeconds = 0;
   for (uint32_t pass = 0; pass < options.frames; ++pass) {
     if (pass + 1 < options.numSizes) {
-      timespec rebuildStart;
-      clock_gettime(CLOCK_MONOTONIC, &rebuildStart);
+      const timespec rebuildStart = MonotonicNow();
       RebuildDisplay(&scene, options.sizes[pass + 1]);
       rebuildSeconds += SecondsSince(rebuildStart);
       rebuilds += 1;

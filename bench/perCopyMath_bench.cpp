@@ -2,7 +2,7 @@
 // matrix products, in the renderer's order) against GLM doing the same, as a
 // yardstick for the vector library.
 
-#include "util/vecmath.h"
+#include "math/vecmath.h"
 
 #include <benchmark/benchmark.h>
 

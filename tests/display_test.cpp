@@ -1,6 +1,6 @@
+#include "display/host.h"
+#include "platform/native.h"
 #include "tests/glProbes.h"
-#include "util/host.h"
-#include "util/native.h"
 
 #include <gtest/gtest.h>
 

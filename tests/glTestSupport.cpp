@@ -1,7 +1,7 @@
 #include "tests/glTestSupport.h"
 
-#include "util/host.h"
-#include "util/native.h"
+#include "display/host.h"
+#include "platform/native.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "util/native.h"
+#include "platform/native.h"
 
 #include <gtest/gtest.h>
 

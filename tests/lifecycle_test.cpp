@@ -136,7 +136,7 @@ TEST_F(Lifecycle, FatalCheckKeepsItsMessageAndReport) {
   EXPECT_NE(result.out.find("Compiling flat.fragmentShader\nFailed to read shader file flat.fragmentShader\n"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.err.find("shaderLoader.cpp:"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("scene/shaderLoader.cpp:"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Assertion `CompileShader(fs, fsSource)' failed."), std::string::npos) << result.err;
 }
 

@@ -1,7 +1,7 @@
 // The model tables and the generated data files keep the rules the renderer and the loaders rely
 // on: counts, index range, unit normals, winding, texture coordinates, file layouts.
-#include "cube_model.h"
-#include "frog_model.h"
+#include "scene/cube_model.h"
+#include "scene/frog_model.h"
 
 #include <ETC1/etc1.h>
 #include <gtest/gtest.h>
@@ -419,7 +419,7 @@ TEST(FontAtlasFile, HoldsEveryGlyphUprightInItsCell) {
 
 // The committed header must be what the generator makes, or the two drift apart unnoticed.
 TEST(FrogModelHeader, IsWhatTheGeneratorWrites) {
-    Bytes committed = ReadFile(std::string(GRIDMARK_SOURCE_DIR) + "/frog_model.h");
+    Bytes committed = ReadFile(std::string(GRIDMARK_SOURCE_DIR) + "/scene/frog_model.h");
     Bytes generated = ReadFile(std::string(GRIDMARK_TOOLS_OUT_DIR) + "/frog_model.h");
     EXPECT_FALSE(committed.empty());
     EXPECT_TRUE(committed == generated)

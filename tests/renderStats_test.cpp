@@ -1,4 +1,4 @@
-#include "renderStats.h"
+#include "scene/renderStats.h"
 
 #include <gtest/gtest.h>
 

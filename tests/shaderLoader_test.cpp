@@ -1,6 +1,6 @@
-#include "shaderLoader.h"
+#include "math/vecmath.h"
+#include "scene/shaderLoader.h"
 #include "tests/glTestSupport.h"
-#include "util/vecmath.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ TEST_F(ShaderLoader, UnreadableOrBrokenShaderEndsTheProcess) {
       sink[1] = open(scratch.Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       sink[0] = open(scratch.Path("stdout").c_str(), O_RDONLY);
     }
-    const std::string report = std::string("[^ :]+: shaderLoader\\.cpp:[0-9]+: ") +
+    const std::string report = std::string("[^ :]+: scene/shaderLoader\\.cpp:[0-9]+: ") +
                                "GLint LoadShader\\(const char\\*, const char\\*\\): Assertion `" + c.pExpression +
                                "' failed\\.";
     EXPECT_DEATH(

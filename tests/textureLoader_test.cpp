@@ -1,7 +1,7 @@
+#include "formats/bitmap.h"
+#include "formats/ktx.h"
 #include "tests/fixtureFiles.h"
 #include "tests/glTestSupport.h"
-#include "util/bitmap.h"
-#include "util/ktx.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/vecmath.h"
+#include "math/vecmath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "formats/bitmap.h"
 #include "tests/fuzz/textureFuzzing.h"
-#include "util/bitmap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitTextureFuzzing();

@@ -1,5 +1,5 @@
+#include "formats/ktx.h"
 #include "tests/fuzz/textureFuzzing.h"
-#include "util/ktx.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitTextureFuzzing();

@@ -1,5 +1,5 @@
+#include "formats/mesh.h"
 #include "tests/fuzz/fuzzRequire.h"
-#include "util/mesh.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "tests/fuzz/textureFuzzing.h"
 
+#include "display/host.h"
+#include "platform/native.h"
 #include "tests/fuzz/fuzzRequire.h"
 #include "tests/glProbes.h"
-#include "util/host.h"
-#include "util/native.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "util/bitmap.h"
+#include "formats/bitmap.h"
 
-#include "util/file.h"
+#include "formats/file.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "util/mesh.h"
+#include "formats/mesh.h"
 
-#include "util/file.h"
+#include "formats/file.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
-#include "util/native.h"
+#include "platform/native.h"
 
-#include "util/check.h"
-#include "util/host.h"
+#include "display/host.h"
+#include "platform/check.h"
 
 #include <EGL/egl.h>
 #include <poll.h>
@@ -24,6 +24,9 @@ bool termInitialized = false;
 volatile sig_atomic_t caughtSignal = false;
 
 constexpr tcflag_t CANONICAL_AND_ECHO = ICANON | ECHO;
+
+// Enough for every config a driver offers for one attribute list.
+constexpr EGLint MAX_CONFIGS = 64;
 
 const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
@@ -57,6 +60,7 @@ void WriteScreenshot(const uint8_t* pImage, uint32_t width, uint32_t height) {
 void FatalCheckFailed(const char* pExpression, const char* pFile, unsigned int line, const char* pFunction) {
   ResetKeyboard();
   HostEndStatus();
+  HostRelease();
   fflush(stdout);
   fprintf(stderr, "%s: %s:%u: %s: Assertion `%s' failed.\n", program_invocation_short_name, pFile, line, pFunction,
           pExpression);
@@ -122,6 +126,7 @@ void DeinitPlatform() {
   eglTerminate(eglDisplay);
   FATAL_CHECK(eglGetError() == 0x3000);
   eglReleaseThread();
+  HostRelease();
 }
 
 bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
@@ -138,11 +143,12 @@ bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
   eglInitialize(eglDisplay, nullptr, nullptr);
   FATAL_CHECK(eglGetError() == 0x3000);
 
-  EGLConfig eglConfig;
+  EGLConfig configs[MAX_CONFIGS];
   EGLint numConfigs = 0;
   const EGLBoolean success =
-      eglChooseConfig(eglDisplay, HostConfigAttributes(multisampling), &eglConfig, 1, &numConfigs);
+      eglChooseConfig(eglDisplay, HostConfigAttributes(multisampling), configs, MAX_CONFIGS, &numConfigs);
   FATAL_CHECK(success && numConfigs > 0);
+  const EGLConfig eglConfig = HostChooseConfig(eglDisplay, configs, numConfigs);
 
   const EGLContext eglContext = eglCreateContext(eglDisplay, eglConfig, EGL_NO_CONTEXT, contextAttributes);
   FATAL_CHECK(eglGetError() == 0x3000 && eglContext != ((EGLContext)0));

@@ -1,8 +1,11 @@
-#include "util/file.h"
+#include "formats/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 FILE* OpenRegularFile(const char* filename, const char* mode) {
   const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -29,4 +32,25 @@ long RemainingBytes(FILE* pFile) {
   }
   const long end = ftell(pFile);
   return fseek(pFile, position, SEEK_SET) == 0 ? end - position : -1;
+}
+
+char* ReadWholeFile(FILE* pFile) {
+  if (fseek(pFile, 0, SEEK_END) != 0) {
+    return nullptr;
+  }
+  const long end = ftell(pFile);
+  if (end < 0 || static_cast<unsigned long>(end) >= UINT32_MAX || fseek(pFile, 0, SEEK_SET) != 0) {
+    return nullptr;
+  }
+  const uint32_t size = static_cast<uint32_t>(end);
+  char* pText = static_cast<char*>(malloc(size + 1));
+  if (pText == nullptr) {
+    return nullptr;
+  }
+  if (fread(pText, 1, size, pFile) != size || fgetc(pFile) != EOF) {
+    free(pText);
+    return nullptr;
+  }
+  pText[size] = '\0';
+  return pText;
 }

@@ -1,15 +1,39 @@
 #pragma once
 
 #include <EGL/egl.h>
+
+#include <cstddef>
 #include <cstdint>
 
 // The display host: what the platform layer needs from whatever shows its
-// frames. It is the only code that knows which backend is running.
+// frames. It is the only code that knows which backend is running; the
+// backends themselves sit behind the table in display/backend.h.
+
+// What the command line may ask of the display; zero or null means the
+// backend's own choice.
+struct HostSettings {
+  const char* pBackend;  // "auto", or a backend's name
+  const char* pDevice;
+  const char* pConnector;
+  uint32_t modeWidth;
+  uint32_t modeHeight;
+  uint32_t modeRefresh;
+};
+
+// Opens the backend the settings name, or with "auto" the first of the table
+// that can run here. On failure prints why on standard error and returns
+// false; nothing is left open. Without a call the virtual display is used.
+bool HostChooseBackend(const HostSettings& settings);
+
+// Gives back what the chosen backend took for the whole run (the screen's
+// previous content, a device); safe to call more than once, and from a fatal
+// check.
+void HostRelease();
 
 // Makes the host ready; may be called again while it is ready.
 void HostInit();
 
-// The size the display will report, chosen before the display is opened.
+// The size the virtual display will report, chosen before it is opened.
 void HostSetDisplaySize(uint32_t width, uint32_t height);
 
 // The display's size in pixels; 0 on success.
@@ -21,6 +45,10 @@ EGLDisplay HostGetEGLDisplay();
 // buffer, OpenGL ES 2, and the surface type the backend renders to), with or
 // without 4-sample multisampling. The list ends with EGL_NONE.
 const EGLint* HostConfigAttributes(bool multisampling);
+
+// Of the configs that match the attributes, the one the backend's surfaces
+// can use (a scan-out buffer's format must be the config's native visual).
+EGLConfig HostChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs);
 
 // Puts up the one layer that shows an fbWidth x fbHeight surface stretched
 // over the whole display; a layer put up before goes away.

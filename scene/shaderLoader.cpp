@@ -1,7 +1,7 @@
-#include "shaderLoader.h"
+#include "scene/shaderLoader.h"
 
-#include "util/check.h"
-#include "util/file.h"
+#include "formats/file.h"
+#include "platform/check.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,30 +32,6 @@ namespace {
 
 void ReportUnreadable(const char* filename) {
   printf("Failed to read shader file %s\n", filename);
-}
-
-// The size comes from seeking; a file that cannot seek, or that holds more
-// than the size it reported (a /proc file, say), is refused rather than read
-// short or past the block.
-char* ReadWholeFile(FILE* pFile) {
-  if (fseek(pFile, 0, SEEK_END) != 0) {
-    return nullptr;
-  }
-  const long end = ftell(pFile);
-  if (end < 0 || static_cast<unsigned long>(end) >= UINT32_MAX || fseek(pFile, 0, SEEK_SET) != 0) {
-    return nullptr;
-  }
-  const uint32_t size = static_cast<uint32_t>(end);
-  char* pText = static_cast<char*>(malloc(size + 1));
-  if (pText == nullptr) {
-    return nullptr;
-  }
-  if (fread(pText, 1, size, pFile) != size || fgetc(pFile) != EOF) {
-    free(pText);
-    return nullptr;
-  }
-  pText[size] = '\0';
-  return pText;
 }
 
 // Prints an info log whose reported length includes its terminator.

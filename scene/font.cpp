@@ -1,9 +1,9 @@
-#include "font.h"
+#include "scene/font.h"
 
-#include "renderStats.h"
-#include "shaderLoader.h"
-#include "util/bitmap.h"
-#include "util/check.h"
+#include "formats/bitmap.h"
+#include "platform/check.h"
+#include "scene/renderStats.h"
+#include "scene/shaderLoader.h"
 
 #include <GLES2/gl2.h>
 

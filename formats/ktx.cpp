@@ -1,6 +1,6 @@
-#include "util/ktx.h"
+#include "formats/ktx.h"
 
-#include "util/file.h"
+#include "formats/file.h"
 
 #include <cstdint>
 #include <cstdio>

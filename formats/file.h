@@ -11,3 +11,9 @@ FILE* OpenRegularFile(const char* filename, const char* mode);
 // file cannot tell. Loaders check the sizes a file states against it before
 // they allocate.
 long RemainingBytes(FILE* pFile);
+
+// The whole file as a null-terminated heap string for free(), or null. The
+// size comes from seeking; a file that cannot seek, or that holds more than
+// the size it reported (a /proc file, say), is refused rather than read short
+// or past the block.
+char* ReadWholeFile(FILE* pFile);

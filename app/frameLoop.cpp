@@ -1,0 +1,56 @@
+#include "app/frameLoop.h"
+
+#include "app/keys.h"
+#include "app/overlayRows.h"
+#include "app/renderState.h"
+#include "platform/clock.h"
+#include "platform/native.h"
+#include "scene/font.h"
+#include "scene/renderer.h"
+
+#include <cstdio>
+
+namespace {
+
+// F and P rebuild the display inside their pass, so a benchmark run reports
+// the time keys took apart from the frames'.
+bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
+  const timespec before = MonotonicNow();
+  const bool keepRunning = ApplyKey(key);
+  pSummary->keysApplied += 1;
+  pSummary->keySeconds += SecondsSince(before);
+  return keepRunning;
+}
+
+}  // namespace
+
+void RunFrameLoop(const Options& options, RunSummary* pSummary) {
+  const uint32_t benchmarkFrames = options.benchmarkFrames;
+  pSummary->loopStart = MonotonicNow();
+  timespec then = pSummary->loopStart;
+  while (!ShouldTerminate() && (benchmarkFrames == 0 || pSummary->framesDrawn < benchmarkFrames)) {
+    const timespec now = MonotonicNow();
+    const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
+    then = now;
+    const int32_t key = GetKey();
+    // Only a benchmark run reads the clock around its keys.
+    const bool keepRunning = key == -1 || (benchmarkFrames != 0 ? ApplyTimedKey(key, pSummary) : ApplyKey(key));
+    if (!keepRunning) {
+      break;
+    }
+    rs.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
+    Render();
+    QueueOverlay(TakeFrameFigures(frameTimeMicrosecs), options.printOverlay);
+    RenderText();
+    SwapBuffers();
+    pSummary->framesDrawn += 1;
+  }
+  pSummary->loopEnd = MonotonicNow();
+}
+
+void PrintRunSummary(const RunSummary& summary) {
+  const double seconds = SecondsBetween(summary.loopStart, summary.loopEnd);
+  printf("%u frames in %.3f s: %.2f FPS\n", summary.framesDrawn, seconds, summary.framesDrawn / seconds);
+  printf("Started in %.3f s; %u keys took %.3f s\n", SecondsBetween(summary.processStart, summary.loopStart),
+         summary.keysApplied, summary.keySeconds);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// The figures one pass shows: its scene plus the previous pass's text, and
+// the rate of the previous pass, unsmoothed.
+struct FrameFigures {
+  float fps;
+  uint32_t tris;
+  uint32_t verts;
+  uint32_t trisPerSec;
+};
+
+// Reads and resets the draw counters.
+FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs);
+
+// Queues the overlay's rows for the text overlay, mirrors the first row to the
+// status line and, when asked, prints every row on standard output.
+void QueueOverlay(const FrameFigures& figures, bool printOverlay);

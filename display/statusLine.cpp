@@ -1,0 +1,45 @@
+#include "display/statusLine.h"
+
+#include "platform/clock.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int64_t STATUS_INTERVAL_NANOSECS = 250000000;  // 4 updates a second
+
+struct StatusLineState {
+  bool toTerminal;
+  bool shown;
+  timespec lastShown;
+};
+
+StatusLineState status = {false, false, {0, 0}};
+
+}  // namespace
+
+void StatusLineInit() {
+  status.toTerminal = isatty(STDERR_FILENO) == 1;
+}
+
+void StatusLineShow(const char* pText) {
+  if (!status.toTerminal) {
+    return;
+  }
+  const timespec now = MonotonicNow();
+  if (status.shown && NanosecsBetween(status.lastShown, now) < STATUS_INTERVAL_NANOSECS) {
+    return;
+  }
+  fprintf(stderr, "\r%s\033[K", pText);
+  status.shown = true;
+  status.lastShown = now;
+}
+
+void StatusLineEnd() {
+  if (status.shown) {
+    fputc('\n', stderr);
+    status.shown = false;
+  }
+}

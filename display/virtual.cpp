@@ -1,0 +1,207 @@
+// The virtual display: Mesa's surfaceless EGL platform, a pbuffer of the
+// framebuffer's size, and a screen that exists only as a size. Nobody can see
+// it, so the status line goes to the terminal instead.
+//
+// Multisampling happens in a 4-sample framebuffer of our own that is resolved
+// into the single-sample pbuffer when a frame is presented, as a display's
+// swap would. A 4-sample pbuffer cannot serve: Mesa loses a multisampled
+// colour buffer's worth of memory each time one is made current, so every P
+// key would leak.
+
+#include "display/backend.h"
+#include "display/stretch.h"
+
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t DEFAULT_DISPLAY_WIDTH = 1920;
+constexpr uint32_t DEFAULT_DISPLAY_HEIGHT = 1080;
+constexpr GLsizei LAYER_SAMPLES = 4;
+
+const EGLint pbufferConfigAttributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                          EGL_DEPTH_SIZE, 16, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                                          EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+
+// The framebuffer the program draws into while multisampling is on.
+struct SampledFramebuffer {
+  GLuint framebuffer;
+  GLuint colour;
+  GLuint depth;
+};
+
+struct VirtualDisplay {
+  uint32_t displayWidth;
+  uint32_t displayHeight;
+  uint32_t layerWidth;
+  uint32_t layerHeight;
+  bool layerMultisampled;
+  SampledFramebuffer sampled;
+  EGLSync pendingFrame;
+};
+
+VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false, {0, 0, 0}, EGL_NO_SYNC};
+
+void WaitForPendingFrame(EGLDisplay display) {
+  if (screen.pendingFrame == EGL_NO_SYNC) {
+    return;
+  }
+  eglClientWaitSync(display, screen.pendingFrame, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
+  eglDestroySync(display, screen.pendingFrame);
+  screen.pendingFrame = EGL_NO_SYNC;
+}
+
+GLuint SampledRenderbuffer(GLenum format) {
+  GLuint renderbuffer = 0;
+  glGenRenderbuffers(1, &renderbuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, LAYER_SAMPLES, format, static_cast<GLsizei>(screen.layerWidth),
+                                   static_cast<GLsizei>(screen.layerHeight));
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  return renderbuffer;
+}
+
+// The program never binds a framebuffer itself, so with this one bound all
+// its drawing lands here.
+void CreateSampledFramebuffer() {
+  screen.sampled.colour = SampledRenderbuffer(GL_RGBA8);
+  screen.sampled.depth = SampledRenderbuffer(GL_DEPTH_COMPONENT16);
+  glGenFramebuffers(1, &screen.sampled.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, screen.sampled.framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screen.sampled.colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, screen.sampled.depth);
+}
+
+void DeleteSampledFramebuffer() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &screen.sampled.framebuffer);
+  glDeleteRenderbuffers(1, &screen.sampled.colour);
+  glDeleteRenderbuffers(1, &screen.sampled.depth);
+  screen.sampled = {0, 0, 0};
+}
+
+void ResolveIntoSurface() {
+  const GLsizei width = static_cast<GLsizei>(screen.layerWidth);
+  const GLsizei height = static_cast<GLsizei>(screen.layerHeight);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.sampled.framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, screen.sampled.framebuffer);
+}
+
+// Reads the presented frame from the surface as RGBA rows from the bottom,
+// leaving the framebuffer binding as it was found.
+void ReadSurface(uint8_t* pPixels) {
+  GLint readFramebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(0, 0, static_cast<GLsizei>(screen.layerWidth), static_cast<GLsizei>(screen.layerHeight), GL_RGBA,
+               GL_UNSIGNED_BYTE, pPixels);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+}
+
+bool VirtualOpen(const HostSettings&, char*, size_t) {
+  return true;
+}
+
+void VirtualClose() {}
+
+void VirtualDescribe(char* pText, size_t textSize) {
+  snprintf(pText, textSize, "virtual, %ux%u", screen.displayWidth, screen.displayHeight);
+}
+
+int VirtualGetDisplaySize(uint32_t* pWidth, uint32_t* pHeight) {
+  *pWidth = screen.displayWidth;
+  *pHeight = screen.displayHeight;
+  return 0;
+}
+
+EGLDisplay VirtualGetEGLDisplay() {
+  return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+}
+
+const EGLint* VirtualConfigAttributes(bool) {
+  return pbufferConfigAttributes;
+}
+
+EGLConfig VirtualChooseConfig(EGLDisplay, const EGLConfig* pConfigs, EGLint) {
+  return pConfigs[0];
+}
+
+void VirtualAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
+  screen.layerWidth = fbWidth;
+  screen.layerHeight = fbHeight;
+  screen.layerMultisampled = multisampling;
+}
+
+EGLSurface VirtualCreateSurface(EGLDisplay display, EGLConfig config) {
+  const EGLint attributes[] = {EGL_WIDTH, static_cast<EGLint>(screen.layerWidth), EGL_HEIGHT,
+                               static_cast<EGLint>(screen.layerHeight), EGL_NONE};
+  return eglCreatePbufferSurface(display, config, attributes);
+}
+
+void VirtualSurfaceCurrent() {
+  if (screen.layerMultisampled) {
+    CreateSampledFramebuffer();
+  }
+}
+
+// A pbuffer has nothing to swap: presenting means the frame gets rendered.
+// The fence of this frame is waited for one frame later, so the next frame's
+// commands are built while this one renders.
+void VirtualPresent(EGLDisplay display, EGLSurface) {
+  if (screen.layerMultisampled) {
+    ResolveIntoSurface();
+  }
+  const EGLSync frame = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
+  glFlush();
+  WaitForPendingFrame(display);
+  screen.pendingFrame = frame;
+}
+
+void VirtualRemoveLayer(EGLDisplay display) {
+  WaitForPendingFrame(display);
+  if (screen.layerMultisampled) {
+    DeleteSampledFramebuffer();
+  }
+  screen.layerWidth = 0;
+  screen.layerHeight = 0;
+  screen.layerMultisampled = false;
+}
+
+int VirtualSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
+  if (screen.layerWidth == 0 || screen.layerHeight == 0) {
+    return -1;
+  }
+  std::vector<uint8_t> surfacePixels(static_cast<size_t>(screen.layerWidth) * screen.layerHeight * 4);
+  ReadSurface(surfacePixels.data());
+  StretchToDisplay(surfacePixels.data(), screen.layerWidth, screen.layerHeight, pImage, width, height);
+  return 0;
+}
+
+}  // namespace
+
+const DisplayBackend virtualBackend = {"virtual",
+                                        VirtualOpen,
+                                        VirtualClose,
+                                        VirtualDescribe,
+                                        VirtualGetDisplaySize,
+                                        VirtualGetEGLDisplay,
+                                        VirtualConfigAttributes,
+                                        VirtualChooseConfig,
+                                        VirtualAddLayer,
+                                        VirtualCreateSurface,
+                                        VirtualSurfaceCurrent,
+                                        VirtualPresent,
+                                        VirtualRemoveLayer,
+                                        VirtualSnapshot,
+                                        true};
+
+void VirtualSetDisplaySize(uint32_t width, uint32_t height) {
+  screen.displayWidth = width;
+  screen.displayHeight = height;
+}

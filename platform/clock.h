@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// The monotonic clock: frame times must not jump when the wall clock is set.
+inline timespec MonotonicNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+inline int64_t NanosecsBetween(const timespec& from, const timespec& to) {
+  return (static_cast<int64_t>(to.tv_sec) - from.tv_sec) * 1000000000 + (to.tv_nsec - from.tv_nsec);
+}
+
+inline double SecondsBetween(const timespec& from, const timespec& to) {
+  return static_cast<double>(NanosecsBetween(from, to)) / 1e9;
+}
+
+inline double SecondsSince(const timespec& from) {
+  return SecondsBetween(from, MonotonicNow());
+}
+
+// Wraps like the 32-bit microsecond arithmetic the frame loop stands for
+// instead of overflowing.
+inline uint32_t MicrosecsBetween(const timespec& then, const timespec& now) {
+  const uint32_t seconds = static_cast<uint32_t>(now.tv_sec - then.tv_sec);
+  const int32_t microsecs = static_cast<int32_t>((now.tv_nsec - then.tv_nsec) / 1000);
+  return seconds * 1000000u + static_cast<uint32_t>(microsecs);
+}

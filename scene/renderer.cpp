@@ -1,0 +1,126 @@
+#include "scene/renderer.h"
+
+#include "app/renderState.h"
+#include "math/vecmath.h"
+#include "scene/renderStats.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstddef>
+
+namespace {
+
+constexpr GLuint POS_SIZE = 3;
+constexpr GLuint NORM_SIZE = 3;
+constexpr GLuint UV_SIZE = 2;
+constexpr GLsizei VERT_BYTES = 32;
+constexpr float ROW_SCALE = 25.0f;
+constexpr float COLUMN_STRETCH = 1.5f;
+const vec4 Y_AXIS(0, 1, 0, 1);
+const vec4 LIGHT_POSITION_WORLDSPACE(-30, 10, 20, 1);
+
+const void* BufferOffset(size_t bytes) {
+  return reinterpret_cast<const void*>(bytes);
+}
+
+void SetSceneState(const ShaderInfo& currentShader, const ModelInfo& currentModel, const mat4& view) {
+  const vec4 lightPosition_viewspace = view * LIGHT_POSITION_WORLDSPACE;
+  glUseProgram(static_cast<GLuint>(currentShader.shaderProgram));
+  glUniform3fv(currentShader.lightLoc, 1, &lightPosition_viewspace.x);
+  glUniform1i(currentShader.texSamplerLoc, 0);
+
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, currentModel.modelTexture);
+  glBindBuffer(GL_ARRAY_BUFFER, currentModel.vertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, currentModel.indexBuffer);
+
+  // The overlay turns culling and the depth test off after every scene.
+  if (rs.backFaceCull) {
+    glEnable(GL_CULL_FACE);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  if (rs.depthTest) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthFunc(GL_LESS);
+
+  glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // A location of -1 makes these calls fail without effect, which is what a
+  // shader without that attribute needs.
+  const GLuint vertLoc = static_cast<GLuint>(currentShader.vertLoc);
+  const GLuint normalLoc = static_cast<GLuint>(currentShader.normalLoc);
+  const GLuint texcoordLoc = static_cast<GLuint>(currentShader.texcoordLoc);
+  glEnableVertexAttribArray(vertLoc);
+  glVertexAttribPointer(vertLoc, POS_SIZE, GL_FLOAT, GL_FALSE, VERT_BYTES, BufferOffset(0));
+  glEnableVertexAttribArray(normalLoc);
+  glVertexAttribPointer(normalLoc, NORM_SIZE, GL_FLOAT, GL_FALSE, VERT_BYTES, BufferOffset(POS_SIZE * 4));
+  glEnableVertexAttribArray(texcoordLoc);
+  glVertexAttribPointer(texcoordLoc, UV_SIZE, GL_FLOAT, GL_FALSE, VERT_BYTES,
+                        BufferOffset((POS_SIZE + NORM_SIZE) * 4));
+}
+
+uint32_t GridRowSize(uint32_t numObjects) {
+  uint32_t rowSize = 1;
+  while (rowSize * rowSize < numObjects) {
+    ++rowSize;
+  }
+  return rowSize;
+}
+
+// One draw call per copy: the benchmark measures exactly that. Copies fill
+// the grid column by column from -x, each column from -y upwards; odd rows
+// sit half a step to the right.
+void DrawObjectGrid(const ShaderInfo& currentShader, const ModelInfo& currentModel, const mat4& proj,
+                    const mat4& view) {
+  const uint32_t n = rs.numObjects;
+  const uint32_t rowSize = GridRowSize(n);
+  const float rowStep = n == 1 ? ROW_SCALE : ROW_SCALE / static_cast<float>(rowSize - 1);
+  const GLenum mode = rs.renderLines ? GL_LINE_STRIP : GL_TRIANGLES;
+  uint32_t numObjectsDrawn = 0;
+  for (int32_t x = 0; static_cast<uint32_t>(x) < rowSize && numObjectsDrawn < n; ++x) {
+    const float objX = n == 1 ? 0.0f : (-ROW_SCALE / 2 + static_cast<float>(x) * rowStep) * COLUMN_STRETCH;
+    for (int32_t y = 0; static_cast<uint32_t>(y) < rowSize && numObjectsDrawn < n; ++y) {
+      const float objXs = static_cast<float>(y % 2) * rowStep / 2 + objX;
+      const float objY = n == 1 ? 0.0f : -ROW_SCALE / 2 + static_cast<float>(y) * rowStep;
+      const float yaw = rs.yaw + static_cast<float>(40 * x) + static_cast<float>(50 * y);
+      const mat4 modelRotate = mat4::rotate(yaw, Y_AXIS);
+      const mat4 modelTranslate = mat4::translate(vec4(objXs, objY, 0, 1));
+      const mat4 model = modelTranslate * modelRotate;
+      const mat4 mv = view * model;
+      const mat4 mvp = (proj * view) * model;
+      glUniformMatrix4fv(currentShader.mvLoc, 1, GL_FALSE, &mv.x.x);
+      glUniformMatrix4fv(currentShader.mvpLoc, 1, GL_FALSE, &mvp.x.x);
+      glDrawElements(mode, static_cast<GLsizei>(currentModel.numIndices), GL_UNSIGNED_SHORT, BufferOffset(0));
+      LogDrawCall(currentModel.numVerts, currentModel.numIndices / 3);
+      numObjectsDrawn += 1;
+    }
+  }
+}
+
+}  // namespace
+
+void Render() {
+  // The aspect ratio of the first frame stays: framebuffer changes keep it
+  // nearly the same.
+  static const mat4 proj =
+      mat4::perspective(45, static_cast<float>(rs.fbWidth) / static_cast<float>(rs.fbHeight), 1, 1000);
+  const vec4 lookPos(0, 2.3f, rs.cameraLookAway ? 100.0f : 0.0f, 1);
+  const vec4 eye = mat4::rotate(rs.cameraYaw, Y_AXIS) * vec4(0, 0, rs.cameraDistance, 1);
+  const mat4 view = mat4::lookAt(eye, lookPos, Y_AXIS);
+  const ShaderInfo& currentShader = rs.shaderInfo[rs.shaderType];
+  const ModelInfo& currentModel = rs.modelInfo[rs.modelType];
+
+  SetSceneState(currentShader, currentModel, view);
+  DrawObjectGrid(currentShader, currentModel, proj, view);
+
+  glUseProgram(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
