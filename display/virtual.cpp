@@ -2,14 +2,15 @@
 // framebuffer's size, and a screen that exists only as a size. Nobody can see
 // it, so the status line goes to the terminal instead.
 //
-// Multisampling happens in a 4-sample framebuffer of our own that is resolved
-// into the single-sample pbuffer when a frame is presented, as a display's
-// swap would. A 4-sample pbuffer cannot serve: Mesa loses a multisampled
-// colour buffer's worth of memory each time one is made current, so every P
-// key would leak.
+// Multisampling happens in the 4-sample framebuffer of the stretch pass,
+// resolved into the single-sample pbuffer when a frame is presented, as a
+// display's swap would. A 4-sample pbuffer cannot serve: Mesa loses a
+// multisampled colour buffer's worth of memory each time one is made current,
+// so every P key would leak.
 
 #include "display/backend.h"
 #include "display/stretch.h"
+#include "display/stretchPass.h"
 
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
@@ -21,18 +22,10 @@ namespace {
 
 constexpr uint32_t DEFAULT_DISPLAY_WIDTH = 1920;
 constexpr uint32_t DEFAULT_DISPLAY_HEIGHT = 1080;
-constexpr GLsizei LAYER_SAMPLES = 4;
 
 const EGLint pbufferConfigAttributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
                                           EGL_DEPTH_SIZE, 16, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
                                           EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
-
-// The framebuffer the program draws into while multisampling is on.
-struct SampledFramebuffer {
-  GLuint framebuffer;
-  GLuint colour;
-  GLuint depth;
-};
 
 struct VirtualDisplay {
   uint32_t displayWidth;
@@ -40,11 +33,10 @@ struct VirtualDisplay {
   uint32_t layerWidth;
   uint32_t layerHeight;
   bool layerMultisampled;
-  SampledFramebuffer sampled;
   EGLSync pendingFrame;
 };
 
-VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false, {0, 0, 0}, EGL_NO_SYNC};
+VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false, EGL_NO_SYNC};
 
 void WaitForPendingFrame(EGLDisplay display) {
   if (screen.pendingFrame == EGL_NO_SYNC) {
@@ -53,44 +45,6 @@ void WaitForPendingFrame(EGLDisplay display) {
   eglClientWaitSync(display, screen.pendingFrame, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
   eglDestroySync(display, screen.pendingFrame);
   screen.pendingFrame = EGL_NO_SYNC;
-}
-
-GLuint SampledRenderbuffer(GLenum format) {
-  GLuint renderbuffer = 0;
-  glGenRenderbuffers(1, &renderbuffer);
-  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, LAYER_SAMPLES, format, static_cast<GLsizei>(screen.layerWidth),
-                                   static_cast<GLsizei>(screen.layerHeight));
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  return renderbuffer;
-}
-
-// The program never binds a framebuffer itself, so with this one bound all
-// its drawing lands here.
-void CreateSampledFramebuffer() {
-  screen.sampled.colour = SampledRenderbuffer(GL_RGBA8);
-  screen.sampled.depth = SampledRenderbuffer(GL_DEPTH_COMPONENT16);
-  glGenFramebuffers(1, &screen.sampled.framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, screen.sampled.framebuffer);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screen.sampled.colour);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, screen.sampled.depth);
-}
-
-void DeleteSampledFramebuffer() {
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &screen.sampled.framebuffer);
-  glDeleteRenderbuffers(1, &screen.sampled.colour);
-  glDeleteRenderbuffers(1, &screen.sampled.depth);
-  screen.sampled = {0, 0, 0};
-}
-
-void ResolveIntoSurface() {
-  const GLsizei width = static_cast<GLsizei>(screen.layerWidth);
-  const GLsizei height = static_cast<GLsizei>(screen.layerHeight);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.sampled.framebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, screen.sampled.framebuffer);
 }
 
 // Reads the presented frame from the surface as RGBA rows from the bottom,
@@ -144,19 +98,17 @@ EGLSurface VirtualCreateSurface(EGLDisplay display, EGLConfig config) {
   return eglCreatePbufferSurface(display, config, attributes);
 }
 
+// The pbuffer is the framebuffer's size: the pass only ever resolves.
 void VirtualSurfaceCurrent() {
-  if (screen.layerMultisampled) {
-    CreateSampledFramebuffer();
-  }
+  StretchPassCreate(screen.layerWidth, screen.layerHeight, screen.layerMultisampled, screen.layerWidth,
+                    screen.layerHeight);
 }
 
 // A pbuffer has nothing to swap: presenting means the frame gets rendered.
 // The fence of this frame is waited for one frame later, so the next frame's
 // commands are built while this one renders.
 void VirtualPresent(EGLDisplay display, EGLSurface) {
-  if (screen.layerMultisampled) {
-    ResolveIntoSurface();
-  }
+  StretchPassDraw();
   const EGLSync frame = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
   glFlush();
   WaitForPendingFrame(display);
@@ -165,9 +117,7 @@ void VirtualPresent(EGLDisplay display, EGLSurface) {
 
 void VirtualRemoveLayer(EGLDisplay display) {
   WaitForPendingFrame(display);
-  if (screen.layerMultisampled) {
-    DeleteSampledFramebuffer();
-  }
+  StretchPassDelete();
   screen.layerWidth = 0;
   screen.layerHeight = 0;
   screen.layerMultisampled = false;
