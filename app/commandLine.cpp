@@ -10,16 +10,21 @@ namespace {
 constexpr uint32_t MAX_DISPLAY_SIZE = 16384;
 
 void PrintUsage(FILE* pStream) {
-  fputs("Usage: gridmark [--display=WxH] [--objects=N] [--frames=N] [--print-overlay] [--help]\n"
+  fputs("Usage: gridmark [OPTION]...\n"
         "Draws a grid of spinning, lit, textured models and shows frames and\n"
         "triangles per second. Run it in the folder that holds its data files.\n"
         "\n"
-        "  --display=WxH    size of the virtual display in pixels (default 1920x1080)\n"
-        "  --objects=N      start with N objects instead of 81\n"
-        "  --frames=N       draw N frames, print their mean frame rate, the start-up\n"
-        "                   time and the time keys took (F and P rebuild), and stop\n"
-        "  --print-overlay  print every frame's overlay lines on standard output\n"
-        "  --help           show this text\n"
+        "  --backend=NAME    display: auto (the default: kms on a console, else\n"
+        "                    virtual), kms or virtual\n"
+        "  --device=PATH     KMS: the DRM card (default: the first with a screen)\n"
+        "  --connector=NAME  KMS: the connector, as the kernel names it (HDMI-A-1)\n"
+        "  --mode=WxH[@HZ]   KMS: the mode (default: the screen's preferred mode)\n"
+        "  --display=WxH     size of the virtual display in pixels (default 1920x1080)\n"
+        "  --objects=N       start with N objects instead of 81\n"
+        "  --frames=N        draw N frames, print their mean frame rate, the start-up\n"
+        "                    time and the time keys took (F and P rebuild), and stop\n"
+        "  --print-overlay   print every frame's overlay lines on standard output\n"
+        "  --help            show this text\n"
         "\n"
         "Keys: +/- object count, X model, H shader, F framebuffer size,\n"
         "P multisampling, I texture filter, M mipmaps, C culling, D depth test,\n"
@@ -49,6 +54,21 @@ bool ParseDisplaySize(const char* pText, Options* pOptions) {
          ParseCount(pEnd + 1, 1, MAX_DISPLAY_SIZE, &pOptions->displayHeight, &pEnd) && *pEnd == '\0';
 }
 
+// WxH, or WxH@HZ for a mode.
+bool ParseMode(const char* pText, HostSettings* pHost) {
+  const char* pEnd = nullptr;
+  if (!ParseCount(pText, 1, MAX_DISPLAY_SIZE, &pHost->modeWidth, &pEnd) || *pEnd != 'x' ||
+      !ParseCount(pEnd + 1, 1, MAX_DISPLAY_SIZE, &pHost->modeHeight, &pEnd)) {
+    return false;
+  }
+  return *pEnd == '\0' || (*pEnd == '@' && ParseCount(pEnd + 1, 1, 1000, &pHost->modeRefresh, &pEnd) && *pEnd == '\0');
+}
+
+bool ParseName(const char* pText, const char** ppName) {
+  *ppName = pText;
+  return *pText != '\0';
+}
+
 bool ParseWholeCount(const char* pText, uint32_t minimum, uint32_t* pValue) {
   const char* pEnd = nullptr;
   return ParseCount(pText, minimum, UINT32_MAX, pValue, &pEnd) && *pEnd == '\0';
@@ -64,6 +84,18 @@ const char* OptionValue(const char* pArgument, const char* pName) {
 bool ParseOption(const char* pArgument, Options* pOptions) {
   if (const char* pValue = OptionValue(pArgument, "--display")) {
     return ParseDisplaySize(pValue, pOptions);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--backend")) {
+    return ParseName(pValue, &pOptions->host.pBackend);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--device")) {
+    return ParseName(pValue, &pOptions->host.pDevice);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--connector")) {
+    return ParseName(pValue, &pOptions->host.pConnector);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--mode")) {
+    return ParseMode(pValue, &pOptions->host);
   }
   if (const char* pValue = OptionValue(pArgument, "--frames")) {
     return ParseWholeCount(pValue, 1, &pOptions->benchmarkFrames);

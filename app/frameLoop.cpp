@@ -3,6 +3,7 @@
 #include "app/keys.h"
 #include "app/overlayRows.h"
 #include "app/renderState.h"
+#include "display/host.h"
 #include "platform/clock.h"
 #include "platform/native.h"
 #include "scene/font.h"
@@ -53,4 +54,9 @@ void PrintRunSummary(const RunSummary& summary) {
   printf("%u frames in %.3f s: %.2f FPS\n", summary.framesDrawn, seconds, summary.framesDrawn / seconds);
   printf("Started in %.3f s; %u keys took %.3f s\n", SecondsBetween(summary.processStart, summary.loopStart),
          summary.keysApplied, summary.keySeconds);
+  HostPresentFigures present;
+  if (HostGetPresentFigures(&present)) {
+    printf("%u frames rendered, %u shown; the layer is stretched by %s\n", present.framesRendered,
+           present.framesShown, present.pStretch);
+  }
 }

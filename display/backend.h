@@ -25,11 +25,16 @@ struct DisplayBackend {
   void (*Present)(EGLDisplay display, EGLSurface surface);
   void (*RemoveLayer)(EGLDisplay display);
   int (*Snapshot)(uint8_t* pImage, uint32_t width, uint32_t height);
+  // Null where every finished frame is shown as it is.
+  HostPresentFigures (*GetPresentFigures)();
   // Nobody can see the display: the status line goes to the terminal.
   bool mirrorsStatus;
 };
 
 extern const DisplayBackend virtualBackend;
+#ifdef GRIDMARK_HAVE_KMS
+extern const DisplayBackend kmsBackend;
+#endif
 
 // The virtual display's size, set from the command line.
 void VirtualSetDisplaySize(uint32_t width, uint32_t height);

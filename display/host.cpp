@@ -25,6 +25,9 @@ namespace {
 // In the order "auto" tries them: a real screen before the virtual one, which
 // always works.
 const DisplayBackend* const backendTable[] = {
+#ifdef GRIDMARK_HAVE_KMS
+    &kmsBackend,
+#endif
     &virtualBackend,
 };
 
@@ -164,6 +167,14 @@ void HostRemoveLayer(EGLDisplay display) {
 
 int HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
   return host.pBackend->Snapshot(pImage, width, height);
+}
+
+bool HostGetPresentFigures(HostPresentFigures* pFigures) {
+  if (host.pBackend->GetPresentFigures == nullptr) {
+    return false;
+  }
+  *pFigures = host.pBackend->GetPresentFigures();
+  return true;
 }
 
 void HostShowStatus(const char* pText) {

@@ -72,6 +72,16 @@ void HostRemoveLayer(EGLDisplay display);
 // surface stretched over the display and multisampling resolved. 0 on success.
 int HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height);
 
+// How presenting went, for the summary of a run: the frames the program
+// finished and the frames the display showed, and how the layer is
+// stretched. False where every finished frame is shown as it is.
+struct HostPresentFigures {
+  uint32_t framesRendered;
+  uint32_t framesShown;
+  const char* pStretch;
+};
+bool HostGetPresentFigures(HostPresentFigures* pFigures);
+
 // Shows a status line where a user can see it when the display itself can't
 // be seen; HostEndStatus ends that line.
 void HostShowStatus(const char* pText);

@@ -149,6 +149,7 @@ const DisplayBackend virtualBackend = {"virtual",
                                         VirtualPresent,
                                         VirtualRemoveLayer,
                                         VirtualSnapshot,
+                                        nullptr,
                                         true};
 
 void VirtualSetDisplaySize(uint32_t width, uint32_t height) {

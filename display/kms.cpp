@@ -1,0 +1,600 @@
+// The Linux console through DRM/KMS: a GBM surface shown on a CRTC, EGL on
+// Mesa's GBM platform. The framebuffer is drawn at its own size and stretched
+// over the mode by the GL stretch pass; presenting flips the newest finished
+// frame whenever no flip is pending and never waits for the display's
+// refresh, so the frame rate measures rendering.
+
+#include "display/backend.h"
+#include "display/stretchPass.h"
+#include "platform/check.h"
+
+#include <EGL/eglext.h>
+#include <drm_fourcc.h>
+#include <fcntl.h>
+#include <gbm.h>
+#include <poll.h>
+#include <unistd.h>
+#include <xf86drm.h>
+#include <xf86drmMode.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t SCANOUT_FORMAT = GBM_FORMAT_XRGB8888;
+constexpr int MAX_CARDS = 16;
+// More than any GBM surface keeps; a new one beyond it is a fault.
+constexpr int MAX_SCANOUT_BUFFERS = 8;
+constexpr int FLIP_TIMEOUT_MILLISECS = 5000;
+
+// No alpha: the scan-out format has none, and the config must match it.
+const EGLint windowConfigAttributes[] = {EGL_RED_SIZE,     8,  EGL_GREEN_SIZE,   8,
+                                         EGL_BLUE_SIZE,    8,  EGL_DEPTH_SIZE,   16,
+                                         EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                         EGL_NONE};
+
+struct ScanoutBuffer {
+  gbm_bo* pBo;
+  uint32_t framebuffer;
+};
+
+struct KmsDisplay {
+  int fd;
+  char cardName[16];
+  char connectorName[32];
+  uint32_t connectorId;
+  uint32_t crtcId;
+  drmModeModeInfo mode;
+  drmModeCrtc* pSavedCrtc;
+  gbm_device* pGbm;
+  gbm_surface* pSurface;
+  EGLSurface eglSurface;
+  uint32_t layerWidth;
+  uint32_t layerHeight;
+  bool layerMultisampled;
+  bool modeSet;
+  // The DRM framebuffer of each buffer the surface has handed out.
+  ScanoutBuffer buffers[MAX_SCANOUT_BUFFERS];
+  gbm_bo* pShown;
+  gbm_bo* pFlipping;
+  gbm_bo* pReady;
+  // The last picture of a surface taken down, on screen until the next one.
+  uint32_t retiredFramebuffer;
+  EGLSync pendingFrame;
+  uint32_t framesRendered;
+  uint32_t framesShown;
+};
+
+KmsDisplay kms = {-1, "", "", 0, 0, {}, nullptr, nullptr, nullptr, EGL_NO_SURFACE, 0, 0, false, false, {},
+                  nullptr, nullptr, nullptr, 0, EGL_NO_SYNC, 0, 0};
+
+// ---------------------------------------------------------------------------
+// Finding a card, a connector and a mode
+
+struct Reason {
+  char* pText;
+  size_t size;
+};
+
+void Say(const Reason& reason, const char* pText) {
+  snprintf(reason.pText, reason.size, "%s", pText);
+}
+
+void ConnectorName(const drmModeConnector* pConnector, char* pName, size_t nameSize) {
+  const char* pType = drmModeGetConnectorTypeName(pConnector->connector_type);
+  snprintf(pName, nameSize, "%s-%u", pType != nullptr ? pType : "Unknown", pConnector->connector_type_id);
+}
+
+void ModeName(const drmModeModeInfo& mode, char* pName, size_t nameSize) {
+  snprintf(pName, nameSize, "%ux%u@%u", mode.hdisplay, mode.vdisplay, mode.vrefresh);
+}
+
+bool ModeMatches(const drmModeModeInfo& mode, const HostSettings& settings) {
+  return mode.hdisplay == settings.modeWidth && mode.vdisplay == settings.modeHeight &&
+         (settings.modeRefresh == 0 || mode.vrefresh == settings.modeRefresh);
+}
+
+// The asked-for mode, else the preferred one, else the first.
+const drmModeModeInfo* ChooseMode(const drmModeConnector* pConnector, const HostSettings& settings) {
+  for (int i = 0; i < pConnector->count_modes; ++i) {
+    const drmModeModeInfo& mode = pConnector->modes[i];
+    if (settings.modeWidth != 0 ? ModeMatches(mode, settings) : (mode.type & DRM_MODE_TYPE_PREFERRED) != 0) {
+      return &mode;
+    }
+  }
+  return settings.modeWidth == 0 && pConnector->count_modes > 0 ? &pConnector->modes[0] : nullptr;
+}
+
+void ListModes(const drmModeConnector* pConnector, const Reason& reason) {
+  size_t used = strlen(reason.pText);
+  for (int i = 0; i < pConnector->count_modes && used + 1 < reason.size; ++i) {
+    char name[32];
+    ModeName(pConnector->modes[i], name, sizeof(name));
+    used += static_cast<size_t>(snprintf(reason.pText + used, reason.size - used, "%s%s", i == 0 ? " " : ", ", name));
+  }
+}
+
+// The CRTC the connector's encoder drives now, else the first it can drive.
+uint32_t ChooseCrtc(int fd, const drmModeRes* pResources, const drmModeConnector* pConnector) {
+  if (drmModeEncoder* pEncoder = drmModeGetEncoder(fd, pConnector->encoder_id)) {
+    const uint32_t crtcId = pEncoder->crtc_id;
+    drmModeFreeEncoder(pEncoder);
+    if (crtcId != 0) {
+      return crtcId;
+    }
+  }
+  for (int e = 0; e < pConnector->count_encoders; ++e) {
+    drmModeEncoder* pEncoder = drmModeGetEncoder(fd, pConnector->encoders[e]);
+    if (pEncoder == nullptr) {
+      continue;
+    }
+    const uint32_t possible = pEncoder->possible_crtcs;
+    drmModeFreeEncoder(pEncoder);
+    for (int c = 0; c < pResources->count_crtcs; ++c) {
+      if ((possible & (1u << c)) != 0) {
+        return pResources->crtcs[c];
+      }
+    }
+  }
+  return 0;
+}
+
+// Takes the connector when it is connected, named as asked (or any name) and
+// has the asked-for mode. With a name asked for, a mismatch says why.
+bool TakeConnector(int fd, const drmModeRes* pResources, drmModeConnector* pConnector,
+                   const HostSettings& settings, const Reason& reason) {
+  char name[32];
+  ConnectorName(pConnector, name, sizeof(name));
+  const bool named = settings.pConnector != nullptr;
+  if ((named && strcmp(name, settings.pConnector) != 0) || pConnector->connection != DRM_MODE_CONNECTED) {
+    return false;
+  }
+  const drmModeModeInfo* pMode = ChooseMode(pConnector, settings);
+  if (pMode == nullptr) {
+    snprintf(reason.pText, reason.size, "no mode %ux%u on %s; its modes:", settings.modeWidth, settings.modeHeight,
+             name);
+    ListModes(pConnector, reason);
+    return false;
+  }
+  const uint32_t crtcId = ChooseCrtc(fd, pResources, pConnector);
+  if (crtcId == 0) {
+    snprintf(reason.pText, reason.size, "no CRTC can drive %s", name);
+    return false;
+  }
+  snprintf(kms.connectorName, sizeof(kms.connectorName), "%s", name);
+  kms.connectorId = pConnector->connector_id;
+  kms.crtcId = crtcId;
+  kms.mode = *pMode;
+  return true;
+}
+
+void ListConnectors(int fd, const drmModeRes* pResources, const Reason& reason) {
+  size_t used = strlen(reason.pText);
+  for (int i = 0; i < pResources->count_connectors && used + 1 < reason.size; ++i) {
+    drmModeConnector* pConnector = drmModeGetConnector(fd, pResources->connectors[i]);
+    if (pConnector == nullptr) {
+      continue;
+    }
+    char name[32];
+    ConnectorName(pConnector, name, sizeof(name));
+    used += static_cast<size_t>(snprintf(reason.pText + used, reason.size - used, " %s (%s)", name,
+                                         pConnector->connection == DRM_MODE_CONNECTED ? "connected" : "not connected"));
+    drmModeFreeConnector(pConnector);
+  }
+}
+
+// Render-only cards (the 3D core of many boards) have no resources and are
+// passed over, whatever their number.
+bool FindOutput(int fd, const char* pPath, const HostSettings& settings, const Reason& reason) {
+  drmModeRes* pResources = drmModeGetResources(fd);
+  if (pResources == nullptr) {
+    snprintf(reason.pText, reason.size, "%s has no display outputs (a render-only device)", pPath);
+    return false;
+  }
+  bool found = false;
+  snprintf(reason.pText, reason.size, "no connected connector on %s", pPath);
+  for (int i = 0; i < pResources->count_connectors && !found; ++i) {
+    drmModeConnector* pConnector = drmModeGetConnector(fd, pResources->connectors[i]);
+    if (pConnector != nullptr) {
+      found = TakeConnector(fd, pResources, pConnector, settings, reason);
+      drmModeFreeConnector(pConnector);
+    }
+  }
+  if (!found && settings.pConnector != nullptr && strncmp(reason.pText, "no mode", 7) != 0) {
+    snprintf(reason.pText, reason.size, "no connected connector named %s on %s; its connectors:",
+             settings.pConnector, pPath);
+    ListConnectors(fd, pResources, reason);
+  }
+  drmModeFreeResources(pResources);
+  return found;
+}
+
+// Nothing else may be driving the screen: a desktop or another program that
+// is DRM master keeps it.
+bool TakeMaster(int fd, const char* pPath, const Reason& reason) {
+  if (drmSetMaster(fd) == 0 || drmIsMaster(fd)) {
+    return true;
+  }
+  snprintf(reason.pText, reason.size, "another program is DRM master of %s (a desktop or another program drives it)",
+           pPath);
+  return false;
+}
+
+bool OpenCard(const char* pPath, const HostSettings& settings, const Reason& reason) {
+  const int fd = open(pPath, O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    snprintf(reason.pText, reason.size, "cannot open %s: %s", pPath, strerror(errno));
+    return false;
+  }
+  if (!FindOutput(fd, pPath, settings, reason) || !TakeMaster(fd, pPath, reason)) {
+    close(fd);
+    return false;
+  }
+  kms.fd = fd;
+  const char* pSlash = strrchr(pPath, '/');
+  snprintf(kms.cardName, sizeof(kms.cardName), "%s", pSlash != nullptr ? pSlash + 1 : pPath);
+  return true;
+}
+
+// Every card is tried, since the display's number changes between boards
+// and boots.
+bool OpenFirstCard(const HostSettings& settings, const Reason& reason) {
+  bool anyDevice = false;
+  char firstProblem[512] = "";
+  for (int card = 0; card < MAX_CARDS; ++card) {
+    char path[32];
+    snprintf(path, sizeof(path), "/dev/dri/card%d", card);
+    if (access(path, F_OK) != 0) {
+      continue;
+    }
+    anyDevice = true;
+    if (OpenCard(path, settings, reason)) {
+      return true;
+    }
+    if (firstProblem[0] == '\0' || strncmp(firstProblem, "/dev", 4) == 0) {
+      snprintf(firstProblem, sizeof(firstProblem), "%s", reason.pText);
+    }
+  }
+  if (!anyDevice) {
+    Say(reason, "no DRM device (/dev/dri/card*)");
+  } else {
+    Say(reason, firstProblem);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Scan-out buffers and flips
+
+uint32_t AddFramebuffer(gbm_bo* pBo) {
+  const uint32_t handles[4] = {gbm_bo_get_handle(pBo).u32, 0, 0, 0};
+  const uint32_t pitches[4] = {gbm_bo_get_stride(pBo), 0, 0, 0};
+  const uint32_t offsets[4] = {0, 0, 0, 0};
+  const uint64_t modifier = gbm_bo_get_modifier(pBo);
+  uint32_t framebuffer = 0;
+  int ret;
+  // Mesa's software path hands out buffers without a modifier; naming one
+  // then makes the mode set fail.
+  if (modifier != DRM_FORMAT_MOD_INVALID) {
+    const uint64_t modifiers[4] = {modifier, 0, 0, 0};
+    ret = drmModeAddFB2WithModifiers(kms.fd, gbm_bo_get_width(pBo), gbm_bo_get_height(pBo), SCANOUT_FORMAT, handles,
+                                     pitches, offsets, modifiers, &framebuffer, DRM_MODE_FB_MODIFIERS);
+  } else {
+    ret = drmModeAddFB2(kms.fd, gbm_bo_get_width(pBo), gbm_bo_get_height(pBo), SCANOUT_FORMAT, handles, pitches,
+                        offsets, &framebuffer, 0);
+  }
+  FATAL_CHECK(ret == 0);
+  return framebuffer;
+}
+
+// The surface hands out the same few buffers again and again; each gets its
+// DRM framebuffer once.
+uint32_t FramebufferOf(gbm_bo* pBo) {
+  ScanoutBuffer* pFree = nullptr;
+  for (ScanoutBuffer& buffer : kms.buffers) {
+    if (buffer.pBo == pBo) {
+      return buffer.framebuffer;
+    }
+    if (buffer.pBo == nullptr && pFree == nullptr) {
+      pFree = &buffer;
+    }
+  }
+  FATAL_CHECK(pFree != nullptr);
+  *pFree = {pBo, AddFramebuffer(pBo)};
+  return pFree->framebuffer;
+}
+
+void ReleaseBuffer(gbm_bo** ppBo) {
+  if (*ppBo != nullptr) {
+    gbm_surface_release_buffer(kms.pSurface, *ppBo);
+    *ppBo = nullptr;
+  }
+}
+
+void RemoveRetiredFramebuffer() {
+  if (kms.retiredFramebuffer != 0) {
+    drmModeRmFB(kms.fd, kms.retiredFramebuffer);
+    kms.retiredFramebuffer = 0;
+  }
+}
+
+void FlipReadyFrame() {
+  if (drmModePageFlip(kms.fd, kms.crtcId, FramebufferOf(kms.pReady), DRM_MODE_PAGE_FLIP_EVENT, nullptr) == 0) {
+    kms.pFlipping = kms.pReady;
+    kms.pReady = nullptr;
+  }
+}
+
+void OnFlipDone(int, unsigned int, unsigned int, unsigned int, void*) {
+  ReleaseBuffer(&kms.pShown);
+  kms.pShown = kms.pFlipping;
+  kms.pFlipping = nullptr;
+  kms.framesShown += 1;
+  if (kms.pReady != nullptr) {
+    FlipReadyFrame();
+  }
+}
+
+// Handles the flips the display has finished, waiting up to timeout for one.
+void HandleFlipEvents(int timeoutMillisecs) {
+  pollfd events = {kms.fd, POLLIN, 0};
+  if (poll(&events, 1, timeoutMillisecs) <= 0) {
+    return;
+  }
+  drmEventContext context;
+  memset(&context, 0, sizeof(context));
+  context.version = 2;
+  context.page_flip_handler = OnFlipDone;
+  drmHandleEvent(kms.fd, &context);
+}
+
+void WaitForFlip() {
+  for (int waited = 0; kms.pFlipping != nullptr && waited < FLIP_TIMEOUT_MILLISECS; waited += 100) {
+    HandleFlipEvents(100);
+  }
+  FATAL_CHECK(kms.pFlipping == nullptr);
+}
+
+void SetModeWithFrame(gbm_bo* pBo) {
+  const int ret = drmModeSetCrtc(kms.fd, kms.crtcId, FramebufferOf(pBo), 0, 0, &kms.connectorId, 1, &kms.mode);
+  FATAL_CHECK(ret == 0);
+  kms.pShown = pBo;
+  kms.modeSet = true;
+  kms.framesShown += 1;
+  RemoveRetiredFramebuffer();
+}
+
+// The newest finished frame waits for the display; an older one waiting is
+// dropped, since showing it would only be late.
+void OfferFrame(gbm_bo* pBo) {
+  if (!kms.modeSet) {
+    SetModeWithFrame(pBo);
+    return;
+  }
+  ReleaseBuffer(&kms.pReady);
+  kms.pReady = pBo;
+  if (kms.pFlipping == nullptr) {
+    FlipReadyFrame();
+  }
+}
+
+// The next frame needs a buffer that is neither shown nor flipping; only when
+// the surface has none left does presenting wait for the display.
+void KeepABufferFree() {
+  while (gbm_surface_has_free_buffers(kms.pSurface) == 0) {
+    if (kms.pReady != nullptr) {
+      ReleaseBuffer(&kms.pReady);
+    } else {
+      WaitForFlip();
+    }
+  }
+}
+
+void WaitForPendingFrame(EGLDisplay display) {
+  if (kms.pendingFrame == EGL_NO_SYNC) {
+    return;
+  }
+  eglClientWaitSync(display, kms.pendingFrame, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
+  eglDestroySync(display, kms.pendingFrame);
+  kms.pendingFrame = EGL_NO_SYNC;
+}
+
+void RestoreSavedCrtc() {
+  drmModeCrtc* pSaved = kms.pSavedCrtc;
+  if (pSaved == nullptr) {
+    return;
+  }
+  if (pSaved->mode_valid != 0) {
+    drmModeSetCrtc(kms.fd, pSaved->crtc_id, pSaved->buffer_id, pSaved->x, pSaved->y, &kms.connectorId, 1,
+                   &pSaved->mode);
+  } else {
+    drmModeSetCrtc(kms.fd, pSaved->crtc_id, 0, 0, 0, nullptr, 0, nullptr);
+  }
+  drmModeFreeCrtc(pSaved);
+  kms.pSavedCrtc = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The backend's entry
+
+bool KmsOpen(const HostSettings& settings, char* pReasonText, size_t reasonSize) {
+  const Reason reason = {pReasonText, reasonSize};
+  const bool opened = settings.pDevice != nullptr ? OpenCard(settings.pDevice, settings, reason)
+                                                  : OpenFirstCard(settings, reason);
+  if (!opened) {
+    return false;
+  }
+  kms.pSavedCrtc = drmModeGetCrtc(kms.fd, kms.crtcId);
+  kms.pGbm = gbm_create_device(kms.fd);
+  if (kms.pGbm == nullptr) {
+    Say(reason, "GBM cannot use the device");
+    drmModeFreeCrtc(kms.pSavedCrtc);
+    kms.pSavedCrtc = nullptr;
+    drmDropMaster(kms.fd);
+    close(kms.fd);
+    kms.fd = -1;
+    return false;
+  }
+  return true;
+}
+
+// Also runs from a fatal check, with the GL still holding the surface: the
+// screen and the device are given back, the GBM objects are left to the
+// process's end.
+void KmsClose() {
+  if (kms.fd < 0) {
+    return;
+  }
+  RestoreSavedCrtc();
+  RemoveRetiredFramebuffer();
+  if (kms.pSurface == nullptr) {
+    gbm_device_destroy(kms.pGbm);
+    kms.pGbm = nullptr;
+  }
+  drmDropMaster(kms.fd);
+  close(kms.fd);
+  kms.fd = -1;
+}
+
+void KmsDescribe(char* pText, size_t textSize) {
+  char mode[32];
+  ModeName(kms.mode, mode, sizeof(mode));
+  snprintf(pText, textSize, "kms, %s, %s, %s, GL stretch", kms.cardName, kms.connectorName, mode);
+}
+
+int KmsGetDisplaySize(uint32_t* pWidth, uint32_t* pHeight) {
+  *pWidth = kms.mode.hdisplay;
+  *pHeight = kms.mode.vdisplay;
+  return 0;
+}
+
+EGLDisplay KmsGetEGLDisplay() {
+  return eglGetPlatformDisplay(EGL_PLATFORM_GBM_KHR, kms.pGbm, nullptr);
+}
+
+const EGLint* KmsConfigAttributes(bool) {
+  return windowConfigAttributes;
+}
+
+// Mesa refuses a GBM surface whose format is not the config's native visual.
+EGLConfig KmsChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs) {
+  for (EGLint i = 0; i < numConfigs; ++i) {
+    EGLint visual = 0;
+    if (eglGetConfigAttrib(display, pConfigs[i], EGL_NATIVE_VISUAL_ID, &visual) &&
+        static_cast<uint32_t>(visual) == SCANOUT_FORMAT) {
+      return pConfigs[i];
+    }
+  }
+  return pConfigs[0];
+}
+
+void KmsAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
+  kms.layerWidth = fbWidth;
+  kms.layerHeight = fbHeight;
+  kms.layerMultisampled = multisampling;
+}
+
+EGLSurface KmsCreateSurface(EGLDisplay display, EGLConfig config) {
+  kms.pSurface = gbm_surface_create(kms.pGbm, kms.mode.hdisplay, kms.mode.vdisplay, SCANOUT_FORMAT,
+                                    GBM_BO_USE_SCANOUT | GBM_BO_USE_RENDERING);
+  FATAL_CHECK(kms.pSurface != nullptr);
+  kms.eglSurface = eglCreatePlatformWindowSurface(display, config, kms.pSurface, nullptr);
+  return kms.eglSurface;
+}
+
+void KmsSurfaceCurrent() {
+  StretchPassCreate(kms.layerWidth, kms.layerHeight, kms.layerMultisampled, kms.mode.hdisplay, kms.mode.vdisplay);
+  kms.modeSet = false;
+}
+
+// This frame's fence is waited for one frame later, as on the virtual
+// display: the loop never runs more than one frame ahead of the rendering.
+void KmsPresent(EGLDisplay display, EGLSurface surface) {
+  StretchPassDraw();
+  const EGLSync frame = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
+  eglSwapBuffers(display, surface);
+  WaitForPendingFrame(display);
+  kms.pendingFrame = frame;
+  gbm_bo* pFrame = gbm_surface_lock_front_buffer(kms.pSurface);
+  FATAL_CHECK(pFrame != nullptr);
+  kms.framesRendered += 1;
+  HandleFlipEvents(0);
+  OfferFrame(pFrame);
+  KeepABufferFree();
+}
+
+// The picture on screen stays until the next surface's first frame replaces
+// it: the mode stays set across a rebuild.
+void KmsRemoveLayer(EGLDisplay display) {
+  WaitForPendingFrame(display);
+  WaitForFlip();
+  ReleaseBuffer(&kms.pReady);
+  for (ScanoutBuffer& buffer : kms.buffers) {
+    if (buffer.pBo != nullptr && buffer.pBo == kms.pShown) {
+      RemoveRetiredFramebuffer();
+      kms.retiredFramebuffer = buffer.framebuffer;
+    } else if (buffer.pBo != nullptr) {
+      drmModeRmFB(kms.fd, buffer.framebuffer);
+    }
+    buffer = {nullptr, 0};
+  }
+  ReleaseBuffer(&kms.pShown);
+  StretchPassDelete();
+  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroySurface(display, kms.eglSurface);
+  kms.eglSurface = EGL_NO_SURFACE;
+  gbm_surface_destroy(kms.pSurface);
+  kms.pSurface = nullptr;
+  kms.modeSet = false;
+}
+
+// What the screen shows is the buffer being scanned out, read through GBM.
+int KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
+  if (kms.pShown == nullptr || width != kms.mode.hdisplay || height != kms.mode.vdisplay) {
+    return -1;
+  }
+  uint32_t stride = 0;
+  void* pMapping = nullptr;
+  const uint8_t* pPixels =
+      static_cast<const uint8_t*>(gbm_bo_map(kms.pShown, 0, 0, width, height, GBM_BO_TRANSFER_READ, &stride, &pMapping));
+  if (pPixels == nullptr) {
+    return -1;
+  }
+  // XRGB8888 is little-endian: blue, green, red, unused.
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* pRow = pPixels + static_cast<size_t>(y) * stride;
+    uint8_t* pOut = pImage + static_cast<size_t>(y) * width * 3;
+    for (uint32_t x = 0; x < width; ++x) {
+      pOut[x * 3 + 0] = pRow[x * 4 + 2];
+      pOut[x * 3 + 1] = pRow[x * 4 + 1];
+      pOut[x * 3 + 2] = pRow[x * 4 + 0];
+    }
+  }
+  gbm_bo_unmap(kms.pShown, pMapping);
+  return 0;
+}
+
+HostPresentFigures KmsGetPresentFigures() {
+  return {kms.framesRendered, kms.framesShown, "GL stretch"};
+}
+
+}  // namespace
+
+const DisplayBackend kmsBackend = {"kms",
+                                   KmsOpen,
+                                   KmsClose,
+                                   KmsDescribe,
+                                   KmsGetDisplaySize,
+                                   KmsGetEGLDisplay,
+                                   KmsConfigAttributes,
+                                   KmsChooseConfig,
+                                   KmsAddLayer,
+                                   KmsCreateSurface,
+                                   KmsSurfaceCurrent,
+                                   KmsPresent,
+                                   KmsRemoveLayer,
+                                   KmsSnapshot,
+                                   KmsGetPresentFigures,
+                                   false};
