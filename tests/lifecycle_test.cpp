@@ -115,6 +115,9 @@ TEST_F(Lifecycle, CommandLine) {
       {"display of zero", {"--display=0x480"}, 2, "", "Usage: gridmark"},
       {"display with junk", {"--display=640x480x"}, 2, "", "Usage: gridmark"},
       {"frames of zero", {"--frames=0"}, 2, "", "Usage: gridmark"},
+      {"backend without a name", {"--backend="}, 2, "", "Usage: gridmark"},
+      {"mode with an empty refresh", {"--mode=640x480@"}, 2, "", "Usage: gridmark"},
+      {"backend not in the table", {"--backend=dispmanx"}, 1, "", "no display backend named 'dispmanx'"},
   };
   for (const OptionCase& c : cases) {
     const ProgramResult result = RunWithKeys(folder, c.arguments, "\x1b");
@@ -123,6 +126,43 @@ TEST_F(Lifecycle, CommandLine) {
     EXPECT_NE(result.err.find(c.inErr), std::string::npos) << c.name << ":\n" << result.err;
     // Nothing starts when the command line is refused or only asks for help.
     EXPECT_EQ(result.out.find("Compiling"), std::string::npos) << c.name;
+  }
+}
+
+bool MachineHasDrmCard() {
+  for (int card = 0; card < 16; ++card) {
+    if (access(("/dev/dri/card" + std::to_string(card)).c_str(), F_OK) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where no screen can be had, naming KMS says why and starts nothing, while
+// the automatic choice still runs on the virtual display. (The KMS display
+// itself is tested in a virtual machine: tests/vm.)
+TEST_F(Lifecycle, DisplayChoiceWithoutAScreen) {
+  if (MachineHasDrmCard()) {
+    GTEST_SKIP() << "this machine has a DRM card";
+  }
+  const OptionCase cases[] = {
+      {"kms", {"--backend=kms"}, 1, "", "gridmark: display kms: no DRM device (/dev/dri/card*)\n"},
+      {"kms on a device without outputs", {"--backend=kms", "--device=/dev/null"}, 1, "",
+       "gridmark: display kms: /dev/null has no display outputs"},
+      {"kms on a missing device", {"--backend=kms", "--device=/dev/dri/card9"}, 1, "",
+       "cannot open /dev/dri/card9: No such file or directory"},
+      {"auto", {"--frames=2"}, 0, "Cleaning up", "gridmark: display: virtual, 1920x1080\n"},
+      {"virtual", {"--backend=virtual", "--frames=2", "--display=64x36"}, 0, "Cleaning up",
+       "gridmark: display: virtual, 64x36\n"},
+  };
+  for (const OptionCase& c : cases) {
+    const ProgramResult result = RunWithKeys(folder, c.arguments, "");
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.name << ":\n" << result.err;
+    EXPECT_NE(result.out.find(c.inOut), std::string::npos) << c.name << ":\n" << result.out;
+    EXPECT_NE(result.err.find(c.inErr), std::string::npos) << c.name << ":\n" << result.err;
+    if (c.exitStatus != 0) {
+      EXPECT_EQ(result.out.find("Compiling"), std::string::npos) << c.name;
+    }
   }
 }
 
