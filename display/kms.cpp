@@ -1,10 +1,13 @@
 // The Linux console through DRM/KMS: a GBM surface shown on a CRTC, EGL on
 // Mesa's GBM platform. The framebuffer is drawn at its own size and stretched
-// over the mode by the GL stretch pass; presenting flips the newest finished
-// frame whenever no flip is pending and never waits for the display's
-// refresh, so the frame rate measures rendering.
+// over the mode by the display controller where its primary plane can scale
+// (atomic commits, as the old layer did), else by the GL stretch pass.
+// Presenting flips the newest finished frame whenever no flip is pending and
+// never waits for the display's refresh, so the frame rate measures
+// rendering.
 
 #include "display/backend.h"
+#include "display/stretch.h"
 #include "display/stretchPass.h"
 #include "platform/check.h"
 
@@ -20,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -30,10 +34,27 @@ constexpr int MAX_SCANOUT_BUFFERS = 8;
 constexpr int FLIP_TIMEOUT_MILLISECS = 5000;
 
 // No alpha: the scan-out format has none, and the config must match it.
-const EGLint windowConfigAttributes[] = {EGL_RED_SIZE,     8,  EGL_GREEN_SIZE,   8,
-                                         EGL_BLUE_SIZE,    8,  EGL_DEPTH_SIZE,   16,
+const EGLint windowConfigAttributes[] = {EGL_RED_SIZE,  8,  EGL_GREEN_SIZE,   8,
+                                         EGL_BLUE_SIZE, 8,  EGL_DEPTH_SIZE,   16,
                                          EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                                          EGL_NONE};
+
+// What an atomic commit sets, by property id.
+struct AtomicProperties {
+  uint32_t connectorCrtc;
+  uint32_t crtcModeId;
+  uint32_t crtcActive;
+  uint32_t planeFb;
+  uint32_t planeCrtc;
+  uint32_t planeSrcX;
+  uint32_t planeSrcY;
+  uint32_t planeSrcW;
+  uint32_t planeSrcH;
+  uint32_t planeCrtcX;
+  uint32_t planeCrtcY;
+  uint32_t planeCrtcW;
+  uint32_t planeCrtcH;
+};
 
 struct ScanoutBuffer {
   gbm_bo* pBo;
@@ -41,16 +62,23 @@ struct ScanoutBuffer {
 };
 
 struct KmsDisplay {
-  int fd;
+  int fd = -1;
   char cardName[16];
   char connectorName[32];
   uint32_t connectorId;
   uint32_t crtcId;
+  uint32_t crtcIndex;
   drmModeModeInfo mode;
+  // The primary plane scales: the surface is the framebuffer's size and
+  // atomic commits stretch it over the mode.
+  bool planeScales;
+  uint32_t planeId;
+  uint32_t modeBlob;
+  AtomicProperties atomic;
   drmModeCrtc* pSavedCrtc;
   gbm_device* pGbm;
   gbm_surface* pSurface;
-  EGLSurface eglSurface;
+  EGLSurface eglSurface = EGL_NO_SURFACE;
   uint32_t layerWidth;
   uint32_t layerHeight;
   bool layerMultisampled;
@@ -62,13 +90,12 @@ struct KmsDisplay {
   gbm_bo* pReady;
   // The last picture of a surface taken down, on screen until the next one.
   uint32_t retiredFramebuffer;
-  EGLSync pendingFrame;
+  EGLSync pendingFrame = EGL_NO_SYNC;
   uint32_t framesRendered;
   uint32_t framesShown;
 };
 
-KmsDisplay kms = {-1, "", "", 0, 0, {}, nullptr, nullptr, nullptr, EGL_NO_SURFACE, 0, 0, false, false, {},
-                  nullptr, nullptr, nullptr, 0, EGL_NO_SYNC, 0, 0};
+KmsDisplay kms;
 
 // ---------------------------------------------------------------------------
 // Finding a card, a connector and a mode
@@ -143,8 +170,8 @@ uint32_t ChooseCrtc(int fd, const drmModeRes* pResources, const drmModeConnector
 
 // Takes the connector when it is connected, named as asked (or any name) and
 // has the asked-for mode. With a name asked for, a mismatch says why.
-bool TakeConnector(int fd, const drmModeRes* pResources, drmModeConnector* pConnector,
-                   const HostSettings& settings, const Reason& reason) {
+bool TakeConnector(int fd, const drmModeRes* pResources, drmModeConnector* pConnector, const HostSettings& settings,
+                   const Reason& reason) {
   char name[32];
   ConnectorName(pConnector, name, sizeof(name));
   const bool named = settings.pConnector != nullptr;
@@ -166,6 +193,11 @@ bool TakeConnector(int fd, const drmModeRes* pResources, drmModeConnector* pConn
   snprintf(kms.connectorName, sizeof(kms.connectorName), "%s", name);
   kms.connectorId = pConnector->connector_id;
   kms.crtcId = crtcId;
+  for (int c = 0; c < pResources->count_crtcs; ++c) {
+    if (pResources->crtcs[c] == crtcId) {
+      kms.crtcIndex = static_cast<uint32_t>(c);
+    }
+  }
   kms.mode = *pMode;
   return true;
 }
@@ -203,8 +235,8 @@ bool FindOutput(int fd, const char* pPath, const HostSettings& settings, const R
     }
   }
   if (!found && settings.pConnector != nullptr && strncmp(reason.pText, "no mode", 7) != 0) {
-    snprintf(reason.pText, reason.size, "no connected connector named %s on %s; its connectors:",
-             settings.pConnector, pPath);
+    snprintf(reason.pText, reason.size, "no connected connector named %s on %s; its connectors:", settings.pConnector,
+             pPath);
     ListConnectors(fd, pResources, reason);
   }
   drmModeFreeResources(pResources);
@@ -266,6 +298,146 @@ bool OpenFirstCard(const HostSettings& settings, const Reason& reason) {
 }
 
 // ---------------------------------------------------------------------------
+// The plane scaler
+
+// The id of an object's property, and its value; false when it has none.
+bool FindProperty(uint32_t objectId, uint32_t objectType, const char* pName, uint32_t* pId, uint64_t* pValue) {
+  drmModeObjectProperties* pProperties = drmModeObjectGetProperties(kms.fd, objectId, objectType);
+  bool found = false;
+  for (uint32_t i = 0; pProperties != nullptr && i < pProperties->count_props && !found; ++i) {
+    drmModePropertyRes* pProperty = drmModeGetProperty(kms.fd, pProperties->props[i]);
+    if (pProperty != nullptr && strcmp(pProperty->name, pName) == 0) {
+      *pId = pProperty->prop_id;
+      *pValue = pProperties->prop_values[i];
+      found = true;
+    }
+    drmModeFreeProperty(pProperty);
+  }
+  drmModeFreeObjectProperties(pProperties);
+  return found;
+}
+
+uint32_t PropertyId(uint32_t objectId, uint32_t objectType, const char* pName) {
+  uint32_t id = 0;
+  uint64_t value = 0;
+  return FindProperty(objectId, objectType, pName, &id, &value) ? id : 0;
+}
+
+uint32_t FindPrimaryPlane() {
+  drmModePlaneRes* pPlanes = drmModeGetPlaneResources(kms.fd);
+  uint32_t primary = 0;
+  for (uint32_t i = 0; pPlanes != nullptr && i < pPlanes->count_planes && primary == 0; ++i) {
+    drmModePlane* pPlane = drmModeGetPlane(kms.fd, pPlanes->planes[i]);
+    uint32_t typeId = 0;
+    uint64_t type = 0;
+    if (pPlane != nullptr && (pPlane->possible_crtcs & (1u << kms.crtcIndex)) != 0 &&
+        FindProperty(pPlane->plane_id, DRM_MODE_OBJECT_PLANE, "type", &typeId, &type) &&
+        type == DRM_PLANE_TYPE_PRIMARY) {
+      primary = pPlane->plane_id;
+    }
+    drmModeFreePlane(pPlane);
+  }
+  drmModeFreePlaneResources(pPlanes);
+  return primary;
+}
+
+bool FindAtomicProperties() {
+  AtomicProperties& a = kms.atomic;
+  const uint32_t plane = kms.planeId;
+  a.connectorCrtc = PropertyId(kms.connectorId, DRM_MODE_OBJECT_CONNECTOR, "CRTC_ID");
+  a.crtcModeId = PropertyId(kms.crtcId, DRM_MODE_OBJECT_CRTC, "MODE_ID");
+  a.crtcActive = PropertyId(kms.crtcId, DRM_MODE_OBJECT_CRTC, "ACTIVE");
+  a.planeFb = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "FB_ID");
+  a.planeCrtc = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "CRTC_ID");
+  a.planeSrcX = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "SRC_X");
+  a.planeSrcY = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "SRC_Y");
+  a.planeSrcW = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "SRC_W");
+  a.planeSrcH = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "SRC_H");
+  a.planeCrtcX = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "CRTC_X");
+  a.planeCrtcY = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "CRTC_Y");
+  a.planeCrtcW = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "CRTC_W");
+  a.planeCrtcH = PropertyId(plane, DRM_MODE_OBJECT_PLANE, "CRTC_H");
+  const uint32_t all[] = {a.connectorCrtc, a.crtcModeId, a.crtcActive, a.planeFb,   a.planeCrtc,
+                          a.planeSrcX,     a.planeSrcY,  a.planeSrcW,  a.planeSrcH, a.planeCrtcX,
+                          a.planeCrtcY,    a.planeCrtcW, a.planeCrtcH};
+  for (const uint32_t id : all) {
+    if (id == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Shows framebuffer fb, width x height pixels, over the whole mode; with
+// modeset, sets the mode as well.
+int CommitPlane(uint32_t fb, uint32_t width, uint32_t height, uint32_t flags, bool modeset) {
+  const AtomicProperties& a = kms.atomic;
+  drmModeAtomicReq* pRequest = drmModeAtomicAlloc();
+  if (modeset) {
+    drmModeAtomicAddProperty(pRequest, kms.connectorId, a.connectorCrtc, kms.crtcId);
+    drmModeAtomicAddProperty(pRequest, kms.crtcId, a.crtcModeId, kms.modeBlob);
+    drmModeAtomicAddProperty(pRequest, kms.crtcId, a.crtcActive, 1);
+    flags |= DRM_MODE_ATOMIC_ALLOW_MODESET;
+  }
+  // Source coordinates are 16.16 fixed point; whole pixels suit every scaler.
+  const uint32_t plane = kms.planeId;
+  drmModeAtomicAddProperty(pRequest, plane, a.planeFb, fb);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeCrtc, kms.crtcId);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeSrcX, 0);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeSrcY, 0);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeSrcW, static_cast<uint64_t>(width) << 16);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeSrcH, static_cast<uint64_t>(height) << 16);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeCrtcX, 0);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeCrtcY, 0);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeCrtcW, kms.mode.hdisplay);
+  drmModeAtomicAddProperty(pRequest, plane, a.planeCrtcH, kms.mode.vdisplay);
+  const int ret = drmModeAtomicCommit(kms.fd, pRequest, flags, nullptr);
+  drmModeAtomicFree(pRequest);
+  return ret;
+}
+
+// A test-only commit of a buffer the size of the F cycle's first step,
+// stretched over the mode: drivers that cannot scale refuse it.
+bool TestPlaneScaling() {
+  const uint32_t width = kms.mode.hdisplay * 2 / 3;
+  const uint32_t height = kms.mode.vdisplay * 2 / 3;
+  uint32_t handle = 0;
+  uint32_t pitch = 0;
+  uint64_t size = 0;
+  if (width == 0 || height == 0 || drmModeCreateDumbBuffer(kms.fd, width, height, 32, 0, &handle, &pitch, &size) != 0) {
+    return false;
+  }
+  const uint32_t handles[4] = {handle, 0, 0, 0};
+  const uint32_t pitches[4] = {pitch, 0, 0, 0};
+  const uint32_t offsets[4] = {0, 0, 0, 0};
+  uint32_t fb = 0;
+  bool scales = false;
+  if (drmModeAddFB2(kms.fd, width, height, SCANOUT_FORMAT, handles, pitches, offsets, &fb, 0) == 0) {
+    scales = CommitPlane(fb, width, height, DRM_MODE_ATOMIC_TEST_ONLY, true) == 0;
+    drmModeRmFB(kms.fd, fb);
+  }
+  drmModeDestroyDumbBuffer(kms.fd, handle);
+  return scales;
+}
+
+bool FindPlaneScaler() {
+  if (drmSetClientCap(kms.fd, DRM_CLIENT_CAP_UNIVERSAL_PLANES, 1) != 0 ||
+      drmSetClientCap(kms.fd, DRM_CLIENT_CAP_ATOMIC, 1) != 0) {
+    return false;
+  }
+  kms.planeId = FindPrimaryPlane();
+  if (kms.planeId == 0 || !FindAtomicProperties() ||
+      drmModeCreatePropertyBlob(kms.fd, &kms.mode, sizeof(kms.mode), &kms.modeBlob) != 0) {
+    return false;
+  }
+  return TestPlaneScaling();
+}
+
+const char* StretchName() {
+  return kms.planeScales ? "display scaler" : "GL stretch";
+}
+
+// ---------------------------------------------------------------------------
 // Scan-out buffers and flips
 
 uint32_t AddFramebuffer(gbm_bo* pBo) {
@@ -320,8 +492,17 @@ void RemoveRetiredFramebuffer() {
   }
 }
 
+// Asynchronous flips may be advertised and still refused, so a flip always
+// waits for the display's next refresh, and frames finished meanwhile wait.
+int Flip(uint32_t fb) {
+  if (kms.planeScales) {
+    return CommitPlane(fb, kms.layerWidth, kms.layerHeight, DRM_MODE_ATOMIC_NONBLOCK | DRM_MODE_PAGE_FLIP_EVENT, false);
+  }
+  return drmModePageFlip(kms.fd, kms.crtcId, fb, DRM_MODE_PAGE_FLIP_EVENT, nullptr);
+}
+
 void FlipReadyFrame() {
-  if (drmModePageFlip(kms.fd, kms.crtcId, FramebufferOf(kms.pReady), DRM_MODE_PAGE_FLIP_EVENT, nullptr) == 0) {
+  if (Flip(FramebufferOf(kms.pReady)) == 0) {
     kms.pFlipping = kms.pReady;
     kms.pReady = nullptr;
   }
@@ -358,7 +539,9 @@ void WaitForFlip() {
 }
 
 void SetModeWithFrame(gbm_bo* pBo) {
-  const int ret = drmModeSetCrtc(kms.fd, kms.crtcId, FramebufferOf(pBo), 0, 0, &kms.connectorId, 1, &kms.mode);
+  const uint32_t fb = FramebufferOf(pBo);
+  const int ret = kms.planeScales ? CommitPlane(fb, kms.layerWidth, kms.layerHeight, 0, true)
+                                  : drmModeSetCrtc(kms.fd, kms.crtcId, fb, 0, 0, &kms.connectorId, 1, &kms.mode);
   FATAL_CHECK(ret == 0);
   kms.pShown = pBo;
   kms.modeSet = true;
@@ -421,8 +604,8 @@ void RestoreSavedCrtc() {
 
 bool KmsOpen(const HostSettings& settings, char* pReasonText, size_t reasonSize) {
   const Reason reason = {pReasonText, reasonSize};
-  const bool opened = settings.pDevice != nullptr ? OpenCard(settings.pDevice, settings, reason)
-                                                  : OpenFirstCard(settings, reason);
+  const bool opened =
+      settings.pDevice != nullptr ? OpenCard(settings.pDevice, settings, reason) : OpenFirstCard(settings, reason);
   if (!opened) {
     return false;
   }
@@ -437,6 +620,7 @@ bool KmsOpen(const HostSettings& settings, char* pReasonText, size_t reasonSize)
     kms.fd = -1;
     return false;
   }
+  kms.planeScales = FindPlaneScaler();
   return true;
 }
 
@@ -449,6 +633,10 @@ void KmsClose() {
   }
   RestoreSavedCrtc();
   RemoveRetiredFramebuffer();
+  if (kms.modeBlob != 0) {
+    drmModeDestroyPropertyBlob(kms.fd, kms.modeBlob);
+    kms.modeBlob = 0;
+  }
   if (kms.pSurface == nullptr) {
     gbm_device_destroy(kms.pGbm);
     kms.pGbm = nullptr;
@@ -461,7 +649,7 @@ void KmsClose() {
 void KmsDescribe(char* pText, size_t textSize) {
   char mode[32];
   ModeName(kms.mode, mode, sizeof(mode));
-  snprintf(pText, textSize, "kms, %s, %s, %s, GL stretch", kms.cardName, kms.connectorName, mode);
+  snprintf(pText, textSize, "kms, %s, %s, %s, %s", kms.cardName, kms.connectorName, mode, StretchName());
 }
 
 int KmsGetDisplaySize(uint32_t* pWidth, uint32_t* pHeight) {
@@ -496,8 +684,16 @@ void KmsAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
   kms.layerMultisampled = multisampling;
 }
 
+uint32_t SurfaceWidth() {
+  return kms.planeScales ? kms.layerWidth : kms.mode.hdisplay;
+}
+
+uint32_t SurfaceHeight() {
+  return kms.planeScales ? kms.layerHeight : kms.mode.vdisplay;
+}
+
 EGLSurface KmsCreateSurface(EGLDisplay display, EGLConfig config) {
-  kms.pSurface = gbm_surface_create(kms.pGbm, kms.mode.hdisplay, kms.mode.vdisplay, SCANOUT_FORMAT,
+  kms.pSurface = gbm_surface_create(kms.pGbm, SurfaceWidth(), SurfaceHeight(), SCANOUT_FORMAT,
                                     GBM_BO_USE_SCANOUT | GBM_BO_USE_RENDERING);
   FATAL_CHECK(kms.pSurface != nullptr);
   kms.eglSurface = eglCreatePlatformWindowSurface(display, config, kms.pSurface, nullptr);
@@ -505,7 +701,7 @@ EGLSurface KmsCreateSurface(EGLDisplay display, EGLConfig config) {
 }
 
 void KmsSurfaceCurrent() {
-  StretchPassCreate(kms.layerWidth, kms.layerHeight, kms.layerMultisampled, kms.mode.hdisplay, kms.mode.vdisplay);
+  StretchPassCreate(kms.layerWidth, kms.layerHeight, kms.layerMultisampled, SurfaceWidth(), SurfaceHeight());
   kms.modeSet = false;
 }
 
@@ -550,34 +746,41 @@ void KmsRemoveLayer(EGLDisplay display) {
   kms.modeSet = false;
 }
 
-// What the screen shows is the buffer being scanned out, read through GBM.
+// What the screen shows: the buffer being scanned out, read through GBM, and
+// stretched over the mode as the scaler shows it where the plane scales.
 int KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
   if (kms.pShown == nullptr || width != kms.mode.hdisplay || height != kms.mode.vdisplay) {
     return -1;
   }
+  const uint32_t bufferWidth = gbm_bo_get_width(kms.pShown);
+  const uint32_t bufferHeight = gbm_bo_get_height(kms.pShown);
   uint32_t stride = 0;
   void* pMapping = nullptr;
-  const uint8_t* pPixels =
-      static_cast<const uint8_t*>(gbm_bo_map(kms.pShown, 0, 0, width, height, GBM_BO_TRANSFER_READ, &stride, &pMapping));
+  const uint8_t* pPixels = static_cast<const uint8_t*>(
+      gbm_bo_map(kms.pShown, 0, 0, bufferWidth, bufferHeight, GBM_BO_TRANSFER_READ, &stride, &pMapping));
   if (pPixels == nullptr) {
     return -1;
   }
-  // XRGB8888 is little-endian: blue, green, red, unused.
-  for (uint32_t y = 0; y < height; ++y) {
+  // XRGB8888 is little-endian (blue, green, red, unused) and rows go from the
+  // top; the stretch takes RGBA rows from the bottom.
+  std::vector<uint8_t> picture(static_cast<size_t>(bufferWidth) * bufferHeight * 4);
+  for (uint32_t y = 0; y < bufferHeight; ++y) {
     const uint8_t* pRow = pPixels + static_cast<size_t>(y) * stride;
-    uint8_t* pOut = pImage + static_cast<size_t>(y) * width * 3;
-    for (uint32_t x = 0; x < width; ++x) {
-      pOut[x * 3 + 0] = pRow[x * 4 + 2];
-      pOut[x * 3 + 1] = pRow[x * 4 + 1];
-      pOut[x * 3 + 2] = pRow[x * 4 + 0];
+    uint8_t* pOut = picture.data() + static_cast<size_t>(bufferHeight - 1 - y) * bufferWidth * 4;
+    for (uint32_t x = 0; x < bufferWidth; ++x) {
+      pOut[x * 4 + 0] = pRow[x * 4 + 2];
+      pOut[x * 4 + 1] = pRow[x * 4 + 1];
+      pOut[x * 4 + 2] = pRow[x * 4 + 0];
+      pOut[x * 4 + 3] = 255;
     }
   }
   gbm_bo_unmap(kms.pShown, pMapping);
+  StretchToDisplay(picture.data(), bufferWidth, bufferHeight, pImage, width, height);
   return 0;
 }
 
 HostPresentFigures KmsGetPresentFigures() {
-  return {kms.framesRendered, kms.framesShown, "GL stretch"};
+  return {kms.framesRendered, kms.framesShown, StretchName()};
 }
 
 }  // namespace
