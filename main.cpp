@@ -13,6 +13,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  CatchStopSignals();
   RunSummary summary = {MonotonicNow(), {0, 0}, {0, 0}, 0, 0, 0.0};
   Options options;
   const int optionsStatus = ParseCommandLine(argc, argv, &options);

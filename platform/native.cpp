@@ -5,6 +5,7 @@
 
 #include <EGL/egl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,25 +34,56 @@ const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
 const char* const SCREENSHOT_FILE = "screenshot.ppm";
 
+// What a file made with fopen() may allow, before the umask takes its part.
+constexpr mode_t NEW_FILE_MODE = 0666;
+
 void ReportScreenshotError(int error) {
   printf("Couldn't write %s: %s\n", SCREENSHOT_FILE, strerror(error));
 }
 
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Writes the image into the file and closes it; 0, or the error that stopped it.
+int WritePpm(FILE* pFile, const uint8_t* pImage, uint32_t width, uint32_t height) {
+  const size_t imageBytes = static_cast<size_t>(width) * 3 * height;
+  const bool written = fprintf(pFile, "P6\n%u %u\n255\n", width, height) > 0 &&
+                       fwrite(pImage, 1, imageBytes, pFile) == imageBytes;
+  int error = written ? 0 : errno;
+  if (fclose(pFile) != 0 && error == 0) {
+    error = errno;
+  }
+  return error;
+}
+
+// The image goes into a new file beside the old one, which a rename then
+// replaces in one step: a write that fails half-way (a full disk) leaves the
+// previous screenshot whole, and nothing of the attempt behind.
 void WriteScreenshot(const uint8_t* pImage, uint32_t width, uint32_t height) {
-  FILE* pFile = fopen(SCREENSHOT_FILE, "wb");
-  if (pFile == nullptr) {
+  std::string tempPath = std::string(SCREENSHOT_FILE) + ".XXXXXX";
+  const int file = mkstemp(tempPath.data());
+  if (file < 0) {
     ReportScreenshotError(errno);
     return;
   }
-  const size_t imageBytes = static_cast<size_t>(width) * 3 * height;
-  bool written = fprintf(pFile, "P6\n%u %u\n255\n", width, height) > 0 &&
-                 fwrite(pImage, 1, imageBytes, pFile) == imageBytes;
-  int error = errno;
-  if (fclose(pFile) != 0 && written) {
-    written = false;
+  // mkstemp() makes the file private; a screenshot is as readable as any new file.
+  fchmod(file, NEW_FILE_MODE & ~CurrentUmask());
+  FILE* pFile = fdopen(file, "wb");
+  int error = 0;
+  if (pFile == nullptr) {
+    error = errno;
+    close(file);
+  } else {
+    error = WritePpm(pFile, pImage, width, height);
+  }
+  if (error == 0 && rename(tempPath.c_str(), SCREENSHOT_FILE) != 0) {
     error = errno;
   }
-  if (!written) {
+  if (error != 0) {
+    unlink(tempPath.c_str());
     ReportScreenshotError(error);
   }
 }
@@ -67,13 +100,22 @@ void FatalCheckFailed(const char* pExpression, const char* pFile, unsigned int l
   abort();
 }
 
-void InitPlatform(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
-  HostInit();
+// Before anything else runs, so that a signal at any moment of start-up sets
+// the flag instead of killing the process half-way. A reader that goes away
+// (gridmark --print-overlay | head -1) raises SIGPIPE at the next write to
+// standard output: it is a stop like the others, and the write then fails
+// with EPIPE, so the stop itself can still say "Cleaning up" into the void.
+void CatchStopSignals() {
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_handler = HandleSignal;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+void InitPlatform(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
+  HostInit();
   InitDisplay(pFbWidth, pFbHeight, multisampling);
   InitKeyboard();
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-// Process, signals and keyboard.
+// Process, signals and keyboard. CatchStopSignals comes first of all: from
+// then on SIGINT, SIGTERM and SIGPIPE set the flag ShouldTerminate reports.
+void CatchStopSignals();
 void InitPlatform(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling);
 void DeinitPlatform();
 bool ShouldTerminate();

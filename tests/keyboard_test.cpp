@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -25,22 +24,16 @@ class StandardInput : public ::testing::Test {
   int savedInput = -1;
 };
 
-double MillisecsOf(int32_t (*pCall)()) {
-  timespec start;
-  timespec end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  pCall();
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  return (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-}
-
 TEST_F(StandardInput, PipeGivesBytesInOrderAndNeverWaits) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   Use(fds[0]);
-  // An open pipe with nothing in it: a blocking read would hang here.
+  // An open pipe with nothing in it: a blocking read would hang here for
+  // good, so the alarm's default action ends the test instead.
+  alarm(60);
   EXPECT_EQ(GetKey(), -1);
-  EXPECT_LT(MillisecsOf(GetKey), 100.0);
+  EXPECT_EQ(GetKey(), -1);
+  alarm(0);
 
   // Bytes that arrive after a call found nothing still come out.
   ASSERT_EQ(write(fds[1], "ab\xff", 3), 3);

@@ -63,7 +63,7 @@ TEST_F(Lifecycle, SignalsStopWhileInputIsAnOpenEmptyPipe) {
 // read and hide it.
 TEST_F(Lifecycle, EmptyPipeNeverHoldsTheLoop) {
   RunningProgram program = StartWithOpenInput(folder, {"--frames=30"});
-  const ProgramResult result = WaitForEnd(&program, 120);
+  const ProgramResult result = WaitForEnd(&program);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_NE(result.out.find("30 frames in "), std::string::npos) << result.out;
@@ -91,9 +91,10 @@ TEST_F(Lifecycle, EndOfInputIsNotAStop) {
 TEST_F(Lifecycle, KeysThatArriveLaterAreStillRead) {
   RunningProgram program = StartWithOpenInput(folder, {"--print-overlay"});
   ASSERT_TRUE(WaitForOutput(program, "K TRIS/FRAME"));
-  usleep(300000);
+  // Output comes in blocks of several frames: the next block means many reads found nothing.
+  ASSERT_TRUE(WaitForFramesBeyond(program, CountFrames(ReadFile(program.outPath))));
   ASSERT_EQ(write(program.keyPipe, "\x1b", 1), 1);
-  const ProgramResult result = WaitForEnd(&program, 60);
+  const ProgramResult result = WaitForEnd(&program);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitStatus, 0);
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +23,15 @@ double Now() {
   return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-// Replaces the child with the program.
+// Replaces the child with the program; a file size limit above 0 holds in it.
 [[noreturn]] void ExecProgram(const std::string& folder, const std::vector<std::string>& arguments, int input,
-                              int out, int err) {
+                              int out, int err, long fileSizeLimit) {
+  if (fileSizeLimit > 0) {
+    const rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    // A write past the limit then fails as on a full disk, instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+  }
   dup2(input, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
@@ -44,12 +51,12 @@ double Now() {
 // The output files are emptied before the program starts, so that nothing
 // a previous run left in them is taken for this run's output.
 int Spawn(const std::string& folder, const std::vector<std::string>& arguments, int input,
-          const std::string& outPath, const std::string& errPath) {
+          const std::string& outPath, const std::string& errPath, long fileSizeLimit = 0) {
   const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int pid = fork();
   if (pid == 0) {
-    ExecProgram(folder, arguments, input, out, err);
+    ExecProgram(folder, arguments, input, out, err, fileSizeLimit);
   }
   close(out);
   close(err);
@@ -102,15 +109,29 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   file << bytes;
 }
 
-ProgramResult RunWithKeys(const std::string& folder, const std::vector<std::string>& arguments,
-                          const std::string& keys, int timeoutSeconds) {
+namespace {
+
+ProgramResult RunWithKeysAndLimit(const std::string& folder, const std::vector<std::string>& arguments,
+                                  const std::string& keys, int timeoutSeconds, long fileSizeLimit) {
   const std::string keysPath = folder + "/.keys";
   WriteFile(keysPath, keys);
   const int input = open(keysPath.c_str(), O_RDONLY);
-  RunningProgram program = {Spawn(folder, arguments, input, folder + "/.out", folder + "/.err"), -1,
-                            folder + "/.out", folder + "/.err"};
+  RunningProgram program = {Spawn(folder, arguments, input, folder + "/.out", folder + "/.err", fileSizeLimit),
+                            -1, folder + "/.out", folder + "/.err"};
   close(input);
   return WaitForEnd(&program, timeoutSeconds);
+}
+
+}  // namespace
+
+ProgramResult RunWithKeys(const std::string& folder, const std::vector<std::string>& arguments,
+                          const std::string& keys, int timeoutSeconds) {
+  return RunWithKeysAndLimit(folder, arguments, keys, timeoutSeconds, 0);
+}
+
+ProgramResult RunWithKeysOnAFullDisk(const std::string& folder, const std::vector<std::string>& arguments,
+                                     const std::string& keys, long fileSizeLimit) {
+  return RunWithKeysAndLimit(folder, arguments, keys, GENEROUS_TIMEOUT_SECONDS, fileSizeLimit);
 }
 
 RunningProgram StartWithOpenInput(const std::string& folder, const std::vector<std::string>& arguments,

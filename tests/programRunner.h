@@ -6,6 +6,11 @@
 // Runs the real program the way a user would: in a folder of data files,
 // with key bytes on standard input, and reads back what it left behind.
 
+// How long a test waits for what it needs before it calls the program hung.
+// Ample on purpose: a run of 80 frames at 1920 x 1080 took over two minutes
+// on the 2-core build machine while other work shared it.
+constexpr int GENEROUS_TIMEOUT_SECONDS = 900;
+
 // A new temporary folder holding links to every data file; removed by
 // RemoveRunFolder.
 std::string MakeRunFolder();
@@ -26,7 +31,12 @@ struct ProgramResult {
 // Standard input is a file holding keys; the program must end by itself
 // within timeoutSeconds.
 ProgramResult RunWithKeys(const std::string& folder, const std::vector<std::string>& arguments,
-                          const std::string& keys, int timeoutSeconds = 120);
+                          const std::string& keys, int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
+
+// As RunWithKeys, on a disk that fills up: a write that would take any file
+// past fileSizeLimit bytes fails (with EFBIG) where it would cross the limit.
+ProgramResult RunWithKeysOnAFullDisk(const std::string& folder, const std::vector<std::string>& arguments,
+                                     const std::string& keys, long fileSizeLimit);
 
 // A program started with standard input an open pipe that the test holds.
 struct RunningProgram {
@@ -41,13 +51,15 @@ RunningProgram StartWithOpenInput(const std::string& folder, const std::vector<s
 
 // Waits until the program's standard output contains text; false on timeout
 // or when the program ended first.
-bool WaitForOutput(const RunningProgram& program, const std::string& text, int timeoutSeconds = 120);
+bool WaitForOutput(const RunningProgram& program, const std::string& text,
+                   int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
 
-ProgramResult WaitForEnd(RunningProgram* pProgram, int timeoutSeconds = 120);
+ProgramResult WaitForEnd(RunningProgram* pProgram, int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
 
 // Waits until the program has printed more than frameCount frames with
 // --print-overlay; false on timeout or when it ended first.
-bool WaitForFramesBeyond(const RunningProgram& program, int frameCount, int timeoutSeconds = 120);
+bool WaitForFramesBeyond(const RunningProgram& program, int frameCount,
+                         int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
 
 // Frames are counted from the overlay lines printed with --print-overlay.
 int CountFrames(const std::string& out);

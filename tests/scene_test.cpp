@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,6 +127,49 @@ TEST_F(Scene, ScreenshotHasTheDisplaysSize) {
   const Image small = ScreenshotAfter("", {"--display=640x360"});
   EXPECT_EQ(small.width, 640);
   EXPECT_EQ(small.height, 360);
+}
+
+// The screenshot's file and whatever the attempt left beside it.
+std::vector<std::string> ScreenshotFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* pDir = opendir(folder.c_str());
+  while (dirent* pEntry = readdir(pDir)) {
+    if (std::string(pEntry->d_name).rfind("screenshot", 0) == 0) {
+      names.push_back(pEntry->d_name);
+    }
+  }
+  closedir(pDir);
+  return names;
+}
+
+// A screenshot replaces the previous one only once it is wholly written: a
+// disk that fills up half-way leaves the previous one as it was, says so,
+// and leaves nothing of the attempt behind.
+TEST_F(Scene, ScreenshotReplacesThePreviousOneOnlyWhenWhollyWritten) {
+  const std::string path = folder + "/screenshot.ppm";
+  const std::string previous = "the previous screenshot";
+  WriteFile(path, previous);
+  // The header and a part of the 640 x 360 picture fit; the rest does not.
+  const ProgramResult full = RunWithKeysOnAFullDisk(folder, {"--display=640x360"}, ".r\x1b", 65536);
+  EXPECT_EQ(full.exitStatus, 0) << full.err;
+  EXPECT_NE(full.out.find(std::string("Couldn't write screenshot.ppm: ") + strerror(EFBIG) + "\n"), std::string::npos)
+      << full.out;
+  EXPECT_TRUE(ReadFile(path) == previous) << "the previous screenshot is gone";
+  EXPECT_EQ(ScreenshotFiles(folder), std::vector<std::string>{"screenshot.ppm"});
+
+  const ProgramResult room = RunWithKeys(folder, {"--display=640x360"}, ".r\x1b");
+  EXPECT_EQ(room.exitStatus, 0) << room.err;
+  EXPECT_EQ(room.out.find("Couldn't write"), std::string::npos) << room.out;
+  Image image = {0, 0, {}};
+  ASSERT_TRUE(ReadPpm(path, &image));
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(ScreenshotFiles(folder), std::vector<std::string>{"screenshot.ppm"});
+  // As readable as any file the user makes.
+  struct stat file;
+  ASSERT_EQ(stat(path.c_str(), &file), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(file.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(Scene, StartPictureHasOverlayModelsAndBackground) {

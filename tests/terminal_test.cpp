@@ -1,5 +1,6 @@
 // The program on a terminal: raw keys while it runs, the user's settings
-// back afterwards however it ends, and the status line on the terminal.
+// back afterwards however it ends (a key, a signal at any moment, a reader
+// that goes away, a fatal check), and the status line on the terminal.
 
 #include "programRunner.h"
 
@@ -13,8 +14,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,47 +32,71 @@ double Now() {
   return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-// The program with a pseudo-terminal as its controlling terminal and all
-// three standard streams. The test keeps the terminal's own end open to read
-// its settings the way the user's shell would find them.
+// The program with a pseudo-terminal as its controlling terminal and its
+// standard streams (standard output may be something else). The test reads
+// the terminal's settings through its own end, the way the user's shell
+// would find them, and reads what was written until the program's end.
 struct TerminalRun {
   int pid;
   int master;
-  int terminal;
+  bool ended;  // everything written has been read
   std::string output;
 };
 
-TerminalRun StartOnTerminal(const std::string& folder) {
-  TerminalRun run = {-1, -1, -1, ""};
-  if (openpty(&run.master, &run.terminal, nullptr, nullptr, nullptr) != 0) {
+// Returns once the program has replaced the child, so that every signal the
+// test sends reaches the program and not the test's own copy of itself.
+TerminalRun StartOnTerminal(const std::string& folder, const std::vector<std::string>& arguments = {},
+                            int out = -1) {
+  TerminalRun run = {-1, -1, false, ""};
+  int terminal = -1;
+  int execSeen[2];
+  if (openpty(&run.master, &terminal, nullptr, nullptr, nullptr) != 0 || pipe2(execSeen, O_CLOEXEC) != 0) {
     return run;
   }
   run.pid = fork();
   if (run.pid == 0) {
     setsid();
-    const int terminal = open(ttyname(run.terminal), O_RDWR);
-    dup2(terminal, STDIN_FILENO);
-    dup2(terminal, STDOUT_FILENO);
-    dup2(terminal, STDERR_FILENO);
+    const int controlling = open(ttyname(terminal), O_RDWR);
+    dup2(controlling, STDIN_FILENO);
+    dup2(out >= 0 ? out : controlling, STDOUT_FILENO);
+    dup2(controlling, STDERR_FILENO);
+    close(controlling);
+    close(terminal);
     if (chdir(folder.c_str()) != 0) {
       _exit(127);
     }
-    execl(GRIDMARK_PROGRAM, GRIDMARK_PROGRAM, static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(GRIDMARK_PROGRAM)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(GRIDMARK_PROGRAM, argv.data());
     _exit(127);
   }
+  // Only the program holds the terminal from now on, so that reading it ends
+  // with the program's last words.
+  close(terminal);
+  close(execSeen[1]);
+  char byte;
+  while (read(execSeen[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  close(execSeen[0]);
   return run;
 }
 
-// Keeps the terminal drained so the program never blocks writing to it.
+// Reads what the program wrote to the terminal for up to the given time, so
+// that it never blocks writing there.
 void Drain(TerminalRun* pRun, double seconds) {
   const double end = Now() + seconds;
   do {
     pollfd ready = {pRun->master, POLLIN, 0};
-    if (poll(&ready, 1, 10) > 0) {
+    if (!pRun->ended && poll(&ready, 1, 10) > 0) {
       char bytes[4096];
       const ssize_t count = read(pRun->master, bytes, sizeof(bytes));
       if (count > 0) {
         pRun->output.append(bytes, static_cast<size_t>(count));
+      } else {
+        pRun->ended = true;  // every holder of the terminal has closed it
       }
     }
   } while (Now() < end);
@@ -72,24 +104,50 @@ void Drain(TerminalRun* pRun, double seconds) {
 
 tcflag_t LocalFlags(const TerminalRun& run) {
   termios settings;
-  tcgetattr(run.terminal, &settings);
+  tcgetattr(run.master, &settings);
   return settings.c_lflag;
 }
 
-bool WaitForRawMode(TerminalRun* pRun) {
-  const double deadline = Now() + 120;
+// Waits until the condition holds; false when the deadline passes or the
+// program has gone without it holding.
+template <typename Condition>
+bool WaitUntil(TerminalRun* pRun, Condition isSatisfied) {
+  const double deadline = Now() + GENEROUS_TIMEOUT_SECONDS;
   while (Now() < deadline) {
-    Drain(pRun, 0.05);
-    if ((LocalFlags(*pRun) & ICANON) == 0) {
+    if (isSatisfied()) {
       return true;
     }
+    if (pRun->ended) {
+      return false;
+    }
+    Drain(pRun, 0.02);
   }
   return false;
 }
 
-// Waits for the end; the exit status, or -1 when a signal ended it.
+bool WaitForRawMode(TerminalRun* pRun) {
+  return WaitUntil(pRun, [pRun] { return (LocalFlags(*pRun) & ICANON) == 0; });
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// The status line shows the overlay's first line, which ends so.
+const char STATUS_LINE_END[] = "K TRIS/FRAME";
+
+bool WaitForStatusLines(TerminalRun* pRun, size_t count) {
+  return WaitUntil(pRun, [pRun, count] { return CountOf(pRun->output, STATUS_LINE_END) >= count; });
+}
+
+// Waits for the end and reads the terminal to its end; the exit status, or
+// -1 when a signal ended the program.
 int WaitForEnd(TerminalRun* pRun) {
-  const double deadline = Now() + 120;
+  const double deadline = Now() + GENEROUS_TIMEOUT_SECONDS;
   int status = 0;
   while (waitpid(pRun->pid, &status, WNOHANG) == 0) {
     if (Now() > deadline) {
@@ -99,13 +157,8 @@ int WaitForEnd(TerminalRun* pRun) {
     }
     Drain(pRun, 0.02);
   }
-  Drain(pRun, 0.1);
+  WaitUntil(pRun, [pRun] { return pRun->ended; });
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Close(TerminalRun* pRun) {
-  close(pRun->master);
-  close(pRun->terminal);
 }
 
 class Terminal : public ::testing::Test {
@@ -115,7 +168,7 @@ class Terminal : public ::testing::Test {
   std::string folder;
 };
 
-void ExpectRestored(const TerminalRun& run, const char* how) {
+void ExpectRestored(const TerminalRun& run, const std::string& how) {
   const tcflag_t flags = LocalFlags(run);
   EXPECT_NE(flags & ICANON, 0u) << how;
   EXPECT_NE(flags & ECHO, 0u) << how;
@@ -128,17 +181,17 @@ TEST_F(Terminal, RawWhileRunningAndRestoredAfterEsc) {
   EXPECT_EQ(flags & (ICANON | ECHO), 0u);
   EXPECT_NE(flags & ISIG, 0u) << "Ctrl-C must still raise SIGINT";
 
-  // Several empty reads first: one that found nothing must not keep a later
-  // key from being read.
-  Drain(&run, 0.5);
+  // Several empty reads first (the status line is shown again after a
+  // quarter of a second of frames): one that found nothing must not keep a
+  // later key from being read.
+  ASSERT_TRUE(WaitForStatusLines(&run, 2)) << run.output;
   ASSERT_EQ(write(run.master, "\x1b", 1), 1);
   EXPECT_EQ(WaitForEnd(&run), 0);
   ExpectRestored(run, "after ESC");
   // Nothing typed is echoed, and the status line is ended before the last words.
-  EXPECT_NE(run.output.find("K TRIS/FRAME"), std::string::npos);
   EXPECT_NE(run.output.find("\nCleaning up"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("TRIS/FRAMECleaning up"), std::string::npos);
-  Close(&run);
+  close(run.master);
 }
 
 TEST_F(Terminal, RestoredAfterSigterm) {
@@ -147,7 +200,7 @@ TEST_F(Terminal, RestoredAfterSigterm) {
   kill(run.pid, SIGTERM);
   EXPECT_EQ(WaitForEnd(&run), 0);
   ExpectRestored(run, "after SIGTERM");
-  Close(&run);
+  close(run.master);
 }
 
 TEST_F(Terminal, CtrlCStopsInAnOrderlyWay) {
@@ -157,7 +210,7 @@ TEST_F(Terminal, CtrlCStopsInAnOrderlyWay) {
   EXPECT_EQ(WaitForEnd(&run), 0);
   EXPECT_NE(run.output.find("Cleaning up"), std::string::npos);
   ExpectRestored(run, "after Ctrl-C");
-  Close(&run);
+  close(run.master);
 }
 
 // A text shader that cannot be read fails a fatal check after the terminal
@@ -168,7 +221,146 @@ TEST_F(Terminal, RestoredAfterAFatalCheck) {
   EXPECT_EQ(WaitForEnd(&run), -1);
   EXPECT_NE(run.output.find("Assertion `CompileShader(fs, fsSource)' failed."), std::string::npos) << run.output;
   ExpectRestored(run, "after a fatal check");
-  Close(&run);
+  close(run.master);
+}
+
+// Reads standard output through the pipe until a whole line has come; false
+// when the program closed it first.
+bool ReadALine(int pipe, TerminalRun* pRun) {
+  std::string received;
+  bool closed = false;
+  WaitUntil(pRun, [pipe, &received, &closed] {
+    pollfd ready = {pipe, POLLIN, 0};
+    if (poll(&ready, 1, 0) > 0) {
+      char bytes[4096];
+      const ssize_t count = read(pipe, bytes, sizeof(bytes));
+      closed = count <= 0;
+      received.append(bytes, static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    }
+    return closed || received.find('\n') != std::string::npos;
+  });
+  return received.find('\n') != std::string::npos;
+}
+
+// Standard output piped into a reader that goes away, as in
+// "gridmark --print-overlay | head -1": the next write to it must stop the
+// program as SIGTERM would, and the stop must not die writing its last words
+// there either.
+TEST_F(Terminal, ClosedStandardOutputStopsInAnOrderlyWay) {
+  struct ReaderCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool readsALine;  // else the reader is gone before the program starts
+    bool typesEsc;    // the program has nothing to write until it stops
+  };
+  const ReaderCase cases[] = {
+      {"every frame printed, reader gone after a line", {"--print-overlay", "--display=64x36"}, true, false},
+      {"every frame printed, reader gone at once", {"--print-overlay", "--display=64x36"}, false, false},
+      {"only progress printed, reader gone at once", {"--display=64x36"}, false, true},
+  };
+  for (const ReaderCase& c : cases) {
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    TerminalRun run = StartOnTerminal(folder, c.arguments, out[1]);
+    close(out[1]);
+    if (c.readsALine) {
+      EXPECT_TRUE(ReadALine(out[0], &run)) << c.name;
+    }
+    close(out[0]);
+    if (c.typesEsc) {
+      ASSERT_TRUE(WaitForStatusLines(&run, 1)) << c.name << ":\n" << run.output;
+      ASSERT_EQ(write(run.master, "\x1b", 1), 1);
+    }
+    EXPECT_EQ(WaitForEnd(&run), 0) << c.name << ":\n" << run.output;
+    ExpectRestored(run, c.name);
+    close(run.master);
+  }
+}
+
+// Whether the program has put its handlers of SIGINT and SIGTERM in place,
+// read from the kernel's account of the process.
+bool CatchesStopSignals(int pid) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      const unsigned long long wanted = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+      return (caught & wanted) == wanted;
+    }
+  }
+  return false;
+}
+
+enum Moment { FIRST_MOMENT, START_UP = FIRST_MOMENT, REBUILD, SCREENSHOT, LOOP, NUM_MOMENTS };
+
+const char* const momentNames[NUM_MOMENTS] = {"start-up", "rebuild", "screenshot", "loop"};
+
+enum StopKind { FIRST_STOP_KIND, SIGTERM_SENT = FIRST_STOP_KIND, SIGINT_SENT, CTRL_C_TYPED, NUM_STOP_KINDS };
+
+const char* const stopNames[NUM_STOP_KINDS] = {"SIGTERM", "SIGINT", "Ctrl-C"};
+
+void SendStop(const TerminalRun& run, StopKind kind) {
+  if (kind == CTRL_C_TYPED) {
+    EXPECT_EQ(write(run.master, "\x03", 1), 1);
+  } else {
+    kill(run.pid, kind == SIGTERM_SENT ? SIGTERM : SIGINT);
+  }
+}
+
+int FailuresSoFar() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+// GRIDMARK_SIGNAL_ROUNDS rounds, 12 unless set (bench/signals runs many more).
+int SignalRounds() {
+  const char* pRounds = getenv("GRIDMARK_SIGNAL_ROUNDS");
+  return pRounds != nullptr ? atoi(pRounds) : 12;
+}
+
+// A stop signal at a random moment of the run: while it starts, while a key's
+// work runs (F or P rebuilding the display, R taking a screenshot) or between
+// frames. Each stop must be orderly: exit status 0, "Cleaning up", and the
+// terminal as the user's shell needs it. The moments are drawn within the
+// time start-up took on this machine in the rounds before, so they cover the
+// slow steps wherever the machine's load puts them.
+TEST_F(Terminal, SignalsAtAnyMomentStopInAnOrderlyWay) {
+  std::mt19937 random(std::random_device{}());
+  double startUpSeconds = 1.0;
+  int rounds[NUM_MOMENTS] = {};
+  int disorderly[NUM_MOMENTS] = {};
+  for (int round = 0; round < SignalRounds(); ++round) {
+    const Moment moment = static_cast<Moment>((round + LOOP) % NUM_MOMENTS);
+    const StopKind stop = static_cast<StopKind>(random() % NUM_STOP_KINDS);
+    // The screenshot at full size is the one slow enough to be hit while it is written.
+    TerminalRun run = StartOnTerminal(folder, {moment == SCREENSHOT ? "--display=1920x1080" : "--display=64x36"});
+    ASSERT_TRUE(WaitUntil(&run, [&run] { return CatchesStopSignals(run.pid); })) << run.output;
+    const double started = Now();
+    if (moment != START_UP) {
+      ASSERT_TRUE(WaitForStatusLines(&run, 1)) << run.output;
+      startUpSeconds = Now() - started;
+      const char key = moment == REBUILD ? "fp"[random() % 2] : moment == SCREENSHOT ? 'r' : '\0';
+      if (key != '\0') {
+        ASSERT_EQ(write(run.master, &key, 1), 1);
+      }
+    }
+    const int failuresBefore = FailuresSoFar();
+    const double delay = std::uniform_real_distribution<double>(0.0, startUpSeconds)(random);
+    Drain(&run, delay);
+    SendStop(run, stop);
+    const std::string what = std::string("round ") + std::to_string(round) + ": " + stopNames[stop] + " after " +
+                             std::to_string(delay) + " s of " + momentNames[moment];
+    EXPECT_EQ(WaitForEnd(&run), 0) << what << ":\n" << run.output;
+    EXPECT_NE(run.output.find("Cleaning up"), std::string::npos) << what << ":\n" << run.output;
+    ExpectRestored(run, what);
+    close(run.master);
+    rounds[moment] += 1;
+    disorderly[moment] += FailuresSoFar() > failuresBefore ? 1 : 0;
+  }
+  for (int moment = FIRST_MOMENT; moment < NUM_MOMENTS; ++moment) {
+    printf("signals during %s: %d rounds, %d not orderly\n", momentNames[moment], rounds[moment],
+           disorderly[moment]);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+# Shared by run-fuzzers and run-deep-fuzzing: the targets and the limits every
+# run of them uses. Sourced, not run.
+
+fuzzTargets=(ktx bmp mesh)
+# Inputs grow no larger than the headers and a few levels or vertices need;
+# larger seeds are read cut to this length.
+maxLength=16384
+# An input that takes this long is a finding too.
+timeoutSeconds=30
+# Where the inputs that deep runs grew are kept, minimised, one folder per target.
+keptCorpus="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/corpus"
+
+# Sets seedDirs to the folders a run of TARGET reads inputs from and never
+# writes to: the seeds made at build time, and the kept corpus when there is one.
+#   SetSeedDirs FUZZ_DIR TARGET
+SetSeedDirs() {
+  seedDirs=("$1/seeds/$2")
+  if [ -d "$keptCorpus/$2" ]; then
+    seedDirs+=("$keptCorpus/$2")
+  fi
+}
+
+# Stops with a hint when TARGET's fuzzer or seeds are missing from the fuzz build FUZZ_DIR.
+#   RequireFuzzer FUZZ_DIR TARGET
+RequireFuzzer() {
+  if [ ! -x "$1/$2_fuzzer" ] || [ ! -d "$1/seeds/$2" ]; then
+    echo "$2: $1/$2_fuzzer or its seeds $1/seeds/$2 are missing; build with -DGRIDMARK_FUZZ=ON first" >&2
+    exit 2
+  fi
+}
+
+# The inputs a run ran, read from its log; "no" when the run stopped before saying.
+#   ExecutedUnits LOG
+ExecutedUnits() {
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1)
+  echo "${runs:-no}"
+}
+
+# Prints the end of a run's log that found something.
+#   ReportFinding TARGET STATUS LOG
+ReportFinding() {
+  echo "$1: finding (exit status $2); the end of $3:" >&2
+  tail -n 40 "$3" >&2
+}
