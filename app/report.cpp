@@ -519,6 +519,11 @@ std::string RunSummary(const RunResults& run) {
     html += "<p class=\"warning\">Incomplete: the run was stopped during load " + std::to_string(run.loads.size()) +
             " of " + std::to_string(run.loadsInList) + ".</p>\n";
   }
+  const std::string disturbed = LoadsWithKeysPressed(run);
+  if (!disturbed.empty()) {
+    html += "<p class=\"warning\">Keys were pressed while " + Escape(disturbed) +
+            " ran; their figures measure something else.</p>\n";
+  }
   for (const LoadResult& load : run.loads) {
     if (load.spreadPercent > SPREAD_WARNING_PERCENT) {
       html += "<p class=\"warning\">" + Escape(load.name) + ": the frame rate scattered by " +

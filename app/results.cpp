@@ -115,6 +115,7 @@ OrderedJson LoadJson(const LoadResult& load) {
   OrderedJson repeats = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     repeats.push_back(OrderedJson{{"complete", load.repeats[i].complete},
+                                  {"keysPressed", load.repeats[i].keysPressed},
                                   {"statistics", StatisticsJson(load.repeatStatistics[i])},
                                   {"frameMicrosecs", load.repeats[i].frameMicrosecs}});
   }
@@ -246,6 +247,7 @@ SystemDescription ReadSystem(const Json& object, const std::string& where) {
 RepeatResult ReadRepeat(const Json& object, const std::string& where) {
   RepeatResult repeat;
   repeat.complete = FlagAt(object, "complete", where);
+  repeat.keysPressed = TextAt(object, "keysPressed", where);
   const Json& times = ListAt(object, "frameMicrosecs", where);
   if (times.empty()) {
     Refuse(where + ".frameMicrosecs holds no frame");
@@ -465,6 +467,20 @@ std::vector<std::string> StemFiles(const std::string& stem) {
 
 }  // namespace
 
+std::string LoadsWithKeysPressed(const RunResults& results) {
+  std::string names;
+  for (const LoadResult& load : results.loads) {
+    bool pressed = false;
+    for (const RepeatResult& repeat : load.repeats) {
+      pressed = pressed || !repeat.keysPressed.empty();
+    }
+    if (pressed) {
+      names += (names.empty() ? "" : ", ") + load.name;
+    }
+  }
+  return names;
+}
+
 void ComputeResultStatistics(RunResults* pResults) {
   std::vector<double> loadFps;
   std::vector<std::vector<double>> repeatFps;
@@ -546,6 +562,11 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
     }
     fprintf(pStream, "Warning: the frame rate scattered by more than %.0f %% between repeats of %s; was the machine busy?\n",
             SPREAD_WARNING_PERCENT, names.c_str());
+  }
+  const std::string disturbed = LoadsWithKeysPressed(results);
+  if (!disturbed.empty()) {
+    fprintf(pStream, "Warning: keys were pressed while %s ran; their figures measure something else.\n",
+            disturbed.c_str());
   }
   if (!results.complete) {
     fprintf(pStream, "Incomplete: stopped during load %zu of %u; the figures are those measured until then.\n",

@@ -57,6 +57,9 @@ struct LoadSettings {
 struct RepeatResult {
   std::vector<double> frameMicrosecs;
   bool complete;  // false when the run was stopped part way through it
+  // Keys typed at the terminal while the repeat ran, which changed what it
+  // measured.
+  std::string keysPressed;
 };
 
 struct LoadResult {
@@ -106,7 +109,11 @@ std::string FormatFps(double fps);
 std::string FormatMillisecs(double microsecs);
 std::string FormatPercent(double percent);
 
-// A row per load, the score, and warnings about loads whose repeats scatter.
+// The names of the loads during which keys were pressed, comma-separated.
+std::string LoadsWithKeysPressed(const RunResults& results);
+
+// A row per load, the score, and warnings: loads whose repeats scatter, keys
+// pressed during the run, a run stopped early.
 void PrintResultsTable(FILE* pStream, const RunResults& results);
 
 std::string ResultsJson(const RunResults& results);

@@ -43,6 +43,9 @@ RunningProgram StartWithOpenInput(const std::string& folder, const std::vector<s
 // or when the program ended first.
 bool WaitForOutput(const RunningProgram& program, const std::string& text, int timeoutSeconds = 120);
 
+// The same for its standard error.
+bool WaitForErrorOutput(const RunningProgram& program, const std::string& text, int timeoutSeconds = 120);
+
 ProgramResult WaitForEnd(RunningProgram* pProgram, int timeoutSeconds = 120);
 
 // Waits until the program has printed more than frameCount frames with

@@ -5,5 +5,6 @@
 #include "app/results.h"
 
 // Two loads, the first with two repeats (the second of them cut short), the
-// second with one; a system without a board model or Mesa version.
+// second with one during which X was pressed; a system without a board model
+// or Mesa version.
 RunResults SmallRunResults();

@@ -79,6 +79,7 @@ TEST(Results, JsonReadsBackAsWritten) {
   EXPECT_DOUBLE_EQ(cube.statistics.meanFps, written.loads[0].statistics.meanFps);
   EXPECT_DOUBLE_EQ(read.score.value, written.score.value);
   EXPECT_EQ(read.loads[1].keys, "fff");
+  EXPECT_EQ(read.loads[1].repeats[0].keysPressed, "x");
 }
 
 TEST(Results, JsonHoldsEveryFigureAndNullForTheUnknown) {
