@@ -1,7 +1,9 @@
 // gridmark: draws a grid of spinning, lit, textured copies of one model, one
 // draw call per copy, and shows what the GPU managed per second.
 
+#include "app/benchmarkRun.h"
 #include "app/commandLine.h"
+#include "app/compare.h"
 #include "app/frameLoop.h"
 #include "app/renderState.h"
 #include "display/host.h"
@@ -11,6 +13,8 @@
 #include "scene/modelSet.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
   CatchStopSignals();
@@ -19,6 +23,17 @@ int main(int argc, char** argv) {
   const int optionsStatus = ParseCommandLine(argc, argv, &options);
   if (optionsStatus >= 0) {
     return optionsStatus;
+  }
+  const BenchmarkOptions& benchmark = options.benchmark;
+  if (benchmark.ppCompareFiles != nullptr) {
+    return CompareResultFiles(
+        std::vector<std::string>(benchmark.ppCompareFiles, benchmark.ppCompareFiles + benchmark.compareFileCount));
+  }
+  if (benchmark.run) {
+    const int benchmarkStatus = PrepareBenchmark(benchmark, options.benchmarkFrames);
+    if (benchmarkStatus >= 0) {
+      return benchmarkStatus;
+    }
   }
   if (options.displayWidth != 0) {
     HostSetDisplaySize(options.displayWidth, options.displayHeight);
@@ -37,15 +52,20 @@ int main(int argc, char** argv) {
   InitModel();
   InitFont(rs.fbWidth, rs.fbHeight);
 
-  RunFrameLoop(options, &summary);
+  int status = 0;
+  if (benchmark.run) {
+    status = RunBenchmark();
+  } else {
+    RunFrameLoop(options, &summary);
+  }
 
   EndStatusLine();
-  if (options.benchmarkFrames != 0) {
+  if (!benchmark.run && options.benchmarkFrames != 0) {
     PrintRunSummary(summary);
   }
   puts("Cleaning up");
   FreeModel();
   DeInitFont();
   DeinitPlatform();
-  return 0;
+  return status;
 }

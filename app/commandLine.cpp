@@ -1,6 +1,7 @@
 #include "app/commandLine.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr uint32_t MAX_DISPLAY_SIZE = 16384;
+constexpr double MAX_DURATION_SECONDS = 3600;
+constexpr uint32_t MAX_REPEATS = 100;
 
 void PrintUsage(FILE* pStream) {
   fputs("Usage: gridmark [OPTION]...\n"
@@ -25,6 +28,20 @@ void PrintUsage(FILE* pStream) {
         "                    time and the time keys took (F and P rebuild), and stop\n"
         "  --print-overlay   print every frame's overlay lines on standard output\n"
         "  --help            show this text\n"
+        "\n"
+        "Scripted benchmark runs:\n"
+        "  --benchmark[=FILE]  run the loads of a list (without FILE the standard\n"
+        "                    list, benchmark.loads), print a table of their frame\n"
+        "                    rates and frame times, and write the results files\n"
+        "  --duration=S      measure each load for S seconds a repeat (default 5)\n"
+        "  --frames=N        with --benchmark: measure N frames a repeat instead\n"
+        "  --repeat=N        measure each load N times (default 3)\n"
+        "  --results=PATH    the results' JSON file, ending in .json (default\n"
+        "                    gridmark-results-DATE-TIME.json); the CSV and the HTML\n"
+        "                    report go beside it. An existing file is never replaced.\n"
+        "  --compare A.json B.json ...  compare runs: per load the frame rate over\n"
+        "                    the first run's, marked ~ when within the runs' spread;\n"
+        "                    writes a comparison page\n"
         "\n"
         "Keys: +/- object count, X model, H shader, F framebuffer size,\n"
         "P multisampling, I texture filter, M mipmaps, C culling, D depth test,\n"
@@ -69,9 +86,26 @@ bool ParseName(const char* pText, const char** ppName) {
   return *pText != '\0';
 }
 
-bool ParseWholeCount(const char* pText, uint32_t minimum, uint32_t* pValue) {
+bool ParseWholeCount(const char* pText, uint32_t minimum, uint32_t* pValue, uint32_t maximum = UINT32_MAX) {
   const char* pEnd = nullptr;
-  return ParseCount(pText, minimum, UINT32_MAX, pValue, &pEnd) && *pEnd == '\0';
+  return ParseCount(pText, minimum, maximum, pValue, &pEnd) && *pEnd == '\0';
+}
+
+bool ParseSeconds(const char* pText, double* pSeconds) {
+  char* pEnd = nullptr;
+  if ((*pText < '0' || *pText > '9') && *pText != '.') {
+    return false;
+  }
+  const double seconds = strtod(pText, &pEnd);
+  *pSeconds = seconds;
+  return *pEnd == '\0' && std::isfinite(seconds) && seconds > 0 && seconds <= MAX_DURATION_SECONDS;
+}
+
+// The CSV and the report take the JSON's name with their own ending.
+bool ParseResultsPath(const char* pText, const char** ppPath) {
+  const size_t length = strlen(pText);
+  *ppPath = pText;
+  return length > 5 && strcmp(pText + length - 5, ".json") == 0 && pText[length - 6] != '/';
 }
 
 // The value of "--name=value" when pArgument is that option, else null.
@@ -79,6 +113,27 @@ const char* OptionValue(const char* pArgument, const char* pName) {
   const size_t nameLength = strlen(pName);
   return strncmp(pArgument, pName, nameLength) == 0 && pArgument[nameLength] == '=' ? pArgument + nameLength + 1
                                                                                    : nullptr;
+}
+
+bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
+  if (strcmp(pArgument, "--benchmark") == 0) {
+    pBenchmark->run = true;
+    return true;
+  }
+  if (const char* pValue = OptionValue(pArgument, "--benchmark")) {
+    pBenchmark->run = true;
+    return ParseName(pValue, &pBenchmark->pLoadList);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--duration")) {
+    return ParseSeconds(pValue, &pBenchmark->durationSeconds);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--repeat")) {
+    return ParseWholeCount(pValue, 1, &pBenchmark->repeats, MAX_REPEATS);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--results")) {
+    return ParseResultsPath(pValue, &pBenchmark->pResults);
+  }
+  return false;
 }
 
 bool ParseOption(const char* pArgument, Options* pOptions) {
@@ -104,14 +159,47 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
     pOptions->objectCountGiven = true;
     return ParseWholeCount(pValue, 0, &pOptions->objectCount);
   }
-  return false;
+  return ParseBenchmarkOption(pArgument, &pOptions->benchmark);
+}
+
+// Options that make no sense together: the message, or null.
+const char* ConflictOf(const Options& options) {
+  const BenchmarkOptions& benchmark = options.benchmark;
+  if (benchmark.ppCompareFiles != nullptr) {
+    return benchmark.run ? "--compare reads the results of earlier runs; it does not run with --benchmark" : nullptr;
+  }
+  if (!benchmark.run) {
+    const bool benchmarkOnly = benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
+    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark" : nullptr;
+  }
+  if (options.objectCountGiven) {
+    return "--objects does not apply to --benchmark: a load list gives each load's objects=N";
+  }
+  if (options.printOverlay) {
+    return "--print-overlay does not apply to --benchmark: printing every frame would be measured too";
+  }
+  if (options.benchmarkFrames != 0 && benchmark.durationSeconds != 0) {
+    return "give --duration or --frames, not both";
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
-  *pOptions = {0, 0, 0, false, false, 0, {"auto", nullptr, nullptr, 0, 0, 0}};
+  *pOptions = {0, 0, 0, false, false, 0, {"auto", nullptr, nullptr, 0, 0, 0},
+               {false, nullptr, 0, 0, nullptr, nullptr, 0}};
   for (int i = 1; i < argc; ++i) {
+    // Every argument after --compare is a results file.
+    if (strcmp(argv[i], "--compare") == 0) {
+      pOptions->benchmark.ppCompareFiles = argv + i + 1;
+      pOptions->benchmark.compareFileCount = argc - i - 1;
+      if (pOptions->benchmark.compareFileCount < 2) {
+        fprintf(stderr, "gridmark: --compare needs two results files or more\n");
+        return 2;
+      }
+      break;
+    }
     if (strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout);
       return 0;
@@ -125,6 +213,10 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
       PrintUsage(stderr);
       return 2;
     }
+  }
+  if (const char* pConflict = ConflictOf(*pOptions)) {
+    fprintf(stderr, "gridmark: %s\n", pConflict);
+    return 2;
   }
   return -1;
 }

@@ -25,6 +25,16 @@ bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
 
 }  // namespace
 
+FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output) {
+  rs.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
+  Render();
+  const FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
+  QueueOverlay(figures, output.printOverlay, output.mirrorStatus);
+  RenderText();
+  SwapBuffers();
+  return figures;
+}
+
 void RunFrameLoop(const Options& options, RunSummary* pSummary) {
   const uint32_t benchmarkFrames = options.benchmarkFrames;
   pSummary->loopStart = MonotonicNow();
@@ -39,11 +49,7 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
     if (!keepRunning) {
       break;
     }
-    rs.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
-    Render();
-    QueueOverlay(TakeFrameFigures(frameTimeMicrosecs), options.printOverlay);
-    RenderText();
-    SwapBuffers();
+    DrawPass(frameTimeMicrosecs, {options.printOverlay, true});
     pSummary->framesDrawn += 1;
   }
   pSummary->loopEnd = MonotonicNow();

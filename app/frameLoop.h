@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commandLine.h"
+#include "app/overlayRows.h"
 
 #include <cstdint>
 #include <ctime>
@@ -14,6 +15,16 @@ struct RunSummary {
   uint32_t keysApplied;
   double keySeconds;
 };
+
+// What a pass does with its overlay besides drawing it.
+struct PassOutput {
+  bool printOverlay;  // every row on standard output
+  bool mirrorStatus;  // the first row on the status line of a display nobody can see
+};
+
+// One pass once its key is applied: the spin, the scene, the overlay and the
+// present. Returns the figures the overlay showed.
+FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output);
 
 // Runs passes until a signal, a quitting key, or the frame count of a
 // benchmark run; fills in the loop's part of *pSummary.

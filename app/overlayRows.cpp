@@ -83,13 +83,15 @@ FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs) {
   return figures;
 }
 
-void QueueOverlay(const FrameFigures& figures, bool printOverlay) {
+void QueueOverlay(const FrameFigures& figures, bool printOverlay, bool mirrorStatus) {
   OverlayRows rows = {0, printOverlay};
   char firstRow[100];
   snprintf(firstRow, sizeof(firstRow), "%3.0f FPS %.1fM TRIS/SEC %.1fK TRIS/FRAME", static_cast<double>(figures.fps),
            static_cast<double>(static_cast<float>(figures.trisPerSec) / 1000000.0f),
            static_cast<double>(static_cast<float>(figures.tris) / 1000.0f));
-  MirrorStatusLine(firstRow);
+  if (mirrorStatus) {
+    MirrorStatusLine(firstRow);
+  }
   QueueRow(firstRow, &rows);
   if (rs.showStats) {
     QueueDetailRows(figures, &rows);

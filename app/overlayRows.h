@@ -14,6 +14,6 @@ struct FrameFigures {
 // Reads and resets the draw counters.
 FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs);
 
-// Queues the overlay's rows for the text overlay, mirrors the first row to the
-// status line and, when asked, prints every row on standard output.
-void QueueOverlay(const FrameFigures& figures, bool printOverlay);
+// Queues the overlay's rows for the text overlay and, when asked, mirrors the
+// first row to the status line and prints every row on standard output.
+void QueueOverlay(const FrameFigures& figures, bool printOverlay, bool mirrorStatus);

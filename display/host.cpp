@@ -113,6 +113,10 @@ bool HostChooseBackend(const HostSettings& settings) {
   return true;
 }
 
+const char* HostBackendName() {
+  return host.pBackend->pName;
+}
+
 void HostRelease() {
   if (host.opened) {
     host.opened = false;

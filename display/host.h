@@ -25,6 +25,9 @@ struct HostSettings {
 // false; nothing is left open. Without a call the virtual display is used.
 bool HostChooseBackend(const HostSettings& settings);
 
+// The chosen backend's name, as --backend= names it.
+const char* HostBackendName();
+
 // Gives back what the chosen backend took for the whole run (the screen's
 // previous content, a device); safe to call more than once, and from a fatal
 // check.

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 FILE* OpenRegularFile(const char* filename, const char* mode) {
   const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -53,4 +55,24 @@ char* ReadWholeFile(FILE* pFile) {
   }
   pText[size] = '\0';
   return pText;
+}
+
+bool ReadFileText(const char* pPath, long maxBytes, std::string* pText, std::string* pProblem) {
+  errno = 0;
+  FILE* pFile = OpenRegularFile(pPath, "rb");
+  if (pFile == nullptr) {
+    *pProblem = std::string("cannot open it: ") + (errno != 0 ? strerror(errno) : "not a regular file");
+    return false;
+  }
+  const long size = RemainingBytes(pFile);
+  bool read = size >= 0 && size <= maxBytes;
+  if (read) {
+    pText->resize(static_cast<size_t>(size));
+    read = size == 0 || fread(&(*pText)[0], 1, pText->size(), pFile) == pText->size();
+  }
+  fclose(pFile);
+  if (!read) {
+    *pProblem = size > maxBytes ? "it is larger than " + std::to_string(maxBytes) + " bytes" : "cannot read it";
+  }
+  return read;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Opens a regular file for reading, or returns null. A FIFO or a device named
 // like a data file is refused at once: opening or reading it could wait
@@ -17,3 +18,8 @@ long RemainingBytes(FILE* pFile);
 // the size it reported (a /proc file, say), is refused rather than read short
 // or past the block.
 char* ReadWholeFile(FILE* pFile);
+
+// A whole regular file of at most maxBytes, NUL bytes and all, for parsers of
+// files a user hands over; on failure says why, as a phrase about the file
+// ("cannot open it: ...").
+bool ReadFileText(const char* pPath, long maxBytes, std::string* pText, std::string* pProblem);

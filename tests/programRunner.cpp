@@ -154,12 +154,13 @@ RunningProgram StartWithOpenInput(const std::string& folder, const std::vector<s
   return program;
 }
 
-// Polls the program's standard output until it satisfies the condition.
+// Polls the program's standard output (or error) until it satisfies the condition.
 template <typename Condition>
-bool WaitForOutputThat(const RunningProgram& program, int timeoutSeconds, Condition isSatisfied) {
+bool WaitForOutputThat(const RunningProgram& program, int timeoutSeconds, Condition isSatisfied,
+                       bool standardError = false) {
   const double deadline = Now() + timeoutSeconds;
   while (Now() < deadline) {
-    if (isSatisfied(ReadFile(program.outPath))) {
+    if (isSatisfied(ReadFile(standardError ? program.errPath : program.outPath))) {
       return true;
     }
     int status;
@@ -174,6 +175,11 @@ bool WaitForOutputThat(const RunningProgram& program, int timeoutSeconds, Condit
 bool WaitForOutput(const RunningProgram& program, const std::string& text, int timeoutSeconds) {
   return WaitForOutputThat(program, timeoutSeconds,
                            [&text](const std::string& out) { return out.find(text) != std::string::npos; });
+}
+
+bool WaitForErrorOutput(const RunningProgram& program, const std::string& text, int timeoutSeconds) {
+  return WaitForOutputThat(
+      program, timeoutSeconds, [&text](const std::string& err) { return err.find(text) != std::string::npos; }, true);
 }
 
 bool WaitForFramesBeyond(const RunningProgram& program, int frameCount, int timeoutSeconds) {

@@ -54,6 +54,10 @@ RunningProgram StartWithOpenInput(const std::string& folder, const std::vector<s
 bool WaitForOutput(const RunningProgram& program, const std::string& text,
                    int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
 
+// The same for its standard error.
+bool WaitForErrorOutput(const RunningProgram& program, const std::string& text,
+                        int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
+
 ProgramResult WaitForEnd(RunningProgram* pProgram, int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
 
 // Waits until the program has printed more than frameCount frames with

@@ -1,8 +1,9 @@
-// Writes the fuzzers' seed corpora: the small fixtures of the loader tests,
-// and our generated data files.
+// Writes the fuzzers' seed corpora: the small fixtures of the loader and
+// results tests, and our data files.
 //   gridmark_fuzz_seeds DATA_DIR SEEDS_DIR
 
 #include "tests/fixtureFiles.h"
+#include "tests/resultsFixture.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,12 @@ void CopyDataFiles(const fs::path& dataDir, const char* pExtension, const fs::pa
   }
 }
 
+Bytes TextBytes(const std::string& text) {
+  Bytes bytes;
+  PutText(bytes, text);
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,8 +53,12 @@ int main(int argc, char** argv) {
                                 {"no-levels.ktx", NoLevelsKtx()}});
   WriteSeeds(seedsDir / "bmp", {{"8-bit.bmp", Bmp8()}, {"24-bit.bmp", Bmp24()}});
   WriteSeeds(seedsDir / "mesh", {{"triangle.dat", TriangleMesh()}});
+  WriteSeeds(seedsDir / "loadlist",
+             {{"small.loads", TextBytes("# two loads\nrobot-per-vertex  objects=16 keys=xxxxh\nfill keys=fff\n")}});
+  WriteSeeds(seedsDir / "results", {{"small.json", TextBytes(ResultsJson(SmallRunResults()))}});
   CopyDataFiles(dataDir, ".ktx", seedsDir / "ktx");
   CopyDataFiles(dataDir, ".bmp", seedsDir / "bmp");
   CopyDataFiles(dataDir, ".dat", seedsDir / "mesh");
+  CopyDataFiles(dataDir, ".loads", seedsDir / "loadlist");
   return 0;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+// HTML reports of benchmark runs: one self-contained page (inline SVG charts,
+// no scripts, nothing fetched) with the frame rate per load and its spread,
+// each load's frame times over the run, frame-time histograms, the figures
+// and the system. A comparison page holds the same charts with the runs side
+// by side.
+
+#include "app/compare.h"
+#include "app/results.h"
+
+#include <string>
+#include <vector>
+
+// The colour of the nth run in every chart.
+const char* RunColour(size_t run);
+
+std::string RunReportHtml(const RunResults& results);
+
+std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
+                                 const Comparison& comparison);

@@ -1,0 +1,162 @@
+#pragma once
+
+// Results of scripted benchmark runs: the table on standard output, the
+// results files (JSON, and a CSV beside it), writing them without ever
+// overwriting a file, and reading them back.
+
+#include "app/frameStatistics.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// The JSON's layout; a reader refuses files of any other version.
+constexpr int RESULTS_SCHEMA_VERSION = 1;
+constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
+// Larger files are not results of ours: reading them would only fill memory.
+constexpr long MAX_RESULTS_FILE_BYTES = 512L << 20;
+
+struct SystemDescription {
+  std::string backend;
+  uint32_t displayWidth;
+  uint32_t displayHeight;
+  std::string glVendor;
+  std::string glRenderer;
+  std::string glVersion;
+  std::string glslVersion;
+  std::string eglVendor;
+  std::string eglVersion;
+  std::string kernel;
+  std::string cpuModel;
+  uint32_t cpuCount;
+  std::string boardModel;   // empty where the system has no device tree
+  std::string mesaVersion;  // empty when the GL is not Mesa's
+};
+
+// What a load's keys made of the start settings, as the overlay shows them.
+struct LoadSettings {
+  uint32_t objects;
+  std::string model;
+  std::string shader;
+  uint32_t framebufferWidth;
+  uint32_t framebufferHeight;
+  bool multisampling;
+  bool linearFiltering;
+  bool mipmapping;
+  bool backFaceCulling;
+  bool depthTest;
+  bool wireframe;
+  int32_t cameraDistance;
+  int32_t cameraYaw;
+  bool cameraLookAway;
+  bool showStats;
+};
+
+struct RepeatResult {
+  std::vector<double> frameMicrosecs;
+  bool complete;  // false when the run was stopped part way through it
+  // Keys typed at the terminal while the repeat ran, which changed what it
+  // measured.
+  std::string keysPressed;
+};
+
+struct LoadResult {
+  std::string name;
+  std::string keys;
+  LoadSettings settings;
+  // Per measured frame, as the overlay counts them: the frame's scene and the
+  // previous frame's text.
+  double trianglesPerFrame;
+  double verticesPerFrame;
+  std::vector<RepeatResult> repeats;
+
+  // Derived from the frame times by ComputeResultStatistics.
+  FrameStatistics statistics;  // every measured frame of the load
+  std::vector<FrameStatistics> repeatStatistics;
+  double spreadPercent;  // of the repeats' frame rates; not a number for one repeat
+};
+
+struct RunResults {
+  std::string gridmarkVersion;
+  std::string sourceRevision;
+  std::string startedAt;  // UTC, ISO 8601
+  std::string loadList;   // the list's file, as given
+  bool standardList;
+  uint32_t loadsInList;
+  bool complete;  // false when stopped before every repeat of every load
+  double durationSeconds;  // per repeat; 0 when framesPerRepeat is given
+  uint32_t framesPerRepeat;
+  uint32_t repeats;
+  double warmUpSeconds;
+  uint32_t warmUpFrames;
+  SystemDescription system;
+  std::vector<LoadResult> loads;
+
+  Score score;  // derived
+};
+
+// Fills in the derived figures from the frame times.
+void ComputeResultStatistics(RunResults* pResults);
+
+// Rows of cells, the first row the header, printed with each column as wide
+// as its widest cell: the first column left-aligned, the others right-aligned.
+void PrintAlignedTable(FILE* pStream, const std::vector<std::vector<std::string>>& rows);
+
+// Frame rates and times as the table shows them.
+std::string FormatFps(double fps);
+std::string FormatMillisecs(double microsecs);
+std::string FormatPercent(double percent);
+
+// The names of the loads during which keys were pressed, comma-separated.
+std::string LoadsWithKeysPressed(const RunResults& results);
+
+// A row per load, the score, and warnings: loads whose repeats scatter, keys
+// pressed during the run, a run stopped early.
+void PrintResultsTable(FILE* pStream, const RunResults& results);
+
+std::string ResultsJson(const RunResults& results);
+std::string ResultsCsv(const RunResults& results);
+
+// Reads results back, checking the format, the schema version and every
+// field used; the derived figures are computed anew from the frame times.
+// On failure gives a message that says what is wrong, without the file's name.
+bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem);
+bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem);
+
+// Where a run's files go: the JSON at STEM.json, the CSV at STEM.csv and the
+// report at STEM.html.
+struct ResultsPaths {
+  std::string json;
+  std::string csv;
+  std::string html;
+};
+ResultsPaths ResultsPathsOf(const std::string& stem);
+bool AnyResultsFileExists(const std::string& stem);
+
+// "gridmark-results-YYYYMMDD-HHMMSS" of the local time, in the working folder.
+std::string DefaultResultsStem(const char* pKind, time_t time);
+
+// The stem itself when none of its files exists, else the first of stem-2,
+// stem-3, ... of which none exists.
+std::string FreeResultsStem(const std::string& stem);
+
+enum WriteOutcome {
+  FIRST_WRITE_OUTCOME = 0,
+  WRITTEN = 0,
+  ALREADY_EXISTS,
+  WRITE_FAILED,
+  NUM_WRITE_OUTCOMES
+};
+
+// Writes a new file through a temporary file in the same folder renamed into
+// place, so that no reader ever sees half a file and an interrupted write
+// leaves none; never replaces a file that exists.
+WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std::string* pProblem);
+
+// Writes the run's three files. When one of them appeared since the stem was
+// chosen, the three go to a free stem instead and a line says where; nothing
+// measured is lost to a name taken meanwhile. Returns the stem written, or an
+// empty text after printing why nothing could be written.
+std::string WriteResultsFiles(const RunResults& results, const std::string& stem, const std::string& reportHtml);

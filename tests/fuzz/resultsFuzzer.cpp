@@ -1,0 +1,57 @@
+#include "app/compare.h"
+#include "app/report.h"
+#include "app/results.h"
+#include "tests/fuzz/fuzzRequire.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+FILE* pNowhere = nullptr;
+
+// What the table, the report and a comparison rely on from a file read back.
+void CheckFigures(const RunResults& results) {
+  for (const LoadResult& load : results.loads) {
+    uint32_t frames = 0;
+    for (const RepeatResult& repeat : load.repeats) {
+      frames += static_cast<uint32_t>(repeat.frameMicrosecs.size());
+    }
+    FuzzRequire(load.statistics.frames == frames && frames > 0, "every frame read counts, and there is one");
+    FuzzRequire(std::isfinite(load.statistics.meanFps) && load.statistics.meanFps > 0,
+                "every load's frame rate is a number above 0");
+    FuzzRequire(load.statistics.minMicrosecs <= load.statistics.medianMicrosecs &&
+                    load.statistics.medianMicrosecs <= load.statistics.maxMicrosecs,
+                "the median lies between the shortest and the longest frame");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pNowhere = fopen("/dev/null", "w");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
+  RunResults results;
+  std::string problem;
+  if (!ParseResults(std::string(reinterpret_cast<const char*>(pData), size), &results, &problem)) {
+    FuzzRequire(!problem.empty(), "a refused file says why");
+    return 0;
+  }
+  CheckFigures(results);
+  RunResults again;
+  FuzzRequire(ParseResults(ResultsJson(results), &again, &problem), "what was read writes back readable");
+  ResultsCsv(results);
+  RunReportHtml(results);
+  PrintResultsTable(pNowhere, results);
+  const std::vector<RunResults> runs = {results, again};
+  const Comparison comparison = CompareRuns(runs);
+  PrintComparison(pNowhere, runs, {"a", "b"}, comparison);
+  ComparisonReportHtml(runs, {"a", "b"}, comparison);
+  return 0;
+}

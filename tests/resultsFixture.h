@@ -1,0 +1,10 @@
+// A small run's results, made by hand: what the results tests write and read
+// back, and what the results fuzzer starts from.
+#pragma once
+
+#include "app/results.h"
+
+// Two loads, the first with two repeats (the second of them cut short), the
+// second with one during which X was pressed; a system without a board model
+// or Mesa version.
+RunResults SmallRunResults();
