@@ -7,6 +7,7 @@
 // rendering.
 
 #include "display/backend.h"
+#include "display/frameFence.h"
 #include "display/stretch.h"
 #include "display/stretchPass.h"
 #include "platform/check.h"
@@ -90,7 +91,6 @@ struct KmsDisplay {
   gbm_bo* pReady;
   // The last picture of a surface taken down, on screen until the next one.
   uint32_t retiredFramebuffer;
-  EGLSync pendingFrame = EGL_NO_SYNC;
   uint32_t framesRendered;
   uint32_t framesShown;
 };
@@ -575,15 +575,6 @@ void KeepABufferFree() {
   }
 }
 
-void WaitForPendingFrame(EGLDisplay display) {
-  if (kms.pendingFrame == EGL_NO_SYNC) {
-    return;
-  }
-  eglClientWaitSync(display, kms.pendingFrame, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
-  eglDestroySync(display, kms.pendingFrame);
-  kms.pendingFrame = EGL_NO_SYNC;
-}
-
 void RestoreSavedCrtc() {
   drmModeCrtc* pSaved = kms.pSavedCrtc;
   if (pSaved == nullptr) {
@@ -705,14 +696,11 @@ void KmsSurfaceCurrent() {
   kms.modeSet = false;
 }
 
-// This frame's fence is waited for one frame later, as on the virtual
-// display: the loop never runs more than one frame ahead of the rendering.
 void KmsPresent(EGLDisplay display, EGLSurface surface) {
   StretchPassDraw();
   const EGLSync frame = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
   eglSwapBuffers(display, surface);
-  WaitForPendingFrame(display);
-  kms.pendingFrame = frame;
+  FrameFenceSettle(display, frame);
   gbm_bo* pFrame = gbm_surface_lock_front_buffer(kms.pSurface);
   FATAL_CHECK(pFrame != nullptr);
   kms.framesRendered += 1;
@@ -724,7 +712,7 @@ void KmsPresent(EGLDisplay display, EGLSurface surface) {
 // The picture on screen stays until the next surface's first frame replaces
 // it: the mode stays set across a rebuild.
 void KmsRemoveLayer(EGLDisplay display) {
-  WaitForPendingFrame(display);
+  FrameFenceWaitPending(display);
   WaitForFlip();
   ReleaseBuffer(&kms.pReady);
   for (ScanoutBuffer& buffer : kms.buffers) {
