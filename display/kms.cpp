@@ -701,7 +701,8 @@ EGLSurface KmsCreateSurface(EGLDisplay display, EGLConfig config) {
 }
 
 void KmsSurfaceCurrent() {
-  StretchPassCreate(kms.layerWidth, kms.layerHeight, kms.layerMultisampled, SurfaceWidth(), SurfaceHeight());
+  StretchPassCreate(kms.layerWidth, kms.layerHeight, kms.layerMultisampled, SurfaceWidth(), SurfaceHeight(),
+                    false);
   kms.modeSet = false;
 }
 
@@ -800,4 +801,5 @@ const DisplayBackend kmsBackend = {"kms",
                                    KmsRemoveLayer,
                                    KmsSnapshot,
                                    KmsGetPresentFigures,
+                                   nullptr,
                                    false};

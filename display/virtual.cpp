@@ -9,6 +9,7 @@
 // so every P key would leak.
 
 #include "display/backend.h"
+#include "display/framePacing.h"
 #include "display/stretch.h"
 #include "display/stretchPass.h"
 
@@ -33,19 +34,9 @@ struct VirtualDisplay {
   uint32_t layerWidth;
   uint32_t layerHeight;
   bool layerMultisampled;
-  EGLSync pendingFrame;
 };
 
-VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false, EGL_NO_SYNC};
-
-void WaitForPendingFrame(EGLDisplay display) {
-  if (screen.pendingFrame == EGL_NO_SYNC) {
-    return;
-  }
-  eglClientWaitSync(display, screen.pendingFrame, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
-  eglDestroySync(display, screen.pendingFrame);
-  screen.pendingFrame = EGL_NO_SYNC;
-}
+VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false};
 
 // Reads the presented frame from the surface as RGBA rows from the bottom,
 // leaving the framebuffer binding as it was found.
@@ -101,22 +92,17 @@ EGLSurface VirtualCreateSurface(EGLDisplay display, EGLConfig config) {
 // The pbuffer is the framebuffer's size: the pass only ever resolves.
 void VirtualSurfaceCurrent() {
   StretchPassCreate(screen.layerWidth, screen.layerHeight, screen.layerMultisampled, screen.layerWidth,
-                    screen.layerHeight);
+                    screen.layerHeight, false);
 }
 
 // A pbuffer has nothing to swap: presenting means the frame gets rendered.
-// The fence of this frame is waited for one frame later, so the next frame's
-// commands are built while this one renders.
 void VirtualPresent(EGLDisplay display, EGLSurface) {
   StretchPassDraw();
-  const EGLSync frame = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
-  glFlush();
-  WaitForPendingFrame(display);
-  screen.pendingFrame = frame;
+  FramePacingFrameIssued(display);
 }
 
 void VirtualRemoveLayer(EGLDisplay display) {
-  WaitForPendingFrame(display);
+  FramePacingDrain(display);
   StretchPassDelete();
   screen.layerWidth = 0;
   screen.layerHeight = 0;
@@ -149,6 +135,7 @@ const DisplayBackend virtualBackend = {"virtual",
                                         VirtualPresent,
                                         VirtualRemoveLayer,
                                         VirtualSnapshot,
+                                        nullptr,
                                         nullptr,
                                         true};
 
