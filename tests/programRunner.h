@@ -6,6 +6,12 @@
 // Runs the real program the way a user would: in a folder of data files,
 // with key bytes on standard input, and reads back what it left behind.
 
+// The program runs on the virtual display unless a test names a window
+// server for it: DISPLAY and WAYLAND_DISPLAY are taken from its environment,
+// then these "NAME=value" entries are added, for every program started from
+// now on.
+void SetProgramEnvironment(const std::vector<std::string>& assignments);
+
 // A new temporary folder holding links to every data file; removed by
 // RemoveRunFolder.
 std::string MakeRunFolder();
