@@ -11,14 +11,19 @@ namespace {
 constexpr uint32_t MAX_DISPLAY_SIZE = 16384;
 constexpr double MAX_DURATION_SECONDS = 3600;
 constexpr uint32_t MAX_REPEATS = 100;
+constexpr uint32_t DEFAULT_WINDOW_WIDTH = 1280;
+constexpr uint32_t DEFAULT_WINDOW_HEIGHT = 720;
 
 void PrintUsage(FILE* pStream) {
   fputs("Usage: gridmark [OPTION]...\n"
         "Draws a grid of spinning, lit, textured models and shows frames and\n"
         "triangles per second. Run it in the folder that holds its data files.\n"
         "\n"
-        "  --backend=NAME    display: auto (the default: kms on a console, else\n"
-        "                    virtual), kms or virtual\n"
+        "  --backend=NAME    display: auto (the default: the first of wayland, x11,\n"
+        "                    kms, virtual that can run here), wayland, x11, kms or\n"
+        "                    virtual\n"
+        "  --windowed[=WxH]  wayland, x11: a window of that size (default 1280x720)\n"
+        "                    instead of the whole screen\n"
         "  --device=PATH     KMS: the DRM card (default: the first with a screen)\n"
         "  --connector=NAME  KMS: the connector, as the kernel names it (HDMI-A-1)\n"
         "  --mode=WxH[@HZ]   KMS: the mode (default: the screen's preferred mode)\n"
@@ -65,10 +70,11 @@ bool ParseCount(const char* pText, uint32_t minimum, uint32_t maximum, uint32_t*
   return true;
 }
 
-bool ParseDisplaySize(const char* pText, Options* pOptions) {
+// "WxH", each side 1 to MAX_DISPLAY_SIZE.
+bool ParseSize(const char* pText, uint32_t* pWidth, uint32_t* pHeight) {
   const char* pEnd = nullptr;
-  return ParseCount(pText, 1, MAX_DISPLAY_SIZE, &pOptions->displayWidth, &pEnd) && *pEnd == 'x' &&
-         ParseCount(pEnd + 1, 1, MAX_DISPLAY_SIZE, &pOptions->displayHeight, &pEnd) && *pEnd == '\0';
+  return ParseCount(pText, 1, MAX_DISPLAY_SIZE, pWidth, &pEnd) && *pEnd == 'x' &&
+         ParseCount(pEnd + 1, 1, MAX_DISPLAY_SIZE, pHeight, &pEnd) && *pEnd == '\0';
 }
 
 // WxH, or WxH@HZ for a mode.
@@ -138,7 +144,10 @@ bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
 
 bool ParseOption(const char* pArgument, Options* pOptions) {
   if (const char* pValue = OptionValue(pArgument, "--display")) {
-    return ParseDisplaySize(pValue, pOptions);
+    return ParseSize(pValue, &pOptions->displayWidth, &pOptions->displayHeight);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--windowed")) {
+    return ParseSize(pValue, &pOptions->host.windowWidth, &pOptions->host.windowHeight);
   }
   if (const char* pValue = OptionValue(pArgument, "--backend")) {
     return ParseName(pValue, &pOptions->host.pBackend);
@@ -187,7 +196,7 @@ const char* ConflictOf(const Options& options) {
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
-  *pOptions = {0, 0, 0, false, false, 0, {"auto", nullptr, nullptr, 0, 0, 0},
+  *pOptions = {0, 0, 0, false, false, 0, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0},
                {false, nullptr, 0, 0, nullptr, nullptr, 0}};
   for (int i = 1; i < argc; ++i) {
     // Every argument after --compare is a results file.
@@ -206,6 +215,11 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
     }
     if (strcmp(argv[i], "--print-overlay") == 0) {
       pOptions->printOverlay = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--windowed") == 0) {
+      pOptions->host.windowWidth = DEFAULT_WINDOW_WIDTH;
+      pOptions->host.windowHeight = DEFAULT_WINDOW_HEIGHT;
       continue;
     }
     if (!ParseOption(argv[i], pOptions)) {

@@ -38,10 +38,15 @@ void SetNextFramebufferResolution() {
   if (rs.fbHeight > 320) {
     rs.fbWidth = (2 * rs.fbWidth) / 3;
     rs.fbHeight = (2 * rs.fbHeight) / 3;
+    ResetFramebuffer();
   } else {
-    rs.fbWidth = 0;
-    rs.fbHeight = 0;
+    RestartFramebufferCycle();
   }
+}
+
+void RestartFramebufferCycle() {
+  rs.fbWidth = 0;
+  rs.fbHeight = 0;
   ResetFramebuffer();
 }
 

@@ -5,3 +5,6 @@
 void ApplyTextureFilter();
 void ResetFramebuffer();
 void SetNextFramebufferResolution();
+// The framebuffer takes the display's size again, as after F's smallest step:
+// what a new display size (a resized window) calls for.
+void RestartFramebufferCycle();

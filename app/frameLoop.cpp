@@ -1,5 +1,6 @@
 #include "app/frameLoop.h"
 
+#include "app/displayActions.h"
 #include "app/keys.h"
 #include "app/overlayRows.h"
 #include "app/renderState.h"
@@ -44,6 +45,9 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
     then = now;
     const int32_t key = GetKey();
+    if (DisplaySizeChanged()) {
+      RestartFramebufferCycle();
+    }
     // Only a benchmark run reads the clock around its keys.
     const bool keepRunning = key == -1 || (benchmarkFrames != 0 ? ApplyTimedKey(key, pSummary) : ApplyKey(key));
     if (!keepRunning) {

@@ -27,6 +27,10 @@ struct DisplayBackend {
   int (*Snapshot)(uint8_t* pImage, uint32_t width, uint32_t height);
   // Null where every finished frame is shown as it is.
   HostPresentFigures (*GetPresentFigures)();
+  // Reads what the window system sent, without waiting, and posts its keys,
+  // size changes and close requests to display/windowEvents.h. Null for a
+  // display that is no window.
+  void (*PollEvents)();
   // Nobody can see the display: the status line goes to the terminal.
   bool mirrorsStatus;
 };
@@ -35,6 +39,8 @@ extern const DisplayBackend virtualBackend;
 #ifdef GRIDMARK_HAVE_KMS
 extern const DisplayBackend kmsBackend;
 #endif
+extern const DisplayBackend waylandBackend;
+extern const DisplayBackend x11Backend;
 
 // The virtual display's size, set from the command line.
 void VirtualSetDisplaySize(uint32_t width, uint32_t height);

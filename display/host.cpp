@@ -5,6 +5,7 @@
 
 #include "display/backend.h"
 #include "display/statusLine.h"
+#include "display/windowEvents.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -22,9 +23,16 @@
 
 namespace {
 
-// In the order "auto" tries them: a real screen before the virtual one, which
-// always works.
+// In the order "auto" tries them: a desktop's windows, then a real screen,
+// before the virtual one, which always works. A backend whose libraries the
+// build did not find is left out.
 const DisplayBackend* const backendTable[] = {
+#ifdef GRIDMARK_HAVE_WAYLAND
+    &waylandBackend,
+#endif
+#ifdef GRIDMARK_HAVE_X11
+    &x11Backend,
+#endif
 #ifdef GRIDMARK_HAVE_KMS
     &kmsBackend,
 #endif
@@ -179,6 +187,21 @@ bool HostGetPresentFigures(HostPresentFigures* pFigures) {
   }
   *pFigures = host.pBackend->GetPresentFigures();
   return true;
+}
+
+int32_t HostGetKey() {
+  if (host.pBackend->PollEvents != nullptr) {
+    host.pBackend->PollEvents();
+  }
+  return WindowEventsTakeKey();
+}
+
+bool HostCloseRequested() {
+  return WindowEventsCloseRequested();
+}
+
+bool HostDisplaySizeChanged() {
+  return WindowEventsTakeResize();
 }
 
 void HostShowStatus(const char* pText) {

@@ -18,6 +18,10 @@ struct HostSettings {
   uint32_t modeWidth;
   uint32_t modeHeight;
   uint32_t modeRefresh;
+  // A window of this size instead of the whole screen, where the display is
+  // a window on a desktop.
+  uint32_t windowWidth;
+  uint32_t windowHeight;
 };
 
 // Opens the backend the settings name, or with "auto" the first of the table
@@ -84,6 +88,16 @@ struct HostPresentFigures {
   const char* pStretch;
 };
 bool HostGetPresentFigures(HostPresentFigures* pFigures);
+// The next key typed into the display's window, as the terminal would send
+// it, or -1. Reads the window system's events without waiting.
+int32_t HostGetKey();
+
+// True once the user asked to close the display's window.
+bool HostCloseRequested();
+
+// Whether the display's size changed (a window resized) since the last call;
+// the surface keeps its size until the display is opened again.
+bool HostDisplaySizeChanged();
 
 // Shows a status line where a user can see it when the display itself can't
 // be seen; HostEndStatus ends that line.

@@ -7,7 +7,7 @@
 // rendering.
 
 #include "display/backend.h"
-#include "display/frameFence.h"
+#include "display/framePacing.h"
 #include "display/stretch.h"
 #include "display/stretchPass.h"
 #include "platform/check.h"
@@ -692,15 +692,15 @@ EGLSurface KmsCreateSurface(EGLDisplay display, EGLConfig config) {
 }
 
 void KmsSurfaceCurrent() {
-  StretchPassCreate(kms.layerWidth, kms.layerHeight, kms.layerMultisampled, SurfaceWidth(), SurfaceHeight());
+  StretchPassCreate(kms.layerWidth, kms.layerHeight, kms.layerMultisampled, SurfaceWidth(), SurfaceHeight(),
+                    false);
   kms.modeSet = false;
 }
 
 void KmsPresent(EGLDisplay display, EGLSurface surface) {
   StretchPassDraw();
-  const EGLSync frame = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
   eglSwapBuffers(display, surface);
-  FrameFenceSettle(display, frame);
+  FramePacingFrameIssued(display);
   gbm_bo* pFrame = gbm_surface_lock_front_buffer(kms.pSurface);
   FATAL_CHECK(pFrame != nullptr);
   kms.framesRendered += 1;
@@ -712,7 +712,7 @@ void KmsPresent(EGLDisplay display, EGLSurface surface) {
 // The picture on screen stays until the next surface's first frame replaces
 // it: the mode stays set across a rebuild.
 void KmsRemoveLayer(EGLDisplay display) {
-  FrameFenceWaitPending(display);
+  FramePacingDrain(display);
   WaitForFlip();
   ReleaseBuffer(&kms.pReady);
   for (ScanoutBuffer& buffer : kms.buffers) {
@@ -788,4 +788,5 @@ const DisplayBackend kmsBackend = {"kms",
                                    KmsRemoveLayer,
                                    KmsSnapshot,
                                    KmsGetPresentFigures,
+                                   nullptr,
                                    false};

@@ -1,8 +1,12 @@
 #include "display/stretchPass.h"
 
+#include "display/stretch.h"
 #include "platform/check.h"
 
 #include <GLES3/gl3.h>
+
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -16,12 +20,19 @@ const char* const STRETCH_VERTEX_SHADER =
     "  gl_Position = vec4(position, 0.0, 1.0);\n"
     "}\n";
 
+// Texture coordinates need more than mediump's 11 bits across a wide
+// surface. The picture is opaque, as a display shows it, whatever alpha the
+// program's blending left: a compositor blends a surface that has alpha.
 const char* const STRETCH_FRAGMENT_SHADER =
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+    "precision highp float;\n"
+    "#else\n"
     "precision mediump float;\n"
+    "#endif\n"
     "varying vec2 texcoord;\n"
     "uniform sampler2D picture;\n"
     "void main() {\n"
-    "  gl_FragColor = texture2D(picture, texcoord);\n"
+    "  gl_FragColor = vec4(texture2D(picture, texcoord).rgb, 1.0);\n"
     "}\n";
 
 // Two triangles over the whole surface.
@@ -169,8 +180,8 @@ void DrawPictureOverSurface() {
 }  // namespace
 
 bool StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, uint32_t surfaceWidth,
-                       uint32_t surfaceHeight) {
-  const bool stretches = fbWidth != surfaceWidth || fbHeight != surfaceHeight;
+                       uint32_t surfaceHeight, bool readable) {
+  const bool stretches = fbWidth != surfaceWidth || fbHeight != surfaceHeight || readable;
   if (!multisampling && !stretches) {
     return false;
   }
@@ -216,4 +227,17 @@ void StretchPassDelete() {
   glDeleteProgram(pass.program);
   glDeleteBuffers(1, &pass.quadBuffer);
   pass = {};
+}
+
+int StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height) {
+  if (!Stretches()) {
+    return -1;
+  }
+  std::vector<uint8_t> picture(static_cast<size_t>(pass.fbWidth) * static_cast<size_t>(pass.fbHeight) * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, pass.pictureFramebuffer);
+  glReadPixels(0, 0, pass.fbWidth, pass.fbHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, pass.drawFramebuffer);
+  StretchToDisplay(picture.data(), static_cast<uint32_t>(pass.fbWidth), static_cast<uint32_t>(pass.fbHeight), pImage,
+                   width, height);
+  return 0;
 }

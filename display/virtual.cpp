@@ -9,7 +9,7 @@
 // so every P key would leak.
 
 #include "display/backend.h"
-#include "display/frameFence.h"
+#include "display/framePacing.h"
 #include "display/stretch.h"
 #include "display/stretchPass.h"
 
@@ -92,19 +92,17 @@ EGLSurface VirtualCreateSurface(EGLDisplay display, EGLConfig config) {
 // The pbuffer is the framebuffer's size: the pass only ever resolves.
 void VirtualSurfaceCurrent() {
   StretchPassCreate(screen.layerWidth, screen.layerHeight, screen.layerMultisampled, screen.layerWidth,
-                    screen.layerHeight);
+                    screen.layerHeight, false);
 }
 
 // A pbuffer has nothing to swap: presenting means the frame gets rendered.
 void VirtualPresent(EGLDisplay display, EGLSurface) {
   StretchPassDraw();
-  const EGLSync frame = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
-  glFlush();
-  FrameFenceSettle(display, frame);
+  FramePacingFrameIssued(display);
 }
 
 void VirtualRemoveLayer(EGLDisplay display) {
-  FrameFenceWaitPending(display);
+  FramePacingDrain(display);
   StretchPassDelete();
   screen.layerWidth = 0;
   screen.layerHeight = 0;
@@ -137,6 +135,7 @@ const DisplayBackend virtualBackend = {"virtual",
                                         VirtualPresent,
                                         VirtualRemoveLayer,
                                         VirtualSnapshot,
+                                        nullptr,
                                         nullptr,
                                         true};
 

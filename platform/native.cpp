@@ -138,9 +138,15 @@ void ResetKeyboard() {
   tcsetattr(fileno(stdin), TCSANOW, &origTermAattr);
 }
 
-// The terminal settings do nothing for a pipe or a file, so the wait is ruled
-// out by polling; a plain read() keeps no end-of-file state between calls.
+// Keys typed into the display's window come first, then standard input's,
+// one a call either way. The terminal settings do nothing for a pipe or a
+// file, so the wait is ruled out by polling; a plain read() keeps no
+// end-of-file state between calls.
 int32_t GetKey() {
+  const int32_t windowKey = HostGetKey();
+  if (windowKey != -1) {
+    return windowKey;
+  }
   pollfd input = {STDIN_FILENO, POLLIN, 0};
   unsigned char byte;
   if (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0 && read(STDIN_FILENO, &byte, 1) == 1) {
@@ -153,8 +159,9 @@ void HandleSignal(int) {
   caughtSignal = true;
 }
 
+// Closing the display's window stops the program like a signal.
 bool ShouldTerminate() {
-  return caughtSignal;
+  return caughtSignal || HostCloseRequested();
 }
 
 // Terminating the display takes its context and surface, and every GL
@@ -218,6 +225,10 @@ void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) 
 
 void SwapBuffers() {
   HostPresent(eglDisplay, eglSurface);
+}
+
+bool DisplaySizeChanged() {
+  return HostDisplaySizeChanged();
 }
 
 void SaveScreenshot() {

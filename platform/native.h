@@ -17,6 +17,9 @@ void ResetKeyboard();
 bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling);
 void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling);
 void SwapBuffers();
+// Whether the display's size changed since the last call (a window resized);
+// the framebuffer follows it only when the display is opened again.
+bool DisplaySizeChanged();
 
 // Screenshot of what the display shows, into "screenshot.ppm".
 void SaveScreenshot();

@@ -119,6 +119,9 @@ TEST_F(Lifecycle, CommandLine) {
       {"backend without a name", {"--backend="}, 2, "", "Usage: gridmark"},
       {"mode with an empty refresh", {"--mode=640x480@"}, 2, "", "Usage: gridmark"},
       {"backend not in the table", {"--backend=dispmanx"}, 1, "", "no display backend named 'dispmanx'"},
+      {"window without height", {"--windowed=640"}, 2, "", "Usage: gridmark"},
+      {"window of zero", {"--windowed=640x0"}, 2, "", "Usage: gridmark"},
+      {"window with nothing after =", {"--windowed="}, 2, "", "Usage: gridmark"},
   };
   for (const OptionCase& c : cases) {
     const ProgramResult result = RunWithKeys(folder, c.arguments, "\x1b");

@@ -17,6 +17,8 @@
 
 namespace {
 
+std::vector<std::string> programEnvironment;
+
 double Now() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -37,6 +39,11 @@ double Now() {
   dup2(err, STDERR_FILENO);
   if (chdir(folder.c_str()) != 0) {
     _exit(127);
+  }
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  for (std::string& assignment : programEnvironment) {
+    putenv(assignment.data());
   }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(GRIDMARK_PROGRAM));
@@ -64,6 +71,10 @@ int Spawn(const std::string& folder, const std::vector<std::string>& arguments, 
 }
 
 }  // namespace
+
+void SetProgramEnvironment(const std::vector<std::string>& assignments) {
+  programEnvironment = assignments;
+}
 
 std::string MakeRunFolder() {
   char templatePath[] = "/tmp/gridmark-runXXXXXX";

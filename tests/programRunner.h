@@ -11,6 +11,12 @@
 // on the 2-core build machine while other work shared it.
 constexpr int GENEROUS_TIMEOUT_SECONDS = 900;
 
+// The program runs on the virtual display unless a test names a window
+// server for it: DISPLAY and WAYLAND_DISPLAY are taken from its environment,
+// then these "NAME=value" entries are added, for every program started from
+// now on.
+void SetProgramEnvironment(const std::vector<std::string>& assignments);
+
 // A new temporary folder holding links to every data file; removed by
 // RemoveRunFolder.
 std::string MakeRunFolder();

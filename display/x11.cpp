@@ -1,0 +1,230 @@
+// A window on an X server. X has no scaler for a window's content, so the
+// layer's stretch is the GL stretch pass: the program draws into a
+// framebuffer of its size, and presenting draws that over the whole window.
+// The window stays for the whole run; a rebuild makes a new surface in it.
+
+#include "display/backend.h"
+#include "display/framePacing.h"
+#include "display/stretchPass.h"
+#include "display/windowEvents.h"
+
+#include <EGL/eglext.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The program draws into the stretch pass's framebuffer, so the window's
+// surface needs neither a depth buffer nor samples, nor alpha: its config is
+// the one of the screen's default visual.
+const EGLint windowConfigAttributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                                         EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
+                                         EGL_OPENGL_ES2_BIT, EGL_NONE};
+
+struct X11Window {
+  Display* pDisplay;
+  Window window;
+  Atom deleteWindow;
+  bool fullscreen;
+  uint32_t width;  // the window's size, as the server last told it
+  uint32_t height;
+  uint32_t layerWidth;  // the framebuffer's size and the window's when the layer was put up
+  uint32_t layerHeight;
+  uint32_t layerDisplayWidth;
+  uint32_t layerDisplayHeight;
+  bool layerMultisampled;
+};
+
+X11Window x11 = {};
+
+Atom InternAtom(const char* pName) {
+  return XInternAtom(x11.pDisplay, pName, False);
+}
+
+// What a desktop shows for the window and what it matches it by: the title,
+// and WM_CLASS, X's counterpart of an application id.
+void NameWindow() {
+  XStoreName(x11.pDisplay, x11.window, "gridmark");
+  const char title[] = "gridmark";
+  XChangeProperty(x11.pDisplay, x11.window, InternAtom("_NET_WM_NAME"), InternAtom("UTF8_STRING"), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(title), sizeof(title) - 1);
+  char name[] = "gridmark";
+  XClassHint classHint = {name, name};
+  XSetClassHint(x11.pDisplay, x11.window, &classHint);
+}
+
+// Set before the window is mapped, as a window manager reads it then. Without
+// a window manager the window already covers the screen.
+void AskForFullscreen() {
+  const Atom fullscreenState = InternAtom("_NET_WM_STATE_FULLSCREEN");
+  XChangeProperty(x11.pDisplay, x11.window, InternAtom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&fullscreenState), 1);
+}
+
+void CreateWindow() {
+  const int screen = DefaultScreen(x11.pDisplay);
+  XSetWindowAttributes attributes = {};
+  attributes.background_pixel = BlackPixel(x11.pDisplay, screen);
+  attributes.event_mask = KeyPressMask | StructureNotifyMask;
+  x11.window = XCreateWindow(x11.pDisplay, RootWindow(x11.pDisplay, screen), 0, 0, x11.width, x11.height, 0,
+                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  NameWindow();
+  x11.deleteWindow = InternAtom("WM_DELETE_WINDOW");
+  XSetWMProtocols(x11.pDisplay, x11.window, &x11.deleteWindow, 1);
+  if (x11.fullscreen) {
+    AskForFullscreen();
+  }
+  XMapWindow(x11.pDisplay, x11.window);
+  XFlush(x11.pDisplay);
+}
+
+bool X11Open(const HostSettings& settings, char* pReason, size_t reasonSize) {
+  const char* pName = getenv("DISPLAY");
+  if (pName == nullptr || pName[0] == '\0') {
+    snprintf(pReason, reasonSize, "DISPLAY is not set");
+    return false;
+  }
+  x11.pDisplay = XOpenDisplay(nullptr);
+  if (x11.pDisplay == nullptr) {
+    snprintf(pReason, reasonSize, "no X server answers at DISPLAY=%s", pName);
+    return false;
+  }
+  x11.fullscreen = settings.windowWidth == 0;
+  const int screen = DefaultScreen(x11.pDisplay);
+  x11.width = x11.fullscreen ? static_cast<uint32_t>(DisplayWidth(x11.pDisplay, screen)) : settings.windowWidth;
+  x11.height = x11.fullscreen ? static_cast<uint32_t>(DisplayHeight(x11.pDisplay, screen)) : settings.windowHeight;
+  CreateWindow();
+  return true;
+}
+
+void X11Close() {
+  XDestroyWindow(x11.pDisplay, x11.window);
+  XCloseDisplay(x11.pDisplay);
+  x11 = {};
+}
+
+void X11Describe(char* pText, size_t textSize) {
+  snprintf(pText, textSize, "x11, %ux%u %s, scaled by a GL pass", x11.width, x11.height,
+           x11.fullscreen ? "fullscreen" : "window");
+}
+
+int X11GetDisplaySize(uint32_t* pWidth, uint32_t* pHeight) {
+  *pWidth = x11.width;
+  *pHeight = x11.height;
+  return 0;
+}
+
+EGLDisplay X11GetEGLDisplay() {
+  return eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x11.pDisplay, nullptr);
+}
+
+const EGLint* X11ConfigAttributes(bool) {
+  return windowConfigAttributes;
+}
+
+// The window has the screen's default visual, so the surface's config must
+// render to that visual.
+EGLConfig X11ChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs) {
+  const VisualID windowVisual = XVisualIDFromVisual(DefaultVisual(x11.pDisplay, DefaultScreen(x11.pDisplay)));
+  for (EGLint i = 0; i < numConfigs; ++i) {
+    EGLint visual = 0;
+    eglGetConfigAttrib(display, pConfigs[i], EGL_NATIVE_VISUAL_ID, &visual);
+    if (static_cast<VisualID>(visual) == windowVisual) {
+      return pConfigs[i];
+    }
+  }
+  return pConfigs[0];
+}
+
+void X11AddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
+  x11.layerWidth = fbWidth;
+  x11.layerHeight = fbHeight;
+  x11.layerDisplayWidth = x11.width;
+  x11.layerDisplayHeight = x11.height;
+  x11.layerMultisampled = multisampling;
+}
+
+EGLSurface X11CreateSurface(EGLDisplay display, EGLConfig config) {
+  return eglCreatePlatformWindowSurface(display, config, &x11.window, nullptr);
+}
+
+void X11SurfaceCurrent() {
+  StretchPassCreate(x11.layerWidth, x11.layerHeight, x11.layerMultisampled, x11.layerDisplayWidth,
+                    x11.layerDisplayHeight, true);
+}
+
+void X11Present(EGLDisplay display, EGLSurface surface) {
+  StretchPassDraw();
+  eglSwapBuffers(display, surface);
+  FramePacingFrameIssued(display);
+}
+
+void X11RemoveLayer(EGLDisplay display) {
+  FramePacingDrain(display);
+  StretchPassDelete();
+}
+
+int X11Snapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
+  return StretchPassRead(pImage, width, height);
+}
+
+// XLookupString gives the bytes a terminal would: Ctrl applied to letters,
+// ESC for Escape, nothing for keys without a character.
+void PostKeyBytes(XKeyEvent* pEvent) {
+  char bytes[8];
+  KeySym keySym = 0;
+  const int count = XLookupString(pEvent, bytes, sizeof(bytes), &keySym, nullptr);
+  for (int i = 0; i < count; ++i) {
+    WindowEventsPostKey(static_cast<uint8_t>(bytes[i]));
+  }
+}
+
+void FollowWindowSize(const XConfigureEvent& event) {
+  const uint32_t width = static_cast<uint32_t>(event.width);
+  const uint32_t height = static_cast<uint32_t>(event.height);
+  if (width != x11.width || height != x11.height) {
+    x11.width = width;
+    x11.height = height;
+    WindowEventsPostResize();
+  }
+}
+
+void X11PollEvents() {
+  while (XPending(x11.pDisplay) > 0) {
+    XEvent event;
+    XNextEvent(x11.pDisplay, &event);
+    if (event.type == KeyPress) {
+      PostKeyBytes(&event.xkey);
+    } else if (event.type == ConfigureNotify) {
+      FollowWindowSize(event.xconfigure);
+    } else if (event.type == ClientMessage &&
+               static_cast<Atom>(event.xclient.data.l[0]) == x11.deleteWindow) {
+      WindowEventsPostClose();
+    }
+  }
+}
+
+}  // namespace
+
+const DisplayBackend x11Backend = {"x11",
+                                   X11Open,
+                                   X11Close,
+                                   X11Describe,
+                                   X11GetDisplaySize,
+                                   X11GetEGLDisplay,
+                                   X11ConfigAttributes,
+                                   X11ChooseConfig,
+                                   X11AddLayer,
+                                   X11CreateSurface,
+                                   X11SurfaceCurrent,
+                                   X11Present,
+                                   X11RemoveLayer,
+                                   X11Snapshot,
+                                   nullptr,
+                                   X11PollEvents,
+                                   false};

@@ -1,0 +1,173 @@
+// The X11 backend in a real X server: Xvfb, started for each test. Keys and
+// the window's close come from outside, as a user's would; the screen is
+// captured from outside and set against the program's own screenshot.
+
+// GoogleTest before Xlib, whose macros (None, Bool) would rename its types.
+#include <gtest/gtest.h>
+
+#include "programRunner.h"
+#include "windowServers.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 360;
+
+// Two rows of 20 framebuffer lines, on a screen 1.5 times the framebuffer of
+// the F key's first step, and the filter's reach of one line beyond them.
+constexpr int FIRST_STILL_ROW = 62;
+
+class X11Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("Xvfb")) {
+      GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the X11 backend goes untested here";
+    }
+    std::string why;
+    ASSERT_TRUE(StartXvfb(SCREEN_WIDTH, SCREEN_HEIGHT, &server, &why)) << why;
+    pDisplay = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(pDisplay, nullptr) << server.display;
+    SetProgramEnvironment({"DISPLAY=" + server.display});
+    folder = MakeRunFolder();
+  }
+
+  void TearDown() override {
+    SetProgramEnvironment({});
+    if (!folder.empty()) {
+      RemoveRunFolder(folder);
+    }
+    if (pDisplay != nullptr) {
+      XCloseDisplay(pDisplay);
+    }
+    StopXServer(&server);
+  }
+
+  // The program in a window, drawing frames, with its standard input open.
+  RunningProgram StartInWindow(const std::vector<std::string>& arguments, Window* pWindow) {
+    std::vector<std::string> all = {"--backend=x11", "--print-overlay"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    RunningProgram program = StartWithOpenInput(folder, all);
+    *pWindow = WaitForWindowOfClass(pDisplay, "gridmark");
+    EXPECT_NE(*pWindow, 0u) << ReadFile(program.errPath);
+    EXPECT_TRUE(WaitForFramesBeyond(program, 2)) << ReadFile(program.errPath);
+    return program;
+  }
+
+  void Press(const RunningProgram& program, const char* pKeys) {
+    ASSERT_EQ(write(program.keyPipe, pKeys, strlen(pKeys)), static_cast<ssize_t>(strlen(pKeys)));
+  }
+
+  XServer server = {-1, ""};
+  Display* pDisplay = nullptr;
+  std::string folder;
+};
+
+std::string WindowName(Display* pDisplay, Window window) {
+  char* pName = nullptr;
+  XFetchName(pDisplay, window, &pName);
+  const std::string name = pName != nullptr ? pName : "";
+  XFree(pName);
+  return name;
+}
+
+TEST_F(X11Window, FillsTheScreenAndStopsOnEscapeFromStandardInput) {
+  Window window = 0;
+  RunningProgram program = StartInWindow({}, &window);
+  EXPECT_EQ(WindowName(pDisplay, window), "gridmark");
+  XWindowAttributes attributes;
+  XGetWindowAttributes(pDisplay, window, &attributes);
+  EXPECT_EQ(attributes.width, SCREEN_WIDTH);
+  EXPECT_EQ(attributes.height, SCREEN_HEIGHT);
+  Press(program, "\x1b");
+  const ProgramResult result = WaitForEnd(&program);
+  ExpectOrderlyStop(result, "ESC on standard input");
+  EXPECT_NE(result.err.find("gridmark: display: x11, 640x360 fullscreen, scaled by a GL pass\n"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.out.find("F: FRAMEBUFFER [640 X 360]"), std::string::npos);
+}
+
+// Each quitting key ends a run in which the others were typed first: the
+// window's keys are the terminal's bytes, letters in either case.
+TEST_F(X11Window, KeysTypedIntoTheWindowActAsTheTerminalsDo) {
+  for (const TypedKey& quit : quittingKeys) {
+    Window window = 0;
+    RunningProgram program = StartInWindow({}, &window);
+    for (const TypedKey& change : overlayKeys) {
+      TypeKey(pDisplay, window, change.key, change.modifier);
+      EXPECT_TRUE(WaitForOutput(program, change.overlayRow)) << quit.name << ", then " << change.name;
+    }
+    TypeKey(pDisplay, window, quit.key, quit.modifier);
+    ExpectOrderlyStop(WaitForEnd(&program), quit.name);
+    EXPECT_TRUE(WaitUntilNoWindowOfClass(pDisplay, "gridmark")) << quit.name;
+  }
+}
+
+TEST_F(X11Window, ClosingTheWindowIsAnOrderlyStop) {
+  Window window = 0;
+  RunningProgram program = StartInWindow({"--windowed=320x200"}, &window);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(pDisplay, window, &attributes);
+  EXPECT_EQ(attributes.width, 320);
+  EXPECT_EQ(attributes.height, 200);
+  SendDeleteWindow(pDisplay, window);
+  const ProgramResult result = WaitForEnd(&program);
+  ExpectOrderlyStop(result, "WM_DELETE_WINDOW");
+  EXPECT_NE(result.err.find("gridmark: display: x11, 320x200 window, scaled by a GL pass\n"), std::string::npos)
+      << result.err;
+}
+
+// With the camera turned away only the background and the overlay show, and
+// of the overlay only the first two rows (the rates, and the vertex count,
+// which counts the rates' text) change from frame to frame. A smaller
+// framebuffer shows the stretch in both pictures: the GL pass's on the
+// screen, the CPU's in the screenshot.
+TEST_F(X11Window, ScreenShowsWhatTheScreenshotShows) {
+  Window window = 0;
+  RunningProgram program = StartInWindow({}, &window);
+  Press(program, "lf");
+  ASSERT_TRUE(WaitForOutput(program, "F: FRAMEBUFFER [426 X 240]"));
+  Image screenshot;
+  ASSERT_TRUE(PressForScreenshot(program, folder, &screenshot));
+  const Image screen = CaptureScreen(pDisplay);
+  Press(program, "\x1b");
+  ExpectOrderlyStop(WaitForEnd(&program), "ESC");
+
+  ASSERT_EQ(screenshot.width, SCREEN_WIDTH);
+  ASSERT_EQ(screenshot.height, SCREEN_HEIGHT);
+  int largest = 0;
+  // The GL pass and the screenshot filter alike, up to rounding.
+  EXPECT_EQ(DifferingBlocks(screen, 0, 0, screenshot, {FIRST_STILL_ROW, 1, 4}, &largest), 0)
+      << "largest difference " << largest;
+  EXPECT_GT(WhitePixels(screen), 1000) << "the overlay's text is missing";
+}
+
+TEST_F(X11Window, ResizedWindowRestartsTheFramebufferCycleAtItsSize) {
+  Window window = 0;
+  RunningProgram program = StartInWindow({"--windowed=600x400"}, &window);
+  EXPECT_TRUE(WaitForOutput(program, "F: FRAMEBUFFER [600 X 400]"));
+  Press(program, "f");
+  EXPECT_TRUE(WaitForOutput(program, "F: FRAMEBUFFER [400 X 266]"));
+  XResizeWindow(pDisplay, window, 500, 360);
+  XSync(pDisplay, False);
+  EXPECT_TRUE(WaitForOutput(program, "F: FRAMEBUFFER [500 X 360]"));
+  Press(program, "f");
+  EXPECT_TRUE(WaitForOutput(program, "F: FRAMEBUFFER [333 X 240]"));
+  Image screenshot;
+  ASSERT_TRUE(PressForScreenshot(program, folder, &screenshot));
+  EXPECT_EQ(screenshot.width, 500);
+  EXPECT_EQ(screenshot.height, 360);
+  Press(program, "\x1b");
+  ExpectOrderlyStop(WaitForEnd(&program), "ESC");
+}
+
+}  // namespace
