@@ -1,6 +1,7 @@
 #include "app/compare.h"
 #include "app/report.h"
 #include "app/results.h"
+#include "app/systemDescription.h"
 #include "tests/resultsFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,19 @@ std::string Slurp(const std::string& path) {
   std::ostringstream text;
   text << stream.rdbuf();
   return text.str();
+}
+
+// What a print function writes to its stream, as text.
+template <typename Print>
+std::string Captured(Print print) {
+  char* pText = nullptr;
+  size_t size = 0;
+  FILE* pStream = open_memstream(&pText, &size);
+  print(pStream);
+  fclose(pStream);
+  const std::string text = pText;
+  free(pText);
+  return text;
 }
 
 // A fresh folder for files, removed with what is in it.
@@ -178,16 +192,55 @@ TEST(Results, CsvHasARowPerLoadAndKeepsTextsFromSpreadsheetFormulas) {
 }
 
 TEST(Results, TableAlignsItsColumns) {
-  char* pText = nullptr;
-  size_t size = 0;
-  FILE* pStream = open_memstream(&pText, &size);
-  PrintAlignedTable(pStream, {{"load", "FPS"}, {"a-long-name", "1.5"}, {"b", "120.0"}});
-  fclose(pStream);
-  EXPECT_STREQ(pText,
-               "load           FPS\n"
-               "a-long-name    1.5\n"
-               "b            120.0\n");
-  free(pText);
+  EXPECT_EQ(Captured([](FILE* pStream) {
+              PrintAlignedTable(pStream, {{"load", "FPS"}, {"a-long-name", "1.5"}, {"b", "120.0"}});
+            }),
+            "load           FPS\n"
+            "a-long-name    1.5\n"
+            "b            120.0\n");
+}
+
+TEST(Results, TableWarnsOfScatterKeysPressedAndAnEarlyStop) {
+  const std::string table = Captured([](FILE* pStream) { PrintResultsTable(pStream, SmallRunResults()); });
+  EXPECT_EQ(table.rfind("load ", 0), 0u) << table;
+  EXPECT_NE(table.find("\ncube "), std::string::npos) << table;
+  EXPECT_NE(table.find("\nfill-fff "), std::string::npos) << table;
+  EXPECT_NE(table.find("\nScore "), std::string::npos) << table;
+  // The cube's repeats ran at 48.5 and 60.6 frames per second.
+  EXPECT_NE(table.find("scattered by more than 5 % between repeats of cube;"), std::string::npos) << table;
+  EXPECT_NE(table.find("keys were pressed while fill-fff ran"), std::string::npos) << table;
+  EXPECT_NE(table.find("Incomplete: stopped during load 2 of 3"), std::string::npos) << table;
+}
+
+TEST(SystemDescription, ReadsTheProcessorAndMesaVersionWhereTheyAreGiven) {
+  const struct {
+    const char* pCpuinfo;
+    const char* pModel;
+  } cpus[] = {
+      {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Xeon(R) CPU @ 2.00GHz\nflags\t: fpu\n",
+       "Intel(R) Xeon(R) CPU @ 2.00GHz"},
+      // A Raspberry Pi 4 on arm64: no model name; "Model" is the board's.
+      {"processor\t: 0\nBogoMIPS\t: 108.00\nCPU part\t: 0xd08\n\nHardware\t: BCM2835\nRevision\t: c03111\n"
+       "Model\t\t: Raspberry Pi 4 Model B Rev 1.1\n",
+       "BCM2835"},
+      {"processor : 0\n", ""},
+      {"", ""},
+  };
+  for (const auto& cpu : cpus) {
+    EXPECT_EQ(CpuModelFromCpuinfo(cpu.pCpuinfo), cpu.pModel);
+  }
+  const struct {
+    const char* pGlVersion;
+    const char* pMesa;
+  } versions[] = {
+      {"OpenGL ES 3.2 Mesa 22.3.6", "22.3.6"},
+      {"OpenGL ES 3.1 Mesa 23.2.1-1~bpo12+1 (git-1a2b3c)", "23.2.1-1~bpo12+1"},
+      {"OpenGL ES 3.2 Mesa 24.0.0-devel", "24.0.0-devel"},
+      {"OpenGL ES 2.0 build 1.13@5776728", ""},
+  };
+  for (const auto& version : versions) {
+    EXPECT_EQ(MesaVersionFromGlVersion(version.pGlVersion), version.pMesa);
+  }
 }
 
 TEST_F(ResultsFolder, ANewFileIsWrittenWholeAndNeverOverAnother) {
@@ -272,13 +325,8 @@ TEST(Compare, EveryLoadOfEveryRunIsListedMissingOnesToo) {
   EXPECT_EQ(comparison.loads[2].pResults[0], nullptr);
   EXPECT_FALSE(comparison.sameLoads);
 
-  char* pText = nullptr;
-  size_t size = 0;
-  FILE* pStream = open_memstream(&pText, &size);
-  PrintComparison(pStream, runs, {"a.json", "b.json"}, comparison);
-  fclose(pStream);
-  const std::string printed = pText;
-  free(pText);
+  const std::string printed =
+      Captured([&](FILE* pStream) { PrintComparison(pStream, runs, {"a.json", "b.json"}, comparison); });
   EXPECT_NE(printed.find("Missing from 1 (a.json): extra"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Missing from 2 (b.json): fill-fff"), std::string::npos) << printed;
   EXPECT_NE(printed.find("cube *"), std::string::npos) << printed;
