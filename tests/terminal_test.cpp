@@ -296,6 +296,25 @@ enum Moment { FIRST_MOMENT, START_UP = FIRST_MOMENT, REBUILD, SCREENSHOT, LOOP, 
 
 const char* const momentNames[NUM_MOMENTS] = {"start-up", "rebuild", "screenshot", "loop"};
 
+// Whether a round reached what it aimed at, as far as the program's output
+// tells: a stop before the first frame, a rebuild or a screenshot that ran
+// before the stop. A tally of them shows the rounds cover those moments.
+const char* const reachedNames[NUM_MOMENTS] = {"stopped before the first frame", "the rebuild ran",
+                                               "the screenshot ran", "frames ran"};
+
+bool ReachedTheMoment(Moment moment, const std::string& output) {
+  switch (moment) {
+    case START_UP:
+      return output.find(STATUS_LINE_END) == std::string::npos;
+    case REBUILD:
+      return CountOf(output, "Compiling text.vertexShader") == 2;
+    case SCREENSHOT:
+      return output.find("Open display[0]...") != std::string::npos;
+    default:
+      return true;
+  }
+}
+
 enum StopKind { FIRST_STOP_KIND, SIGTERM_SENT = FIRST_STOP_KIND, SIGINT_SENT, CTRL_C_TYPED, NUM_STOP_KINDS };
 
 const char* const stopNames[NUM_STOP_KINDS] = {"SIGTERM", "SIGINT", "Ctrl-C"};
@@ -328,6 +347,7 @@ TEST_F(Terminal, SignalsAtAnyMomentStopInAnOrderlyWay) {
   std::mt19937 random(std::random_device{}());
   double startUpSeconds = 1.0;
   int rounds[NUM_MOMENTS] = {};
+  int reached[NUM_MOMENTS] = {};
   int disorderly[NUM_MOMENTS] = {};
   for (int round = 0; round < SignalRounds(); ++round) {
     const Moment moment = static_cast<Moment>((round + LOOP) % NUM_MOMENTS);
@@ -355,11 +375,12 @@ TEST_F(Terminal, SignalsAtAnyMomentStopInAnOrderlyWay) {
     ExpectRestored(run, what);
     close(run.master);
     rounds[moment] += 1;
+    reached[moment] += ReachedTheMoment(moment, run.output) ? 1 : 0;
     disorderly[moment] += FailuresSoFar() > failuresBefore ? 1 : 0;
   }
   for (int moment = FIRST_MOMENT; moment < NUM_MOMENTS; ++moment) {
-    printf("signals during %s: %d rounds, %d not orderly\n", momentNames[moment], rounds[moment],
-           disorderly[moment]);
+    printf("signals during %s: %d rounds (%s in %d); %d not orderly\n", momentNames[moment], rounds[moment],
+           reachedNames[moment], reached[moment], disorderly[moment]);
   }
 }
 
