@@ -2,6 +2,7 @@
 // draw call per copy, and shows what the GPU managed per second.
 
 #include "app/commandLine.h"
+#include "app/dataFolder.h"
 #include "app/frameLoop.h"
 #include "app/renderState.h"
 #include "display/host.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   const int optionsStatus = ParseCommandLine(argc, argv, &options);
   if (optionsStatus >= 0) {
     return optionsStatus;
+  }
+  if (!ChooseDataFolder(options.pDataFolder)) {
+    return 1;
   }
   if (options.displayWidth != 0) {
     HostSetDisplaySize(options.displayWidth, options.displayHeight);

@@ -10,15 +10,17 @@ namespace {
 constexpr uint32_t MAX_DISPLAY_SIZE = 16384;
 
 void PrintUsage(FILE* pStream) {
-  fputs("Usage: gridmark [--display=WxH] [--objects=N] [--frames=N] [--print-overlay] [--help]\n"
+  fputs("Usage: gridmark [--display=WxH] [--objects=N] [--frames=N] [--print-overlay] [--data-dir=DIR] [--help]\n"
         "Draws a grid of spinning, lit, textured models and shows frames and\n"
-        "triangles per second. Run it in the folder that holds its data files.\n"
+        "triangles per second.\n"
         "\n"
         "  --display=WxH    size of the virtual display in pixels (default 1920x1080)\n"
         "  --objects=N      start with N objects instead of 81\n"
         "  --frames=N       draw N frames, print their mean frame rate, the start-up\n"
         "                   time and the time keys took (F and P rebuild), and stop\n"
         "  --print-overlay  print every frame's overlay lines on standard output\n"
+        "  --data-dir=DIR   read the data files from DIR (default: the working\n"
+        "                   directory when it holds them, else the installed ones)\n"
         "  --help           show this text\n"
         "\n"
         "Keys: +/- object count, X model, H shader, F framebuffer size,\n"
@@ -68,6 +70,10 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
   if (const char* pValue = OptionValue(pArgument, "--frames")) {
     return ParseWholeCount(pValue, 1, &pOptions->benchmarkFrames);
   }
+  if (const char* pValue = OptionValue(pArgument, "--data-dir")) {
+    pOptions->pDataFolder = pValue;
+    return *pValue != '\0';
+  }
   if (const char* pValue = OptionValue(pArgument, "--objects")) {
     pOptions->objectCountGiven = true;
     return ParseWholeCount(pValue, 0, &pOptions->objectCount);
@@ -78,7 +84,7 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
-  *pOptions = {0, 0, 0, false, false, 0, {"auto", nullptr, nullptr, 0, 0, 0}};
+  *pOptions = {0, 0, 0, false, false, 0, nullptr, {"auto", nullptr, nullptr, 0, 0, 0}};
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout);

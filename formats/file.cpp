@@ -7,8 +7,30 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+
+struct FileState {
+  int dataFolder;  // AT_FDCWD until a data folder is set
+};
+
+FileState files = {AT_FDCWD};
+
+}  // namespace
+
+bool SetDataFolder(const char* pPath) {
+  const int folder = open(pPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    return false;
+  }
+  if (files.dataFolder != AT_FDCWD) {
+    close(files.dataFolder);
+  }
+  files.dataFolder = folder;
+  return true;
+}
+
 FILE* OpenRegularFile(const char* filename, const char* mode) {
-  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(files.dataFolder, filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return nullptr;
   }

@@ -2,6 +2,12 @@
 
 #include <cstdio>
 
+// Makes relative names given to OpenRegularFile name files in this folder
+// rather than the working directory, so that messages can keep printing the
+// bare file name wherever the data came from. False, with nothing changed,
+// when the folder cannot be opened.
+bool SetDataFolder(const char* pPath);
+
 // Opens a regular file for reading, or returns null. A FIFO or a device named
 // like a data file is refused at once: opening or reading it could wait
 // forever, and its size cannot be known beforehand.
