@@ -65,33 +65,52 @@ class CrossRun : public ::testing::Test {
   std::string folder;
 };
 
-// The first row's rates are times; what follows them is counted.
-std::vector<std::vector<std::string>> CountedRows(const std::string& out) {
-  std::vector<std::vector<std::string>> frames = OverlayFrames(out);
-  for (std::vector<std::string>& rows : frames) {
-    rows[0] = rows[0].substr(rows[0].find("TRIS/SEC") + 8);
+size_t CharacterCount(const std::vector<std::string>& rows) {
+  size_t count = 0;
+  for (const std::string& row : rows) {
+    count += row.size();
   }
-  return frames;
+  return count;
+}
+
+// The rows that are counted, not timed. The first row's rates are times, and
+// the text they take (6 vertices a character) is in the next frame's vertex
+// count, so the scene's own vertices are what is left of that count.
+std::vector<std::vector<std::string>> CountedRows(const std::string& out) {
+  const std::vector<std::vector<std::string>> frames = OverlayFrames(out);
+  std::vector<std::vector<std::string>> counted;
+  size_t previousCharacters = 0;
+  for (const std::vector<std::string>& rows : frames) {
+    std::vector<std::string> kept(rows.begin() + 1, rows.end());
+    kept[0] = std::to_string(std::stoul(kept[0]) - 6 * previousCharacters) + " SCENE VERTS/FRAME";
+    counted.push_back(kept);
+    previousCharacters = CharacterCount(rows);
+  }
+  return counted;
 }
 
 // Every model (three of them from mesh files, with their textures), every
 // shader, and a rebuild at a smaller framebuffer.
 TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
-  const Runs runs = RunBoth({"--print-overlay", "--display=320x180", "--objects=9"}, ".x.x.x.x.hhhhf.\x1b");
+  const std::string keys = ".x.x.x.x.hhhhf.";  // one frame each, then ESC ends the run at once
+  const Runs runs = RunBoth({"--print-overlay", "--display=320x180", "--objects=9"}, keys + "\x1b");
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
   ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
   EXPECT_EQ(runs.cross.out.find("Couldn't"), std::string::npos) << runs.cross.out;
   const std::vector<std::vector<std::string>> native = CountedRows(runs.native.out);
   const std::vector<std::vector<std::string>> crossRows = CountedRows(runs.cross.out);
-  ASSERT_EQ(native.size(), 16u);
+  ASSERT_EQ(native.size(), keys.size());
   EXPECT_EQ(crossRows, native);
 }
 
 // Looking away from the grid leaves the overlay on the clear colour, so below
 // the first row (whose rates differ) the pictures depend on the font file and
-// the text shader alone, not on the spin of the moment.
+// the text shader alone, not on the spin of the moment. llvmpipe's code for
+// the two processors rounds the text's blending apart by one step at most; a
+// file read wrongly (rows flipped, bytes swapped) differs by far more.
 TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
   constexpr int FIRST_ROW_HEIGHT = 20;
+  constexpr int ROUNDING = 1;
   const Runs runs = RunBoth({"--display=640x360", "--objects=4"}, "lxxxx.r\x1b");
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
   ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
@@ -102,14 +121,14 @@ TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
   ASSERT_EQ(crossImage.width, native.width);
   ASSERT_EQ(crossImage.height, native.height);
   const size_t regionStart = static_cast<size_t>(FIRST_ROW_HEIGHT) * native.width * 3;
-  size_t differing = 0;
+  size_t beyondRounding = 0;
   int largest = 0;
   for (size_t i = regionStart; i < native.pixels.size(); ++i) {
     const int difference = std::abs(native.pixels[i] - crossImage.pixels[i]);
-    differing += difference != 0 ? 1 : 0;
+    beyondRounding += difference > ROUNDING ? 1 : 0;
     largest = std::max(largest, difference);
   }
-  EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+  EXPECT_EQ(beyondRounding, 0u) << "largest difference " << largest;
 }
 
 }  // namespace
