@@ -4,6 +4,7 @@
 #include "app/benchmarkRun.h"
 #include "app/commandLine.h"
 #include "app/compare.h"
+#include "app/dataFolder.h"
 #include "app/frameLoop.h"
 #include "app/renderState.h"
 #include "display/host.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
   if (benchmark.ppCompareFiles != nullptr) {
     return CompareResultFiles(
         std::vector<std::string>(benchmark.ppCompareFiles, benchmark.ppCompareFiles + benchmark.compareFileCount));
+  }
+  if (!ChooseDataFolder(options.pDataFolder)) {
+    return 1;
   }
   if (benchmark.run) {
     const int benchmarkStatus = PrepareBenchmark(benchmark, options.benchmarkFrames);

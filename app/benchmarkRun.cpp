@@ -357,7 +357,9 @@ int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat
   bench.durationSeconds =
       framesPerRepeat != 0 ? 0 : benchmark.durationSeconds != 0 ? benchmark.durationSeconds : DEFAULT_DURATION_SECONDS;
   bench.repeats = benchmark.repeats != 0 ? benchmark.repeats : DEFAULT_REPEATS;
-  if (!ReadLoadList(bench.loadList.c_str(), &bench.loads)) {
+  // The standard list is one of gridmark's data files; a user's list is
+  // named from the working directory.
+  if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(), &bench.loads)) {
     fprintf(stderr, "gridmark: nothing was run\n");
     return 1;
   }

@@ -17,7 +17,7 @@ constexpr uint32_t DEFAULT_WINDOW_HEIGHT = 720;
 void PrintUsage(FILE* pStream) {
   fputs("Usage: gridmark [OPTION]...\n"
         "Draws a grid of spinning, lit, textured models and shows frames and\n"
-        "triangles per second. Run it in the folder that holds its data files.\n"
+        "triangles per second.\n"
         "\n"
         "  --backend=NAME    display: auto (the default: the first of wayland, x11,\n"
         "                    kms, virtual that can run here), wayland, x11, kms or\n"
@@ -32,6 +32,8 @@ void PrintUsage(FILE* pStream) {
         "  --frames=N        draw N frames, print their mean frame rate, the start-up\n"
         "                    time and the time keys took (F and P rebuild), and stop\n"
         "  --print-overlay   print every frame's overlay lines on standard output\n"
+        "  --data-dir=DIR    read the data files from DIR (default: the working\n"
+        "                    directory when it holds them, else the installed ones)\n"
         "  --help            show this text\n"
         "\n"
         "Scripted benchmark runs:\n"
@@ -164,6 +166,10 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
   if (const char* pValue = OptionValue(pArgument, "--frames")) {
     return ParseWholeCount(pValue, 1, &pOptions->benchmarkFrames);
   }
+  if (const char* pValue = OptionValue(pArgument, "--data-dir")) {
+    pOptions->pDataFolder = pValue;
+    return *pValue != '\0';
+  }
   if (const char* pValue = OptionValue(pArgument, "--objects")) {
     pOptions->objectCountGiven = true;
     return ParseWholeCount(pValue, 0, &pOptions->objectCount);
@@ -196,7 +202,7 @@ const char* ConflictOf(const Options& options) {
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
-  *pOptions = {0, 0, 0, false, false, 0, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0},
+  *pOptions = {0, 0, 0, false, false, 0, nullptr, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0},
                {false, nullptr, 0, 0, nullptr, nullptr, 0}};
   for (int i = 1; i < argc; ++i) {
     // Every argument after --compare is a results file.

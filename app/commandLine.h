@@ -25,6 +25,7 @@ struct Options {
   bool printOverlay;
   bool objectCountGiven;
   uint32_t objectCount;
+  const char* pDataFolder;  // null: search the usual places
   HostSettings host;
   BenchmarkOptions benchmark;
 };

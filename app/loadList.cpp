@@ -205,10 +205,10 @@ bool ParseLoadList(const std::string& text, std::vector<Load>* pLoads, std::vect
   return true;
 }
 
-bool ReadLoadList(const char* pPath, std::vector<Load>* pLoads) {
+bool ReadLoadList(FileFolder folder, const char* pPath, std::vector<Load>* pLoads) {
   std::string text;
   std::string readProblem;
-  if (!ReadFileText(pPath, MAX_LOAD_LIST_BYTES, &text, &readProblem)) {
+  if (!ReadFileText(folder, pPath, MAX_LOAD_LIST_BYTES, &text, &readProblem)) {
     fprintf(stderr, "gridmark: load list %s: %s\n", pPath, readProblem.c_str());
     return false;
   }

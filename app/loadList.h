@@ -11,6 +11,8 @@
 // start from instead of 81 (applied before the keys). A # starts a comment;
 // blank lines are allowed.
 
+#include "formats/file.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,4 +42,4 @@ bool ParseLoadList(const std::string& text, std::vector<Load>* pLoads, std::vect
 
 // Reads and parses a list file; on failure prints each problem to standard
 // error as "FILE:LINE: message" and returns false.
-bool ReadLoadList(const char* pPath, std::vector<Load>* pLoads);
+bool ReadLoadList(FileFolder folder, const char* pPath, std::vector<Load>* pLoads);

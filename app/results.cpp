@@ -638,7 +638,7 @@ bool ParseResults(const std::string& text, RunResults* pResults, std::string* pP
 
 bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem) {
   std::string text;
-  return ReadFileText(path.c_str(), MAX_RESULTS_FILE_BYTES, &text, pProblem) &&
+  return ReadFileText(WORKING_FOLDER, path.c_str(), MAX_RESULTS_FILE_BYTES, &text, pProblem) &&
          ParseResults(text, pResults, pProblem);
 }
 

@@ -157,12 +157,14 @@ bool ReadLayout(FILE* pFile, const char* filename, BMPLayout* pLayout) {
   if (fread(&header, sizeof(header), 1, pFile) != 1) {
     return false;
   }
-  const long fileSize = RemainingBytes(pFile) + FILE_HEADER_BYTES;
+  // Signed throughout: on 32-bit systems long and uint32_t are the same size,
+  // and a mixed sum or comparison would turn RemainingBytes' -1 unsigned.
+  const long fileSize = RemainingBytes(pFile) + static_cast<long>(FILE_HEADER_BYTES);
   if (header.offset < FILE_HEADER_BYTES + INFO_BYTES_READ) {
     Refuse(filename, "the pixel data offset lies inside the headers.");
     return false;
   }
-  if (fileSize < FILE_HEADER_BYTES || header.offset > static_cast<unsigned long>(fileSize)) {
+  if (fileSize < static_cast<long>(FILE_HEADER_BYTES) || header.offset > static_cast<unsigned long>(fileSize)) {
     Refuse(filename, "the pixel data offset lies outside the file.");
     return false;
   }

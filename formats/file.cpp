@@ -9,8 +9,35 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+struct FileState {
+  int dataFolder;  // AT_FDCWD until a data folder is set
+};
+
+FileState files = {AT_FDCWD};
+
+}  // namespace
+
+bool SetDataFolder(const char* pPath) {
+  const int folder = open(pPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    return false;
+  }
+  if (files.dataFolder != AT_FDCWD) {
+    close(files.dataFolder);
+  }
+  files.dataFolder = folder;
+  return true;
+}
+
 FILE* OpenRegularFile(const char* filename, const char* mode) {
-  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return OpenRegularFileIn(DATA_FOLDER, filename, mode);
+}
+
+FILE* OpenRegularFileIn(FileFolder folder, const char* filename, const char* mode) {
+  const int fd =
+      openat(folder == DATA_FOLDER ? files.dataFolder : AT_FDCWD, filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return nullptr;
   }
@@ -57,9 +84,9 @@ char* ReadWholeFile(FILE* pFile) {
   return pText;
 }
 
-bool ReadFileText(const char* pPath, long maxBytes, std::string* pText, std::string* pProblem) {
+bool ReadFileText(FileFolder folder, const char* pPath, long maxBytes, std::string* pText, std::string* pProblem) {
   errno = 0;
-  FILE* pFile = OpenRegularFile(pPath, "rb");
+  FILE* pFile = OpenRegularFileIn(folder, pPath, "rb");
   if (pFile == nullptr) {
     *pProblem = std::string("cannot open it: ") + (errno != 0 ? strerror(errno) : "not a regular file");
     return false;

@@ -3,10 +3,23 @@
 #include <cstdio>
 #include <string>
 
-// Opens a regular file for reading, or returns null. A FIFO or a device named
-// like a data file is refused at once: opening or reading it could wait
+// Makes relative names given to OpenRegularFile name files in this folder
+// rather than the working directory, so that messages can keep printing the
+// bare file name wherever the data came from. False, with nothing changed,
+// when the folder cannot be opened.
+bool SetDataFolder(const char* pPath);
+
+// Where a relative name is looked for: among gridmark's data files, or, for
+// the files a user names (load lists, results), in the working directory.
+enum FileFolder { FIRST_FILE_FOLDER = 0, DATA_FOLDER = 0, WORKING_FOLDER, NUM_FILE_FOLDERS };
+
+// Opens a regular data file for reading, or returns null. A FIFO or a device
+// named like a data file is refused at once: opening or reading it could wait
 // forever, and its size cannot be known beforehand.
 FILE* OpenRegularFile(const char* filename, const char* mode);
+
+// The same for a file in the given folder.
+FILE* OpenRegularFileIn(FileFolder folder, const char* filename, const char* mode);
 
 // Bytes between the read position and the end of the file, or -1 when the
 // file cannot tell. Loaders check the sizes a file states against it before
@@ -22,4 +35,4 @@ char* ReadWholeFile(FILE* pFile);
 // A whole regular file of at most maxBytes, NUL bytes and all, for parsers of
 // files a user hands over; on failure says why, as a phrase about the file
 // ("cannot open it: ...").
-bool ReadFileText(const char* pPath, long maxBytes, std::string* pText, std::string* pProblem);
+bool ReadFileText(FileFolder folder, const char* pPath, long maxBytes, std::string* pText, std::string* pProblem);

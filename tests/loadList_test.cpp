@@ -127,7 +127,7 @@ TEST(LoadList, AListWithoutLoadsIsRefused) {
 
 TEST(LoadList, TheStandardListParses) {
   std::vector<Load> loads;
-  ASSERT_TRUE(ReadLoadList(GRIDMARK_DATA_DIR "/benchmark.loads", &loads));
+  ASSERT_TRUE(ReadLoadList(WORKING_FOLDER, GRIDMARK_DATA_DIR "/benchmark.loads", &loads));
   EXPECT_GE(loads.size(), 10u);
 }
 
@@ -141,9 +141,9 @@ TEST(LoadList, ReadingSaysWhichFileAndLineAndWhy) {
 
   std::vector<Load> loads;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(ReadLoadList(path, &loads));
-  EXPECT_FALSE(ReadLoadList("/nonexistent/list.loads", &loads));
-  EXPECT_FALSE(ReadLoadList("/dev/null", &loads));
+  EXPECT_FALSE(ReadLoadList(WORKING_FOLDER, path, &loads));
+  EXPECT_FALSE(ReadLoadList(WORKING_FOLDER, "/nonexistent/list.loads", &loads));
+  EXPECT_FALSE(ReadLoadList(WORKING_FOLDER, "/dev/null", &loads));
   const std::string messages = testing::internal::GetCapturedStderr();
   unlink(path);
   EXPECT_TRUE(loads.empty());

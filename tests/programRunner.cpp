@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 namespace {
 
 std::vector<std::string> programEnvironment;
+std::vector<std::string> programCommand = {GRIDMARK_PROGRAM};
 
 double Now() {
   timespec now;
@@ -46,12 +48,14 @@ double Now() {
     putenv(assignment.data());
   }
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(GRIDMARK_PROGRAM));
+  for (const std::string& word : programCommand) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
-  execv(GRIDMARK_PROGRAM, argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 
@@ -94,17 +98,17 @@ std::string MakeRunFolder() {
 }
 
 void RemoveRunFolder(const std::string& folder) {
-  DIR* pDir = opendir(folder.c_str());
-  if (pDir == nullptr) {
-    return;
-  }
-  while (dirent* pEntry = readdir(pDir)) {
-    if (pEntry->d_name[0] != '.') {
-      unlink((folder + "/" + pEntry->d_name).c_str());
-    }
-  }
-  closedir(pDir);
-  rmdir(folder.c_str());
+  // Depth first and without following links: the links to the data files go,
+  // the files stay.
+  const auto removeEntry = [](const char* pPath, const struct stat*, int, FTW*) {
+    remove(pPath);
+    return 0;
+  };
+  nftw(folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void SetProgramCommand(const std::vector<std::string>& command) {
+  programCommand = command;
 }
 
 std::string ReadFile(const std::string& path) {

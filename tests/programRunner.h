@@ -17,10 +17,15 @@ constexpr int GENEROUS_TIMEOUT_SECONDS = 900;
 // now on.
 void SetProgramEnvironment(const std::vector<std::string>& assignments);
 
-// A new temporary folder holding links to every data file; removed by
-// RemoveRunFolder.
+// A new temporary folder holding links to every data file; removed, with
+// whatever a test put into it, by RemoveRunFolder.
 std::string MakeRunFolder();
 void RemoveRunFolder(const std::string& folder);
+
+// What the runners below start, before the arguments: the build's program
+// unless a test names another (a copy elsewhere, or a cross-built program
+// under an emulator).
+void SetProgramCommand(const std::vector<std::string>& command);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -1,0 +1,134 @@
+// A cross-built program, run under an emulator, against this machine's build
+// on the same data files (made here, on the build machine): the figures it
+// counts and the overlay it draws must come out the same, which they only do
+// when every file is read the same way on both architectures.
+//
+// Run by scripts/cross-build with GRIDMARK_CROSS_COMMAND, the emulator and the
+// cross-built program separated by spaces.
+
+#include "programRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> CrossCommand() {
+  std::vector<std::string> command;
+  const char* pCommand = getenv("GRIDMARK_CROSS_COMMAND");
+  std::istringstream words(pCommand != nullptr ? pCommand : "");
+  for (std::string word; words >> word;) {
+    command.push_back(word);
+  }
+  return command;
+}
+
+struct Runs {
+  ProgramResult native;
+  ProgramResult cross;
+  Image nativeScreenshot;
+  Image crossScreenshot;
+};
+
+class CrossRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cross = CrossCommand();
+    ASSERT_FALSE(cross.empty()) << "GRIDMARK_CROSS_COMMAND names no program";
+    folder = MakeRunFolder();
+  }
+  void TearDown() override {
+    SetProgramCommand({GRIDMARK_PROGRAM});
+    RemoveRunFolder(folder);
+  }
+
+  // The same keys and options through both programs in the same folder.
+  Runs RunBoth(const std::vector<std::string>& arguments, const std::string& keys) {
+    Runs runs;
+    const std::string screenshot = folder + "/screenshot.ppm";
+    SetProgramCommand({GRIDMARK_PROGRAM});
+    runs.native = RunWithKeys(folder, arguments, keys);
+    ReadPpm(screenshot, &runs.nativeScreenshot);
+    remove(screenshot.c_str());
+    SetProgramCommand(cross);
+    runs.cross = RunWithKeys(folder, arguments, keys, 600);
+    ReadPpm(screenshot, &runs.crossScreenshot);
+    return runs;
+  }
+
+  std::vector<std::string> cross;
+  std::string folder;
+};
+
+size_t CharacterCount(const std::vector<std::string>& rows) {
+  size_t count = 0;
+  for (const std::string& row : rows) {
+    count += row.size();
+  }
+  return count;
+}
+
+// The rows that are counted, not timed. The first row's rates are times, and
+// the text they take (6 vertices a character) is in the next frame's vertex
+// count, so the scene's own vertices are what is left of that count.
+std::vector<std::vector<std::string>> CountedRows(const std::string& out) {
+  const std::vector<std::vector<std::string>> frames = OverlayFrames(out);
+  std::vector<std::vector<std::string>> counted;
+  size_t previousCharacters = 0;
+  for (const std::vector<std::string>& rows : frames) {
+    std::vector<std::string> kept(rows.begin() + 1, rows.end());
+    kept[0] = std::to_string(std::stoul(kept[0]) - 6 * previousCharacters) + " SCENE VERTS/FRAME";
+    counted.push_back(kept);
+    previousCharacters = CharacterCount(rows);
+  }
+  return counted;
+}
+
+// Every model (three of them from mesh files, with their textures), every
+// shader, and a rebuild at a smaller framebuffer.
+TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
+  const std::string keys = ".x.x.x.x.hhhhf.";  // one frame each, then ESC ends the run at once
+  const Runs runs = RunBoth({"--print-overlay", "--display=320x180", "--objects=9"}, keys + "\x1b");
+  ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
+  ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
+  EXPECT_EQ(runs.cross.out.find("Couldn't"), std::string::npos) << runs.cross.out;
+  const std::vector<std::vector<std::string>> native = CountedRows(runs.native.out);
+  const std::vector<std::vector<std::string>> crossRows = CountedRows(runs.cross.out);
+  ASSERT_EQ(native.size(), keys.size());
+  EXPECT_EQ(crossRows, native);
+}
+
+// Looking away from the grid leaves the overlay on the clear colour, so below
+// the first row (whose rates differ) the pictures depend on the font file and
+// the text shader alone, not on the spin of the moment. llvmpipe's code for
+// the two processors rounds the text's blending apart by one step at most; a
+// file read wrongly (rows flipped, bytes swapped) differs by far more.
+TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
+  constexpr int FIRST_ROW_HEIGHT = 20;
+  constexpr int ROUNDING = 1;
+  const Runs runs = RunBoth({"--display=640x360", "--objects=4"}, "lxxxx.r\x1b");
+  ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
+  ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
+  const Image& native = runs.nativeScreenshot;
+  const Image& crossImage = runs.crossScreenshot;
+  ASSERT_EQ(native.width, 640);
+  ASSERT_EQ(native.height, 360);
+  ASSERT_EQ(crossImage.width, native.width);
+  ASSERT_EQ(crossImage.height, native.height);
+  const size_t regionStart = static_cast<size_t>(FIRST_ROW_HEIGHT) * native.width * 3;
+  size_t beyondRounding = 0;
+  int largest = 0;
+  for (size_t i = regionStart; i < native.pixels.size(); ++i) {
+    const int difference = std::abs(native.pixels[i] - crossImage.pixels[i]);
+    beyondRounding += difference > ROUNDING ? 1 : 0;
+    largest = std::max(largest, difference);
+  }
+  EXPECT_EQ(beyondRounding, 0u) << "largest difference " << largest;
+}
+
+}  // namespace
