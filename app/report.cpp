@@ -516,8 +516,8 @@ std::string RunSummary(const RunResults& run) {
                      FormatPercent(run.score.spreadPercent) + " over " + std::to_string(run.score.repeatsCounted) +
                      " repeats.</p>\n";
   if (!run.complete) {
-    html += "<p class=\"warning\">Incomplete: the run was stopped during load " + std::to_string(run.loads.size()) +
-            " of " + std::to_string(run.loadsInList) + ".</p>\n";
+    html += "<p class=\"warning\">Incomplete: the run was stopped; " + std::to_string(run.loads.size()) + " of its " +
+            std::to_string(run.loadsInList) + " loads have figures, measured until then.</p>\n";
   }
   const std::string disturbed = LoadsWithKeysPressed(run);
   if (!disturbed.empty()) {

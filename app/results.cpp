@@ -569,7 +569,7 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
             disturbed.c_str());
   }
   if (!results.complete) {
-    fprintf(pStream, "Incomplete: stopped during load %zu of %u; the figures are those measured until then.\n",
+    fprintf(pStream, "Incomplete: the run was stopped; %zu of its %u loads have figures, measured until then.\n",
             results.loads.size(), results.loadsInList);
   }
 }

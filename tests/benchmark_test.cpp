@@ -297,7 +297,7 @@ TEST_F(Benchmark, EscStopsTheRunAndKeepsWhatWasMeasured) {
   ASSERT_EQ(write(program.keyPipe, "\x1b", 1), 1);
   const ProgramResult result = WaitForEnd(&program, 300);
   ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-  EXPECT_TRUE(Contains(result.out, "Incomplete: stopped during load")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Incomplete: the run was stopped; ")) << result.out;
   EXPECT_TRUE(Contains(result.out, "Cleaning up")) << result.out;
 
   const Json run = ReadJson("stopped.json");

@@ -209,7 +209,7 @@ TEST(Results, TableWarnsOfScatterKeysPressedAndAnEarlyStop) {
   // The cube's repeats ran at 48.5 and 60.6 frames per second.
   EXPECT_NE(table.find("scattered by more than 5 % between repeats of cube;"), std::string::npos) << table;
   EXPECT_NE(table.find("keys were pressed while fill-fff ran"), std::string::npos) << table;
-  EXPECT_NE(table.find("Incomplete: stopped during load 2 of 3"), std::string::npos) << table;
+  EXPECT_NE(table.find("Incomplete: the run was stopped; 2 of its 3 loads have figures"), std::string::npos) << table;
 }
 
 TEST(SystemDescription, ReadsTheProcessorAndMesaVersionWhereTheyAreGiven) {

@@ -1,6 +1,7 @@
 // The program on a terminal: raw keys while it runs, the user's settings
 // back afterwards however it ends (a key, a signal at any moment, a reader
-// that goes away, a fatal check), and the status line on the terminal.
+// that goes away, a fatal check), and the status line on the terminal (a
+// scripted run's progress too).
 
 #include "programRunner.h"
 
@@ -210,6 +211,24 @@ TEST_F(Terminal, CtrlCStopsInAnOrderlyWay) {
   EXPECT_EQ(WaitForEnd(&run), 0);
   EXPECT_NE(run.output.find("Cleaning up"), std::string::npos);
   ExpectRestored(run, "after Ctrl-C");
+  close(run.master);
+}
+
+// A scripted run shows its progress in place of the overlay's line, and ends
+// that line before its table.
+TEST_F(Terminal, ABenchmarkRunShowsItsProgressThere) {
+  WriteFile(folder + "/test.loads", "few objects=4\nlit objects=2 keys=h\n");
+  TerminalRun run = StartOnTerminal(
+      folder, {"--display=480x270", "--benchmark=test.loads", "--duration=0.5", "--repeat=2", "--results=run.json"});
+  EXPECT_EQ(WaitForEnd(&run), 0) << run.output;
+  EXPECT_NE(run.output.find("\rload 1 of 2: few, repeat 1 of 2, warming up, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\rload 2 of 2: lit, repeat 2 of 2, measuring, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" left"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(STATUS_LINE_END), std::string::npos) << "the overlay's line stays off";
+  const size_t table = run.output.find("load  ");
+  ASSERT_NE(table, std::string::npos) << run.output;
+  EXPECT_EQ(run.output[table - 1], '\n') << run.output;
+  ExpectRestored(run, "after a benchmark run");
   close(run.master);
 }
 
