@@ -104,12 +104,13 @@ TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
 }
 
 // Looking away from the grid leaves the overlay on the clear colour, so below
-// the first row (whose rates differ) the pictures depend on the font file and
-// the text shader alone, not on the spin of the moment. llvmpipe's code for
+// the first two rows (the rates, and the vertex count that includes the
+// previous frame's rates as text) the pictures depend on the font file and the
+// text shader alone, not on the time or the spin of the moment. llvmpipe's code for
 // the two processors rounds the text's blending apart by one step at most; a
 // file read wrongly (rows flipped, bytes swapped) differs by far more.
 TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
-  constexpr int FIRST_ROW_HEIGHT = 20;
+  constexpr int TIMED_ROWS_HEIGHT = 2 * 20;
   constexpr int ROUNDING = 1;
   const Runs runs = RunBoth({"--display=640x360", "--objects=4"}, "lxxxx.r\x1b");
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
@@ -120,7 +121,7 @@ TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
   ASSERT_EQ(native.height, 360);
   ASSERT_EQ(crossImage.width, native.width);
   ASSERT_EQ(crossImage.height, native.height);
-  const size_t regionStart = static_cast<size_t>(FIRST_ROW_HEIGHT) * native.width * 3;
+  const size_t regionStart = static_cast<size_t>(TIMED_ROWS_HEIGHT) * native.width * 3;
   size_t beyondRounding = 0;
   int largest = 0;
   for (size_t i = regionStart; i < native.pixels.size(); ++i) {
