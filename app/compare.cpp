@@ -126,10 +126,10 @@ void PrintScores(FILE* pStream, const std::vector<RunResults>& runs, const Compa
   fprintf(pStream, "Score: 1 %s", FormatFps(first.value).c_str());
   for (size_t run = 1; run < runs.size(); ++run) {
     const Score& score = runs[run].score;
-    fprintf(pStream, ", %zu %s (%s)", run + 1, FormatFps(score.value).c_str(),
-            RatioCell(score.value / first.value,
-                      JudgeDifference(first.value, first.spreadPercent, score.value, score.spreadPercent))
-                .c_str());
+    const Significance significance =
+        JudgeDifference(first.value, first.spreadPercent, score.value, score.spreadPercent);
+    fprintf(pStream, ", %zu %s (%.3f%s)", run + 1, FormatFps(score.value).c_str(), score.value / first.value,
+            SignificanceNote(significance));
   }
   fprintf(pStream, "\n");
 }
@@ -170,6 +170,17 @@ bool WriteComparisonPage(const std::string& html) {
 }
 
 }  // namespace
+
+const char* SignificanceNote(Significance significance) {
+  switch (significance) {
+    case WITHIN_SPREAD:
+      return " ~ within the spread";
+    case SPREAD_UNKNOWN:
+      return " ? spread unknown";
+    default:
+      return "";
+  }
+}
 
 Significance JudgeDifference(double firstFps, double firstSpreadPercent, double fps, double spreadPercent) {
   if (!std::isfinite(firstSpreadPercent) || !std::isfinite(spreadPercent)) {

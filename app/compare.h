@@ -41,6 +41,10 @@ Comparison CompareRuns(const std::vector<RunResults>& runs);
 
 Significance JudgeDifference(double firstFps, double firstSpreadPercent, double fps, double spreadPercent);
 
+// What a ratio's mark means, to follow the ratio: " ~ within the spread",
+// " ? spread unknown", or nothing for a significant difference.
+const char* SignificanceNote(Significance significance);
+
 // Prints the comparison table; the runs are named by their labels.
 void PrintComparison(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
                      const Comparison& comparison);

@@ -422,17 +422,6 @@ std::string FiguresTable(const RunResults& run) {
   return html + "</table>\n";
 }
 
-const char* SignificanceText(Significance significance) {
-  switch (significance) {
-    case WITHIN_SPREAD:
-      return " ~ within spread";
-    case SPREAD_UNKNOWN:
-      return " ? spread unknown";
-    default:
-      return "";
-  }
-}
-
 std::string ComparisonTable(const std::vector<std::string>& labels, const Comparison& comparison) {
   std::vector<std::string> header = {"load"};
   for (size_t run = 0; run < labels.size(); ++run) {
@@ -451,7 +440,7 @@ std::string ComparisonTable(const std::vector<std::string>& labels, const Compar
                                              FormatPercent(pLoad->spreadPercent));
       if (run > 0) {
         char ratio[64];
-        snprintf(ratio, sizeof(ratio), "%.3f%s", load.ratios[run], SignificanceText(load.significance[run]));
+        snprintf(ratio, sizeof(ratio), "%.3f%s", load.ratios[run], SignificanceNote(load.significance[run]));
         cells.push_back(std::isfinite(load.ratios[run]) ? ratio : "-");
       }
     }
@@ -524,11 +513,16 @@ std::string RunSummary(const RunResults& run) {
     html += "<p class=\"warning\">Keys were pressed while " + Escape(disturbed) +
             " ran; their figures measure something else.</p>\n";
   }
+  std::string scattered;
   for (const LoadResult& load : run.loads) {
     if (load.spreadPercent > SPREAD_WARNING_PERCENT) {
-      html += "<p class=\"warning\">" + Escape(load.name) + ": the frame rate scattered by " +
-              FormatPercent(load.spreadPercent) + " between repeats; was the machine busy?</p>\n";
+      scattered += (scattered.empty() ? "" : ", ") + Escape(load.name) + " (" + FormatPercent(load.spreadPercent) + ")";
     }
+  }
+  if (!scattered.empty()) {
+    html += "<p class=\"warning\">The frame rate scattered by more than " +
+            std::to_string(static_cast<int>(SPREAD_WARNING_PERCENT)) + " % between repeats of " + scattered +
+            "; was the machine busy?</p>\n";
   }
   return html;
 }

@@ -11,7 +11,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,12 +139,6 @@ void CheckLoad(const Json& load, uint32_t repeats, double minimumRepeatSeconds, 
               1e-6 * load["trianglesPerSecond"].get<double>());
 }
 
-void RemoveTree(const std::string& path) {
-  nftw(
-      path.c_str(), [](const char* pPath, const struct stat*, int, FTW*) { return remove(pPath); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
 // Runs headless Chromium on the page, the way the report is meant to be
 // seen, and reads its screenshot.
 bool ScreenshotInChromium(const std::string& folder, const std::string& page, PngImage* pImage) {
@@ -179,7 +172,7 @@ bool ScreenshotInChromium(const std::string& folder, const std::string& page, Pn
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  RemoveTree(profile);
+  RemoveRunFolder(profile);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "chromium (Debian package chromium) did not run";
   return ReadPng(ReadFile(screenshot), pImage);
 }
