@@ -10,6 +10,7 @@
 #include "app/systemDescription.h"
 #include "display/host.h"
 #include "display/statusLine.h"
+#include "formats/file.h"
 #include "platform/clock.h"
 #include "platform/native.h"
 #include "sourceRevision.h"
@@ -78,11 +79,6 @@ std::string IsoTimeUtc(time_t time) {
   char text[32];
   strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // ---------------------------------------------------------------------------

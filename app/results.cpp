@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -396,70 +395,6 @@ std::vector<std::string> CsvRow(const LoadResult& load) {
 // ---------------------------------------------------------------------------
 // Files
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      return false;
-    }
-    written += static_cast<size_t>(count);
-  }
-  return true;
-}
-
-// The permissions a file made with open() would get; mkstemp makes 0600.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// So that the rename itself survives a power cut.
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
-// Renames without replacing; file systems without that rename get a hard
-// link, which cannot replace either.
-WriteOutcome MoveIntoPlace(const std::string& temporary, const std::string& path, std::string* pProblem) {
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-    return WRITTEN;
-  }
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS) {
-    error = link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
-    unlink(temporary.c_str());
-    if (error == 0) {
-      return WRITTEN;
-    }
-  } else {
-    unlink(temporary.c_str());
-  }
-  if (error == EEXIST) {
-    return ALREADY_EXISTS;
-  }
-  *pProblem = strerror(error);
-  return WRITE_FAILED;
-}
-
 std::vector<std::string> StemFiles(const std::string& stem) {
   const ResultsPaths paths = ResultsPathsOf(stem);
   return {paths.json, paths.csv, paths.html};
@@ -673,24 +608,7 @@ std::string FreeResultsStem(const std::string& stem) {
 }
 
 WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std::string* pProblem) {
-  std::string temporary = FolderOf(path) + "/." + BaseNameOf(path) + ".XXXXXX";
-  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0) {
-    *pProblem = strerror(errno);
-    return WRITE_FAILED;
-  }
-  const bool written = fchmod(fd, NewFileMode()) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  const int error = errno;
-  if (close(fd) != 0 || !written) {
-    *pProblem = strerror(written ? errno : error);
-    unlink(temporary.c_str());
-    return WRITE_FAILED;
-  }
-  const WriteOutcome outcome = MoveIntoPlace(temporary, path, pProblem);
-  if (outcome == WRITTEN) {
-    SyncFolder(FolderOf(path));
-  }
-  return outcome;
+  return WriteWholeFile(path, {{bytes.data(), bytes.size()}}, false, pProblem);
 }
 
 std::string WriteResultsFiles(const RunResults& results, const std::string& stem, const std::string& reportHtml) {

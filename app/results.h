@@ -5,6 +5,7 @@
 // overwriting a file, and reading them back.
 
 #include "app/frameStatistics.h"
+#include "formats/file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -141,14 +142,6 @@ std::string DefaultResultsStem(const char* pKind, time_t time);
 // The stem itself when none of its files exists, else the first of stem-2,
 // stem-3, ... of which none exists.
 std::string FreeResultsStem(const std::string& stem);
-
-enum WriteOutcome {
-  FIRST_WRITE_OUTCOME = 0,
-  WRITTEN = 0,
-  ALREADY_EXISTS,
-  WRITE_FAILED,
-  NUM_WRITE_OUTCOMES
-};
 
 // Writes a new file through a temporary file in the same folder renamed into
 // place, so that no reader ever sees half a file and an interrupted write

@@ -103,3 +103,111 @@ bool ReadFileText(FileFolder folder, const char* pPath, long maxBytes, std::stri
   }
   return read;
 }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+namespace {
+
+std::string BaseNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const BytePiece& piece) {
+  const char* pBytes = static_cast<const char*>(piece.pBytes);
+  size_t written = 0;
+  while (written < piece.size) {
+    const ssize_t count = write(fd, pBytes + written, piece.size - written);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      return false;
+    }
+    written += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+// The permissions a file made with open() would get; mkstemp makes 0600.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// So that the rename itself survives a power cut.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// Renames without replacing; file systems without that rename get a hard
+// link, which cannot replace either.
+WriteOutcome MoveIntoFreePlace(const std::string& temporary, const std::string& path, std::string* pProblem) {
+  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    return WRITTEN;
+  }
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    error = link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    unlink(temporary.c_str());
+    if (error == 0) {
+      return WRITTEN;
+    }
+  } else {
+    unlink(temporary.c_str());
+  }
+  if (error == EEXIST) {
+    return ALREADY_EXISTS;
+  }
+  *pProblem = strerror(error);
+  return WRITE_FAILED;
+}
+
+WriteOutcome MoveIntoPlace(const std::string& temporary, const std::string& path, bool replace,
+                           std::string* pProblem) {
+  if (!replace) {
+    return MoveIntoFreePlace(temporary, path, pProblem);
+  }
+  if (rename(temporary.c_str(), path.c_str()) == 0) {
+    return WRITTEN;
+  }
+  *pProblem = strerror(errno);
+  unlink(temporary.c_str());
+  return WRITE_FAILED;
+}
+
+}  // namespace
+
+WriteOutcome WriteWholeFile(const std::string& path, const std::vector<BytePiece>& pieces, bool replace,
+                            std::string* pProblem) {
+  std::string temporary = FolderOf(path) + "/." + BaseNameOf(path) + ".XXXXXX";
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0) {
+    *pProblem = strerror(errno);
+    return WRITE_FAILED;
+  }
+  bool written = fchmod(fd, NewFileMode()) == 0;
+  for (size_t i = 0; written && i < pieces.size(); ++i) {
+    written = WriteAll(fd, pieces[i]);
+  }
+  written = written && fsync(fd) == 0;
+  const int error = errno;
+  if (close(fd) != 0 || !written) {
+    *pProblem = strerror(written ? errno : error);
+    unlink(temporary.c_str());
+    return WRITE_FAILED;
+  }
+  const WriteOutcome outcome = MoveIntoPlace(temporary, path, replace, pProblem);
+  if (outcome == WRITTEN) {
+    SyncFolder(FolderOf(path));
+  }
+  return outcome;
+}

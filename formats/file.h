@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Makes relative names given to OpenRegularFile name files in this folder
 // rather than the working directory, so that messages can keep printing the
@@ -36,3 +38,29 @@ char* ReadWholeFile(FILE* pFile);
 // files a user hands over; on failure says why, as a phrase about the file
 // ("cannot open it: ...").
 bool ReadFileText(FileFolder folder, const char* pPath, long maxBytes, std::string* pText, std::string* pProblem);
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(const std::string& path);
+
+enum WriteOutcome {
+  FIRST_WRITE_OUTCOME = 0,
+  WRITTEN = 0,
+  ALREADY_EXISTS,
+  WRITE_FAILED,
+  NUM_WRITE_OUTCOMES
+};
+
+// A stretch of bytes that WriteWholeFile writes, one after the other.
+struct BytePiece {
+  const void* pBytes;
+  size_t size;
+};
+
+// Writes a file whole or not at all: through a temporary file in the same
+// folder, synced and renamed into place, so that no reader ever sees half a
+// file and a write that fails half-way (a full disk) or is interrupted leaves
+// nothing behind. With replace, a file at the path is replaced in one step
+// and stays as it was when the write fails; without, it is never replaced
+// (ALREADY_EXISTS). WRITE_FAILED comes with the reason in *pProblem.
+WriteOutcome WriteWholeFile(const std::string& path, const std::vector<BytePiece>& pieces, bool replace,
+                            std::string* pProblem);

@@ -1,11 +1,11 @@
 #include "platform/native.h"
 
 #include "display/host.h"
+#include "formats/file.h"
 #include "platform/check.h"
 
 #include <EGL/egl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,57 +34,16 @@ const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
 const char* const SCREENSHOT_FILE = "screenshot.ppm";
 
-// What a file made with fopen() may allow, before the umask takes its part.
-constexpr mode_t NEW_FILE_MODE = 0666;
-
-void ReportScreenshotError(int error) {
-  printf("Couldn't write %s: %s\n", SCREENSHOT_FILE, strerror(error));
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// Writes the image into the file and closes it; 0, or the error that stopped it.
-int WritePpm(FILE* pFile, const uint8_t* pImage, uint32_t width, uint32_t height) {
-  const size_t imageBytes = static_cast<size_t>(width) * 3 * height;
-  const bool written = fprintf(pFile, "P6\n%u %u\n255\n", width, height) > 0 &&
-                       fwrite(pImage, 1, imageBytes, pFile) == imageBytes;
-  int error = written ? 0 : errno;
-  if (fclose(pFile) != 0 && error == 0) {
-    error = errno;
-  }
-  return error;
-}
-
-// The image goes into a new file beside the old one, which a rename then
-// replaces in one step: a write that fails half-way (a full disk) leaves the
-// previous screenshot whole, and nothing of the attempt behind.
+// Replaces the previous screenshot only once the new one is whole: a write
+// that fails half-way (a full disk) leaves the previous one as it was.
 void WriteScreenshot(const uint8_t* pImage, uint32_t width, uint32_t height) {
-  std::string tempPath = std::string(SCREENSHOT_FILE) + ".XXXXXX";
-  const int file = mkstemp(tempPath.data());
-  if (file < 0) {
-    ReportScreenshotError(errno);
-    return;
-  }
-  // mkstemp() makes the file private; a screenshot is as readable as any new file.
-  fchmod(file, NEW_FILE_MODE & ~CurrentUmask());
-  FILE* pFile = fdopen(file, "wb");
-  int error = 0;
-  if (pFile == nullptr) {
-    error = errno;
-    close(file);
-  } else {
-    error = WritePpm(pFile, pImage, width, height);
-  }
-  if (error == 0 && rename(tempPath.c_str(), SCREENSHOT_FILE) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    unlink(tempPath.c_str());
-    ReportScreenshotError(error);
+  char header[32];
+  const int headerLength = snprintf(header, sizeof(header), "P6\n%u %u\n255\n", width, height);
+  const size_t imageBytes = static_cast<size_t>(width) * 3 * height;
+  std::string problem;
+  if (WriteWholeFile(SCREENSHOT_FILE, {{header, static_cast<size_t>(headerLength)}, {pImage, imageBytes}}, true,
+                     &problem) != WRITTEN) {
+    printf("Couldn't write %s: %s\n", SCREENSHOT_FILE, problem.c_str());
   }
 }
 

@@ -165,7 +165,7 @@ bool ScreenshotInChromium(const std::string& folder, const std::string& page, Pn
   }
   int status = 0;
   // Generous: a busy machine slows a browser's start a great deal.
-  for (int tenth = 0; tenth < 1800 && waitpid(pid, &status, WNOHANG) == 0; ++tenth) {
+  for (int tenth = 0; tenth < GENEROUS_TIMEOUT_SECONDS * 10 && waitpid(pid, &status, WNOHANG) == 0; ++tenth) {
     usleep(100000);
   }
   if (waitpid(pid, &status, WNOHANG) == 0) {

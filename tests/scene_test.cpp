@@ -134,7 +134,7 @@ std::vector<std::string> ScreenshotFiles(const std::string& folder) {
   std::vector<std::string> names;
   DIR* pDir = opendir(folder.c_str());
   while (dirent* pEntry = readdir(pDir)) {
-    if (std::string(pEntry->d_name).rfind("screenshot", 0) == 0) {
+    if (std::string(pEntry->d_name).find("screenshot") != std::string::npos) {
       names.push_back(pEntry->d_name);
     }
   }
