@@ -37,9 +37,18 @@ ExecutedUnits() {
   echo "${runs:-no}"
 }
 
-# Prints the end of a run's log that found something.
+# libFuzzer's exit status when a signal stopped it: the run is cut short, but
+# found nothing.
+interruptedStatus=72
+
+# Prints the end of the log of a run that found something, or says that it was
+# stopped before its end.
 #   ReportFinding TARGET STATUS LOG
 ReportFinding() {
+  if [ "$2" -eq "$interruptedStatus" ]; then
+    echo "$1: stopped by a signal before its end, with no finding; its corpus is not kept" >&2
+    return
+  fi
   echo "$1: finding (exit status $2); the end of $3:" >&2
   tail -n 40 "$3" >&2
 }
