@@ -5,6 +5,15 @@ fuzzTargets=(ktx bmp mesh loadlist results)
 # Inputs grow no larger than the headers and a few levels or vertices need;
 # larger seeds are read cut to this length.
 maxLength=16384
+# A load list's lines are short and stand alone: 4 KB holds a hundred of them,
+# and longer lists only make each input slower to run.
+declare -A maxLengths=([loadlist]=4096)
+
+# The length TARGET's inputs are kept to.
+#   MaxLengthOf TARGET
+MaxLengthOf() {
+  echo "${maxLengths[$1]:-$maxLength}"
+}
 # An input that takes this long is a finding too.
 timeoutSeconds=30
 # Where the inputs that deep runs grew are kept, minimised, one folder per target.
