@@ -36,8 +36,6 @@ constexpr size_t MIN_FRAME_CAPACITY = 1024;
 // Keys typed during a repeat are recorded up to this many.
 constexpr size_t MAX_KEYS_RECORDED = 32;
 
-const char* const modelNames[NUM_MODEL_TYPES] = {"cube", "frog", "kid", "trex", "robot"};
-
 enum Phase { FIRST_PHASE = 0, WARMING_UP = 0, MEASURING, NUM_PHASES };
 
 // What the frames of a repeat add up to, besides their times.
@@ -261,7 +259,7 @@ bool SetUpLoad(const Load& load) {
 
 LoadSettings CurrentSettings() {
   return {rs.numObjects,
-          modelNames[rs.modelType],
+          models[rs.modelType].pName,
           GetShaderNameByType(static_cast<ShaderType>(rs.shaderType)),
           rs.fbWidth,
           rs.fbHeight,

@@ -10,8 +10,6 @@
 
 namespace {
 
-const char* const modelLabels[NUM_MODEL_TYPES] = {"12 TRIS", "496 TRIS", "5682 TRIS", "18940 TRIS", "55593 TRIS"};
-
 constexpr int ROW_HEIGHT = 20;
 
 // Where the overlay's rows go, and whether they are printed as well.
@@ -55,7 +53,7 @@ __attribute__((format(printf, 2, 3))) void QueueFormattedRow(OverlayRows* pRows,
 void QueueDetailRows(const FrameFigures& figures, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
   QueueFormattedRow(pRows, "+/-: OBJECT COUNT [%d]", static_cast<int>(rs.numObjects));
-  QueueFormattedRow(pRows, "X: OBJECT COMPLEXITY [%s]", modelLabels[rs.modelType]);
+  QueueFormattedRow(pRows, "X: OBJECT COMPLEXITY [%s]", models[rs.modelType].pOverlayLabel);
   QueueFormattedRow(pRows, "F: FRAMEBUFFER [%d X %d]", static_cast<int>(rs.fbWidth), static_cast<int>(rs.fbHeight));
   QueueFormattedRow(pRows, "P: MULTISAMPLING [%s]", OnOff(rs.multisampling));
   QueueFormattedRow(pRows, "H: SHADER [%s]", GetShaderNameByType(static_cast<ShaderType>(rs.shaderType)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/models.h"
 #include "scene/shaderLoader.h"
 
 #include <GLES2/gl2.h>
@@ -9,16 +10,6 @@
 // The whole state of the benchmark: every setting a key changes, the spin,
 // and the GL objects of the current context. One instance, rs; only the
 // application's own modules (app/, the model set and the renderer) use it.
-
-enum ModelType {
-  FIRST_MODEL_TYPE = 0,
-  CUBE_MODEL = 0,
-  FROG_MODEL,
-  KID_MODEL,
-  TREX_MODEL,
-  ROBOT_MODEL,
-  NUM_MODEL_TYPES
-};
 
 struct ModelInfo {
   float* pVertexData;

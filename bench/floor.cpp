@@ -23,8 +23,7 @@
 #include "math/vecmath.h"
 #include "platform/clock.h"
 #include "platform/native.h"
-#include "scene/cube_model.h"
-#include "scene/frog_model.h"
+#include "scene/models.h"
 #include "scene/shaderLoader.h"
 
 #include <GLES2/gl2.h>
@@ -38,15 +37,12 @@
 
 namespace {
 
-constexpr uint32_t NUM_MODELS = 5;
 constexpr uint32_t MAX_SIZES = 8;
 // The spin's poses, one every SPIN_STEP_DEGREES of the whole turn.
 constexpr uint32_t SPIN_STEPS = 36;
 constexpr float SPIN_STEP_DEGREES = 360.0f / SPIN_STEPS;
 // gridmark's spin rate.
 constexpr float SPIN_DEGREES_PER_MICROSEC = 0.0001f;
-const char* const modelTextureFiles[NUM_MODELS] = {"cube.ktx", "frog.ktx", "kid.ktx", "trex.ktx", "robot.ktx"};
-const char* const meshFiles[] = {"kid.dat", "trex.dat", "robot.dat"};
 
 struct FramebufferSize {
   uint32_t width;
@@ -78,8 +74,8 @@ struct TextProgram {
 // Everything gridmark builds in a context: five models, five textures, five
 // shader programs, the font and its program.
 struct FloorScene {
-  ModelBuffers models[NUM_MODELS];
-  GLuint textures[NUM_MODELS];
+  ModelBuffers models[NUM_MODEL_TYPES];
+  GLuint textures[NUM_MODEL_TYPES];
   ShaderInfo shaders[NUM_SHADER_TYPES];
   GLuint fontTexture;
   GLuint fontBuffer;
@@ -156,17 +152,16 @@ TextProgram LoadTextProgram(uint32_t width, uint32_t height) {
 }
 
 void LoadScene(FloorScene* pScene, FramebufferSize size) {
-  pScene->models[0] = UploadModel(cube_verts, sizeof(cube_verts), cube_indices,
-                                  sizeof(cube_indices) / sizeof(cube_indices[0]));
-  pScene->models[1] = UploadModel(frog_verts, sizeof(frog_verts), frog_indices,
-                                  sizeof(frog_indices) / sizeof(frog_indices[0]));
-  for (uint32_t mesh = 0; mesh < 3; ++mesh) {
-    pScene->models[2 + mesh] = LoadMeshModel(meshFiles[mesh]);
+  for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
+    const BuiltInMesh* pMesh = models[type].pBuiltInMesh;
+    pScene->models[type] = pMesh != nullptr ? UploadModel(pMesh->pVertices, pMesh->numVerts * MESH_VERTEX_BYTES,
+                                                          pMesh->pIndices, pMesh->numIndices)
+                                            : LoadMeshModel(models[type].pMeshFile);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  for (uint32_t model = 0; model < NUM_MODELS; ++model) {
-    pScene->textures[model] = LoadKTX(modelTextureFiles[model]);
+  for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
+    pScene->textures[type] = LoadKTX(models[type].pTextureFile);
   }
   for (uint8_t type = FIRST_SHADER_TYPE; type < NUM_SHADER_TYPES; ++type) {
     LoadShaderByType(static_cast<ShaderType>(type), &pScene->shaders[type]);
@@ -280,12 +275,12 @@ const void* BufferOffset(size_t bytes) {
 
 void DrawScene(const FloorScene& scene, const FrameData& frame, uint32_t pose) {
   const ShaderInfo& shader = scene.shaders[PHONG];
-  const ModelBuffers& cube = scene.models[0];
+  const ModelBuffers& cube = scene.models[CUBE_MODEL];
   glUseProgram(static_cast<GLuint>(shader.shaderProgram));
   glUniform3fv(shader.lightLoc, 1, &frame.lightPosition_viewspace.x);
   glUniform1i(shader.texSamplerLoc, 0);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, scene.textures[0]);
+  glBindTexture(GL_TEXTURE_2D, scene.textures[CUBE_MODEL]);
   glBindBuffer(GL_ARRAY_BUFFER, cube.vertexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cube.indexBuffer);
   glEnable(GL_CULL_FACE);

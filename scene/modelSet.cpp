@@ -4,21 +4,12 @@
 #include "formats/file.h"
 #include "formats/ktx.h"
 #include "formats/mesh.h"
-#include "scene/cube_model.h"
-#include "scene/frog_model.h"
+#include "scene/models.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-const char* const modelTextureFiles[NUM_MODEL_TYPES] = {"cube.ktx", "frog.ktx", "kid.ktx", "trex.ktx", "robot.ktx"};
-const char* const meshFiles[NUM_MODEL_TYPES] = {nullptr, nullptr, "kid.dat", "trex.dat", "robot.dat"};
-
-constexpr uint32_t CUBE_VERTS = 24;
-constexpr uint32_t CUBE_INDICES = 36;
-constexpr uint32_t FROG_VERTS = 812;
-constexpr uint32_t FROG_INDICES = 1488;
 
 void UploadModel(ModelInfo* pModel, const void* pVertices, uint32_t vertexBytes, const void* pIndices,
                  uint32_t indexBytes) {
@@ -30,19 +21,20 @@ void UploadModel(ModelInfo* pModel, const void* pVertices, uint32_t vertexBytes,
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, pIndices, GL_STATIC_DRAW);
 }
 
-void UploadBuiltInModel(ModelType type, const float* pVertices, uint32_t numVerts, const uint16_t* pIndices,
-                        uint32_t numIndices) {
+// Straight from the program's tables: the record keeps no copy.
+void UploadBuiltInModel(ModelType type, const BuiltInMesh& mesh) {
   ModelInfo* pModel = &rs.modelInfo[type];
   pModel->pVertexData = nullptr;
   pModel->pIndexData = nullptr;
-  UploadModel(pModel, pVertices, numVerts * MESH_VERTEX_BYTES, pIndices, numIndices * sizeof(uint16_t));
-  pModel->numIndices = numIndices;
-  pModel->numVerts = numVerts;
+  UploadModel(pModel, mesh.pVertices, mesh.numVerts * MESH_VERTEX_BYTES, mesh.pIndices,
+              mesh.numIndices * static_cast<uint32_t>(sizeof(uint16_t)));
+  pModel->numIndices = mesh.numIndices;
+  pModel->numVerts = mesh.numVerts;
 }
 
 // False when the file cannot be used; the record then stays empty.
 bool LoadMeshModel(ModelType type) {
-  const char* pFilename = meshFiles[type];
+  const char* pFilename = models[type].pMeshFile;
   FILE* pFile = OpenRegularFile(pFilename, "rb");
   if (pFile == nullptr) {
     printf("Couldn't open %s\n", pFilename);
@@ -66,12 +58,14 @@ bool LoadMeshModel(ModelType type) {
 }
 
 void InitModelBuffers() {
-  UploadBuiltInModel(CUBE_MODEL, cube_verts, CUBE_VERTS, cube_indices, CUBE_INDICES);
-  UploadBuiltInModel(FROG_MODEL, frog_verts, FROG_VERTS, frog_indices, FROG_INDICES);
-  // A mesh file that fails leaves it and the files after it unloaded.
-  for (uint8_t type = KID_MODEL; type < NUM_MODEL_TYPES; ++type) {
-    if (!LoadMeshModel(static_cast<ModelType>(type))) {
-      return;
+  // A mesh file that fails leaves it and the mesh files after it unloaded.
+  bool meshFilesGood = true;
+  for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
+    const ModelDescription& model = models[type];
+    if (model.pBuiltInMesh != nullptr) {
+      UploadBuiltInModel(static_cast<ModelType>(type), *model.pBuiltInMesh);
+    } else if (meshFilesGood) {
+      meshFilesGood = LoadMeshModel(static_cast<ModelType>(type));
     }
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -91,7 +85,7 @@ void InitModel() {
   InitModelBuffers();
   bool texturesComplete = true;
   for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
-    rs.modelInfo[type].modelTexture = LoadKTX(modelTextureFiles[type]);
+    rs.modelInfo[type].modelTexture = LoadKTX(models[type].pTextureFile);
     texturesComplete = texturesComplete && rs.modelInfo[type].modelTexture != 0;
   }
   if (!texturesComplete) {
