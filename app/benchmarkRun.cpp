@@ -235,7 +235,7 @@ bool ReturnToStartSettings(const Load& load) {
   if (load.objectCountGiven) {
     rs.numObjects = load.objectCount;
   }
-  rs.yaw = 0;
+  RestartSpin();
   if (rebuild) {
     rs.fbWidth = 0;
     rs.fbHeight = 0;

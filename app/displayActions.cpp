@@ -5,22 +5,8 @@
 #include "scene/font.h"
 #include "scene/modelSet.h"
 
-#include <GLES2/gl2.h>
-
 void ApplyTextureFilter() {
-  GLint minFilter;
-  GLint magFilter;
-  if (rs.linearFiltering) {
-    minFilter = rs.mipmapping ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
-    magFilter = GL_LINEAR;
-  } else {
-    minFilter = rs.mipmapping ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
-    magFilter = GL_NEAREST;
-  }
-  glBindTexture(GL_TEXTURE_2D, rs.modelInfo[rs.modelType].modelTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  SetModelTextureFilter(static_cast<ModelType>(rs.modelType), rs.linearFiltering, rs.mipmapping);
 }
 
 // The old context takes every GL object with it; FreeModel and DeInitFont

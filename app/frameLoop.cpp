@@ -14,6 +14,12 @@
 
 namespace {
 
+struct FrameLoop {
+  float yaw;  // the spin angle, degrees: 0.1 a millisecond, never wrapped
+};
+
+FrameLoop loop;
+
 // F and P rebuild the display inside their pass, so a benchmark run reports
 // the time keys took apart from the frames'.
 bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
@@ -27,13 +33,17 @@ bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
 }  // namespace
 
 FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output) {
-  rs.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
-  Render();
+  loop.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
+  Render(rs, loop.yaw);
   const FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
-  QueueOverlay(figures, output.printOverlay, output.mirrorStatus);
+  QueueOverlay(rs, figures, output.printOverlay, output.mirrorStatus);
   RenderText();
   SwapBuffers();
   return figures;
+}
+
+void RestartSpin() {
+  loop.yaw = 0;
 }
 
 void RunFrameLoop(const Options& options, RunSummary* pSummary) {

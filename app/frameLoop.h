@@ -26,6 +26,9 @@ struct PassOutput {
 // present. Returns the figures the overlay showed.
 FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output);
 
+// The copies stand as at the first frame again.
+void RestartSpin();
+
 // Runs passes until a signal, a quitting key, or the frame count of a
 // benchmark run; fills in the loop's part of *pSummary.
 void RunFrameLoop(const Options& options, RunSummary* pSummary);

@@ -1,6 +1,5 @@
 #include "app/overlayRows.h"
 
-#include "app/renderState.h"
 #include "platform/native.h"
 #include "scene/font.h"
 #include "scene/renderStats.h"
@@ -50,21 +49,21 @@ __attribute__((format(printf, 2, 3))) void QueueFormattedRow(OverlayRows* pRows,
   QueueRow(text, pRows);
 }
 
-void QueueDetailRows(const FrameFigures& figures, OverlayRows* pRows) {
+void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
-  QueueFormattedRow(pRows, "+/-: OBJECT COUNT [%d]", static_cast<int>(rs.numObjects));
-  QueueFormattedRow(pRows, "X: OBJECT COMPLEXITY [%s]", models[rs.modelType].pOverlayLabel);
-  QueueFormattedRow(pRows, "F: FRAMEBUFFER [%d X %d]", static_cast<int>(rs.fbWidth), static_cast<int>(rs.fbHeight));
-  QueueFormattedRow(pRows, "P: MULTISAMPLING [%s]", OnOff(rs.multisampling));
-  QueueFormattedRow(pRows, "H: SHADER [%s]", GetShaderNameByType(static_cast<ShaderType>(rs.shaderType)));
-  QueueFormattedRow(pRows, "I: TEXTURE FILTER [%s]", rs.linearFiltering ? "LINEAR" : "NEAREST");
-  QueueFormattedRow(pRows, "M: MIPMAPS [%s]", OnOff(rs.mipmapping));
-  QueueFormattedRow(pRows, "C: BACKFACE CULLING [%s]", OnOff(rs.backFaceCull));
-  QueueFormattedRow(pRows, "D: DEPTH TEST [%s]", OnOff(rs.depthTest));
-  QueueFormattedRow(pRows, "W: WIREFRAME [%s]", OnOff(rs.renderLines));
-  QueueFormattedRow(pRows, "Z: CAMERA DISTANCE [%d]", static_cast<int>(rs.cameraDistance));
-  QueueFormattedRow(pRows, "Y: CAMERA YAW [%d]", static_cast<int>(rs.cameraYaw));
-  QueueFormattedRow(pRows, "L: CAMERA LOOK [%s]", rs.cameraLookAway ? "AWAY" : "TOWARDS");
+  QueueFormattedRow(pRows, "+/-: OBJECT COUNT [%d]", static_cast<int>(settings.numObjects));
+  QueueFormattedRow(pRows, "X: OBJECT COMPLEXITY [%s]", models[settings.modelType].pOverlayLabel);
+  QueueFormattedRow(pRows, "F: FRAMEBUFFER [%d X %d]", static_cast<int>(settings.fbWidth), static_cast<int>(settings.fbHeight));
+  QueueFormattedRow(pRows, "P: MULTISAMPLING [%s]", OnOff(settings.multisampling));
+  QueueFormattedRow(pRows, "H: SHADER [%s]", GetShaderNameByType(static_cast<ShaderType>(settings.shaderType)));
+  QueueFormattedRow(pRows, "I: TEXTURE FILTER [%s]", settings.linearFiltering ? "LINEAR" : "NEAREST");
+  QueueFormattedRow(pRows, "M: MIPMAPS [%s]", OnOff(settings.mipmapping));
+  QueueFormattedRow(pRows, "C: BACKFACE CULLING [%s]", OnOff(settings.backFaceCull));
+  QueueFormattedRow(pRows, "D: DEPTH TEST [%s]", OnOff(settings.depthTest));
+  QueueFormattedRow(pRows, "W: WIREFRAME [%s]", OnOff(settings.renderLines));
+  QueueFormattedRow(pRows, "Z: CAMERA DISTANCE [%d]", static_cast<int>(settings.cameraDistance));
+  QueueFormattedRow(pRows, "Y: CAMERA YAW [%d]", static_cast<int>(settings.cameraYaw));
+  QueueFormattedRow(pRows, "L: CAMERA LOOK [%s]", settings.cameraLookAway ? "AWAY" : "TOWARDS");
   QueueRow("S: STATS DISPLAY [ON]", pRows);
   QueueRow("ESC: EXIT", pRows);
 }
@@ -81,7 +80,7 @@ FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs) {
   return figures;
 }
 
-void QueueOverlay(const FrameFigures& figures, bool printOverlay, bool mirrorStatus) {
+void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus) {
   OverlayRows rows = {0, printOverlay};
   char firstRow[100];
   snprintf(firstRow, sizeof(firstRow), "%3.0f FPS %.1fM TRIS/SEC %.1fK TRIS/FRAME", static_cast<double>(figures.fps),
@@ -91,7 +90,7 @@ void QueueOverlay(const FrameFigures& figures, bool printOverlay, bool mirrorSta
     MirrorStatusLine(firstRow);
   }
   QueueRow(firstRow, &rows);
-  if (rs.showStats) {
-    QueueDetailRows(figures, &rows);
+  if (settings.showStats) {
+    QueueDetailRows(settings, figures, &rows);
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/renderState.h"
+
 #include <cstdint>
 
 // The figures one pass shows: its scene plus the previous pass's text, and
@@ -14,6 +16,7 @@ struct FrameFigures {
 // Reads and resets the draw counters.
 FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs);
 
-// Queues the overlay's rows for the text overlay and, when asked, mirrors the
-// first row to the status line and prints every row on standard output.
-void QueueOverlay(const FrameFigures& figures, bool printOverlay, bool mirrorStatus);
+// Queues the overlay's rows for the text overlay: the figures, and while the
+// stats are on a row per setting. When asked, mirrors the first row to the
+// status line and prints every row on standard output.
+void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus);

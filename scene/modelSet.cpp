@@ -1,15 +1,22 @@
 #include "scene/modelSet.h"
 
-#include "app/renderState.h"
 #include "formats/file.h"
 #include "formats/ktx.h"
 #include "formats/mesh.h"
 #include "scene/models.h"
+#include "scene/shaderLoader.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// The models of the current context, indexed by ModelType.
+struct ModelSet {
+  ModelInfo models[NUM_MODEL_TYPES];
+};
+
+ModelSet set;
 
 void UploadModel(ModelInfo* pModel, const void* pVertices, uint32_t vertexBytes, const void* pIndices,
                  uint32_t indexBytes) {
@@ -23,7 +30,7 @@ void UploadModel(ModelInfo* pModel, const void* pVertices, uint32_t vertexBytes,
 
 // Straight from the program's tables: the record keeps no copy.
 void UploadBuiltInModel(ModelType type, const BuiltInMesh& mesh) {
-  ModelInfo* pModel = &rs.modelInfo[type];
+  ModelInfo* pModel = &set.models[type];
   pModel->pVertexData = nullptr;
   pModel->pIndexData = nullptr;
   UploadModel(pModel, mesh.pVertices, mesh.numVerts * MESH_VERTEX_BYTES, mesh.pIndices,
@@ -47,7 +54,7 @@ bool LoadMeshModel(ModelType type) {
     printf("Couldn't load %s: %s\n", pFilename, pProblem);
     return false;
   }
-  ModelInfo* pModel = &rs.modelInfo[type];
+  ModelInfo* pModel = &set.models[type];
   pModel->pVertexData = mesh.pVertexData;
   pModel->pIndexData = mesh.pIndexData;
   pModel->numVerts = mesh.numVerts;
@@ -72,21 +79,14 @@ void InitModelBuffers() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-bool InitShaderProgram() {
-  for (uint8_t type = FIRST_SHADER_TYPE; type < NUM_SHADER_TYPES; ++type) {
-    LoadShaderByType(static_cast<ShaderType>(type), &rs.shaderInfo[type]);
-  }
-  return true;
-}
-
 }  // namespace
 
 void InitModel() {
   InitModelBuffers();
   bool texturesComplete = true;
   for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
-    rs.modelInfo[type].modelTexture = LoadKTX(models[type].pTextureFile);
-    texturesComplete = texturesComplete && rs.modelInfo[type].modelTexture != 0;
+    set.models[type].modelTexture = LoadKTX(models[type].pTextureFile);
+    texturesComplete = texturesComplete && set.models[type].modelTexture != 0;
   }
   if (!texturesComplete) {
     puts("Failed to load the model textures.");
@@ -94,12 +94,30 @@ void InitModel() {
   InitShaderProgram();
 }
 
-void FreeModel() {
-  for (uint8_t type = FIRST_SHADER_TYPE; type < NUM_SHADER_TYPES; ++type) {
-    glDeleteProgram(static_cast<GLuint>(rs.shaderInfo[type].shaderProgram));
+const ModelInfo& GetModelInfo(ModelType modelType) {
+  return set.models[modelType];
+}
+
+void SetModelTextureFilter(ModelType modelType, bool linearFiltering, bool mipmapping) {
+  GLint minFilter;
+  GLint magFilter;
+  if (linearFiltering) {
+    minFilter = mipmapping ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
+    magFilter = GL_LINEAR;
+  } else {
+    minFilter = mipmapping ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+    magFilter = GL_NEAREST;
   }
+  glBindTexture(GL_TEXTURE_2D, set.models[modelType].modelTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void FreeModel() {
+  DeleteShaderPrograms();
   for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
-    ModelInfo* pModel = &rs.modelInfo[type];
+    ModelInfo* pModel = &set.models[type];
     glDeleteBuffers(1, &pModel->vertexBuffer);
     glDeleteBuffers(1, &pModel->indexBuffer);
     free(pModel->pVertexData);

@@ -1,8 +1,9 @@
 #include "scene/renderer.h"
 
-#include "app/renderState.h"
 #include "math/vecmath.h"
+#include "scene/modelSet.h"
 #include "scene/renderStats.h"
+#include "scene/shaderLoader.h"
 
 #include <GLES2/gl2.h>
 
@@ -23,7 +24,8 @@ const void* BufferOffset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
 }
 
-void SetSceneState(const ShaderInfo& currentShader, const ModelInfo& currentModel, const mat4& view) {
+void SetSceneState(const RenderState& settings, const ShaderInfo& currentShader, const ModelInfo& currentModel,
+                   const mat4& view) {
   const vec4 lightPosition_viewspace = view * LIGHT_POSITION_WORLDSPACE;
   glUseProgram(static_cast<GLuint>(currentShader.shaderProgram));
   glUniform3fv(currentShader.lightLoc, 1, &lightPosition_viewspace.x);
@@ -35,12 +37,12 @@ void SetSceneState(const ShaderInfo& currentShader, const ModelInfo& currentMode
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, currentModel.indexBuffer);
 
   // The overlay turns culling and the depth test off after every scene.
-  if (rs.backFaceCull) {
+  if (settings.backFaceCull) {
     glEnable(GL_CULL_FACE);
   } else {
     glDisable(GL_CULL_FACE);
   }
-  if (rs.depthTest) {
+  if (settings.depthTest) {
     glEnable(GL_DEPTH_TEST);
   } else {
     glDisable(GL_DEPTH_TEST);
@@ -75,19 +77,19 @@ uint32_t GridRowSize(uint32_t numObjects) {
 // One draw call per copy: the benchmark measures exactly that. Copies fill
 // the grid column by column from -x, each column from -y upwards; odd rows
 // sit half a step to the right.
-void DrawObjectGrid(const ShaderInfo& currentShader, const ModelInfo& currentModel, const mat4& proj,
-                    const mat4& view) {
-  const uint32_t n = rs.numObjects;
+void DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& currentShader,
+                    const ModelInfo& currentModel, const mat4& proj, const mat4& view) {
+  const uint32_t n = settings.numObjects;
   const uint32_t rowSize = GridRowSize(n);
   const float rowStep = n == 1 ? ROW_SCALE : ROW_SCALE / static_cast<float>(rowSize - 1);
-  const GLenum mode = rs.renderLines ? GL_LINE_STRIP : GL_TRIANGLES;
+  const GLenum mode = settings.renderLines ? GL_LINE_STRIP : GL_TRIANGLES;
   uint32_t numObjectsDrawn = 0;
   for (int32_t x = 0; static_cast<uint32_t>(x) < rowSize && numObjectsDrawn < n; ++x) {
     const float objX = n == 1 ? 0.0f : (-ROW_SCALE / 2 + static_cast<float>(x) * rowStep) * COLUMN_STRETCH;
     for (int32_t y = 0; static_cast<uint32_t>(y) < rowSize && numObjectsDrawn < n; ++y) {
       const float objXs = static_cast<float>(y % 2) * rowStep / 2 + objX;
       const float objY = n == 1 ? 0.0f : -ROW_SCALE / 2 + static_cast<float>(y) * rowStep;
-      const float yaw = rs.yaw + static_cast<float>(40 * x) + static_cast<float>(50 * y);
+      const float yaw = spin + static_cast<float>(40 * x) + static_cast<float>(50 * y);
       const mat4 modelRotate = mat4::rotate(yaw, Y_AXIS);
       const mat4 modelTranslate = mat4::translate(vec4(objXs, objY, 0, 1));
       const mat4 model = modelTranslate * modelRotate;
@@ -104,19 +106,19 @@ void DrawObjectGrid(const ShaderInfo& currentShader, const ModelInfo& currentMod
 
 }  // namespace
 
-void Render() {
+void Render(const RenderState& settings, float spin) {
   // The aspect ratio of the first frame stays: framebuffer changes keep it
   // nearly the same.
   static const mat4 proj =
-      mat4::perspective(45, static_cast<float>(rs.fbWidth) / static_cast<float>(rs.fbHeight), 1, 1000);
-  const vec4 lookPos(0, 2.3f, rs.cameraLookAway ? 100.0f : 0.0f, 1);
-  const vec4 eye = mat4::rotate(rs.cameraYaw, Y_AXIS) * vec4(0, 0, rs.cameraDistance, 1);
+      mat4::perspective(45, static_cast<float>(settings.fbWidth) / static_cast<float>(settings.fbHeight), 1, 1000);
+  const vec4 lookPos(0, 2.3f, settings.cameraLookAway ? 100.0f : 0.0f, 1);
+  const vec4 eye = mat4::rotate(settings.cameraYaw, Y_AXIS) * vec4(0, 0, settings.cameraDistance, 1);
   const mat4 view = mat4::lookAt(eye, lookPos, Y_AXIS);
-  const ShaderInfo& currentShader = rs.shaderInfo[rs.shaderType];
-  const ModelInfo& currentModel = rs.modelInfo[rs.modelType];
+  const ShaderInfo& currentShader = GetShaderInfo(static_cast<ShaderType>(settings.shaderType));
+  const ModelInfo& currentModel = GetModelInfo(static_cast<ModelType>(settings.modelType));
 
-  SetSceneState(currentShader, currentModel, view);
-  DrawObjectGrid(currentShader, currentModel, proj, view);
+  SetSceneState(settings, currentShader, currentModel, view);
+  DrawObjectGrid(settings, spin, currentShader, currentModel, proj, view);
 
   glUseProgram(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);

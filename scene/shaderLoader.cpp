@@ -22,6 +22,13 @@ const char* const shaderFilenames[NUM_SHADER_TYPES][2] = {
     {"flat.vertexShader", "flat.fragmentShader"},
 };
 
+// The five programs of the current context, indexed by ShaderType.
+struct ShaderPrograms {
+  ShaderInfo programs[NUM_SHADER_TYPES];
+};
+
+ShaderPrograms shaders;
+
 }  // namespace
 
 const char* GetShaderNameByType(ShaderType shaderType) {
@@ -130,4 +137,20 @@ bool LoadShaderByType(ShaderType shaderType, ShaderInfo* shaderInfo) {
   shaderInfo->lightLoc = glGetUniformLocation(programName, "lightPosition_viewspace");
   shaderInfo->texSamplerLoc = glGetUniformLocation(programName, "textureSampler");
   return true;
+}
+
+void InitShaderProgram() {
+  for (uint8_t type = FIRST_SHADER_TYPE; type < NUM_SHADER_TYPES; ++type) {
+    LoadShaderByType(static_cast<ShaderType>(type), &shaders.programs[type]);
+  }
+}
+
+void DeleteShaderPrograms() {
+  for (uint8_t type = FIRST_SHADER_TYPE; type < NUM_SHADER_TYPES; ++type) {
+    glDeleteProgram(static_cast<GLuint>(shaders.programs[type].shaderProgram));
+  }
+}
+
+const ShaderInfo& GetShaderInfo(ShaderType shaderType) {
+  return shaders.programs[shaderType];
 }

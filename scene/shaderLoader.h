@@ -31,3 +31,9 @@ const char* GetFileText(const char* filename);
 bool CompileShader(GLuint shader, const char* shaderSource);
 GLint LoadShader(const char* vertexShaderFilename, const char* fragmentShaderFilename);
 bool LoadShaderByType(ShaderType shaderType, ShaderInfo* shaderInfo);
+
+// The five programs, one per type, in the current GL context: built and
+// deleted with the model set.
+void InitShaderProgram();
+void DeleteShaderPrograms();
+const ShaderInfo& GetShaderInfo(ShaderType shaderType);

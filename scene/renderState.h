@@ -1,0 +1,32 @@
+#pragma once
+
+#include "scene/models.h"
+#include "scene/shaderLoader.h"
+
+#include <cstdint>
+
+// The settings the keys change: what the scene is drawn with and how the
+// display is built for it, each at its start value. The application keeps
+// the one instance (app/renderState.h) and is the only one to change it; the
+// scene reads it as an argument.
+struct RenderState {
+  // 0 asks for the display's own size, which replaces it when the display opens.
+  uint32_t fbWidth = 0;
+  uint32_t fbHeight = 0;
+
+  uint32_t numObjects = 81;
+
+  bool showStats = true;
+  bool backFaceCull = true;
+  bool depthTest = true;
+  bool renderLines = false;
+  bool linearFiltering = true;
+  bool mipmapping = true;
+  float cameraDistance = 40.0f;
+  float cameraYaw = 0.0f;
+  bool cameraLookAway = false;
+  bool multisampling = false;
+
+  uint8_t shaderType = PHONG;
+  uint8_t modelType = CUBE_MODEL;
+};
