@@ -251,9 +251,10 @@ std::vector<TextVertex> OverlayVertices(uint32_t numObjects, FramebufferSize siz
 
 // The camera at its start place: 40 units out on +z, looking at the grid.
 FrameData MakeFrameData(const FloorOptions& options) {
-  const FramebufferSize first = options.sizes[0];
+  // The frames are drawn at the last size, with its shape, as gridmark's.
+  const FramebufferSize drawn = options.sizes[options.numSizes - 1];
   const mat4 proj =
-      mat4::perspective(45, static_cast<float>(first.width) / static_cast<float>(first.height), 1, 1000);
+      mat4::perspective(45, static_cast<float>(drawn.width) / static_cast<float>(drawn.height), 1, 1000);
   const mat4 view = mat4::lookAt(vec4(0, 0, 40, 1), vec4(0, 2.3f, 0, 1), vec4(0, 1, 0, 1));
   FrameData frame;
   frame.lightPosition_viewspace = view * vec4(-30, 10, 20, 1);
@@ -262,7 +263,7 @@ FrameData MakeFrameData(const FloorOptions& options) {
   for (uint32_t step = 0; step < SPIN_STEPS; ++step) {
     AppendGridMatrices(options.numObjects, static_cast<float>(step) * SPIN_STEP_DEGREES, proj, view, &frame.poses);
   }
-  frame.text = OverlayVertices(options.numObjects, options.sizes[options.numSizes - 1]);
+  frame.text = OverlayVertices(options.numObjects, drawn);
   return frame;
 }
 

@@ -107,9 +107,8 @@ void DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& c
 }  // namespace
 
 void Render(const RenderState& settings, float spin) {
-  // The aspect ratio of the first frame stays: framebuffer changes keep it
-  // nearly the same.
-  static const mat4 proj =
+  // The framebuffer's shape changes with a window's: a cube must stay square.
+  const mat4 proj =
       mat4::perspective(45, static_cast<float>(settings.fbWidth) / static_cast<float>(settings.fbHeight), 1, 1000);
   const vec4 lookPos(0, 2.3f, settings.cameraLookAway ? 100.0f : 0.0f, 1);
   const vec4 eye = mat4::rotate(settings.cameraYaw, Y_AXIS) * vec4(0, 0, settings.cameraDistance, 1);
