@@ -250,9 +250,10 @@ bool ReturnToStartSettings(const Load& load) {
 // a warm-up must follow: the display was rebuilt or the shader changed.
 bool SetUpLoad(const Load& load) {
   bool rebuilt = ReturnToStartSettings(load);
+  // Every key of a load is one of the table's: the list was checked.
   for (char key : load.keys) {
     ApplyKey(key);
-    rebuilt = rebuilt || key == 'f' || key == 'F' || key == 'p' || key == 'P';
+    rebuilt = rebuilt || FindKeyCommand(key)->rebuildsDisplay;
   }
   return rebuilt || rs.shaderType != bench.drawnShader;
 }

@@ -1,10 +1,13 @@
 #include "app/commandLine.h"
 
+#include "app/keys.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -13,6 +16,30 @@ constexpr double MAX_DURATION_SECONDS = 3600;
 constexpr uint32_t MAX_REPEATS = 100;
 constexpr uint32_t DEFAULT_WINDOW_WIDTH = 1280;
 constexpr uint32_t DEFAULT_WINDOW_HEIGHT = 720;
+// The usage text's lines are no wider than this.
+constexpr size_t USAGE_WIDTH = 77;
+
+// "Keys: +/- object count, X model, ..." from the key table, filled up to
+// the width of the rest of the text.
+std::string KeyUsage() {
+  const TableView<KeyCommand> keys = KeyCommands();
+  std::string usage = "Keys:";
+  size_t lineLength = usage.size();
+  for (const KeyCommand* pKey = keys.begin(); pKey != keys.end(); ++pKey) {
+    std::string item = pKey->pName;
+    // Keys with the same words are named together: "ESC or Ctrl-D quit".
+    while (pKey + 1 != keys.end() && strcmp(pKey[1].pUsage, pKey->pUsage) == 0) {
+      ++pKey;
+      item += std::string(" or ") + pKey->pName;
+    }
+    item += std::string(" ") + pKey->pUsage + (pKey + 1 == keys.end() ? "." : ",");
+    const bool wrap = lineLength + 1 + item.size() > USAGE_WIDTH;
+    usage += wrap ? "\n" : " ";
+    lineLength = (wrap ? 0 : lineLength + 1) + item.size();
+    usage += item;
+  }
+  return usage + "\n";
+}
 
 void PrintUsage(FILE* pStream) {
   fputs("Usage: gridmark [OPTION]...\n"
@@ -49,12 +76,9 @@ void PrintUsage(FILE* pStream) {
         "  --compare A.json B.json ...  compare runs: per load the frame rate over\n"
         "                    the first run's, marked ~ when within the runs' spread;\n"
         "                    writes a comparison page\n"
-        "\n"
-        "Keys: +/- object count, X model, H shader, F framebuffer size,\n"
-        "P multisampling, I texture filter, M mipmaps, C culling, D depth test,\n"
-        "W wireframe, Z camera distance, Y camera yaw, L camera look, S stats,\n"
-        "R screenshot (screenshot.ppm), ESC or Ctrl-D quit.\n",
+        "\n",
         pStream);
+  fputs(KeyUsage().c_str(), pStream);
 }
 
 bool ParseCount(const char* pText, uint32_t minimum, uint32_t maximum, uint32_t* pValue, const char** ppEnd) {

@@ -4,92 +4,268 @@
 #include "app/renderState.h"
 #include "platform/native.h"
 
+#include <charconv>
+
 namespace {
 
-constexpr int32_t KEY_ESC = 27;  // also the first byte of every cursor and function key
-constexpr int32_t KEY_CTRL_D = 4;
+// ---------------------------------------------------------------------------
+// What the keys do
 
 void Flip(bool* pSwitch) {
   *pSwitch = *pSwitch ^ 1;
 }
 
-// Letters work in either case, so the table below names each once.
+template <bool RenderState::*pSwitch>
+void Switch(int32_t) {
+  Flip(&(rs.*pSwitch));
+}
+
+void ChangeObjectCount(int32_t key) {
+  if (key != '-') {
+    rs.numObjects += 1;
+  } else if (rs.numObjects > 0) {
+    rs.numObjects -= 1;
+  }
+}
+
+void NextModel(int32_t) {
+  rs.modelType = static_cast<uint8_t>((rs.modelType + 1) % NUM_MODEL_TYPES);
+  // Every texture keeps the filters it had when last current; the model
+  // that becomes current must show the switches the overlay shows.
+  ApplyTextureFilter();
+}
+
+void NextShader(int32_t) {
+  rs.shaderType = static_cast<uint8_t>((rs.shaderType + 1) % NUM_SHADER_TYPES);
+}
+
+void NextFramebufferSize(int32_t) {
+  SetNextFramebufferResolution();
+}
+
+void SwitchMultisampling(int32_t) {
+  Flip(&rs.multisampling);
+  ResetFramebuffer();
+}
+
+template <bool RenderState::*pSwitch>
+void SwitchTextureFilter(int32_t) {
+  Flip(&(rs.*pSwitch));
+  ApplyTextureFilter();
+}
+
+void MoveCameraCloser(int32_t) {
+  rs.cameraDistance -= 5.0f;
+  if (rs.cameraDistance < 5.0f) {
+    rs.cameraDistance = 60.0f;
+  }
+}
+
+void SwingCamera(int32_t) {
+  rs.cameraYaw += 30.0f;
+  if (rs.cameraYaw > 90.0f) {
+    rs.cameraYaw = -90.0f;
+  }
+}
+
+void TakeScreenshot(int32_t) {
+  SaveScreenshot();
+}
+
+// ---------------------------------------------------------------------------
+// How the overlay shows the settings
+
+char* WriteWhole(int value, char* pText, char* pEnd) {
+  char* pAfter = std::to_chars(pText, pEnd - 1, value).ptr;
+  *pAfter = '\0';
+  return pAfter;
+}
+
+const char* ShowObjectCount(const RenderState& settings, char* pText) {
+  WriteWhole(static_cast<int>(settings.numObjects), pText, pText + OVERLAY_VALUE_BYTES);
+  return pText;
+}
+
+const char* ShowModel(const RenderState& settings, char*) {
+  return models[settings.modelType].pOverlayLabel;
+}
+
+const char* ShowFramebuffer(const RenderState& settings, char* pText) {
+  char* pEnd = pText + OVERLAY_VALUE_BYTES;
+  char* pAfter = WriteWhole(static_cast<int>(settings.fbWidth), pText, pEnd);
+  *pAfter++ = ' ';
+  *pAfter++ = 'X';
+  *pAfter++ = ' ';
+  WriteWhole(static_cast<int>(settings.fbHeight), pAfter, pEnd);
+  return pText;
+}
+
+const char* ShowShader(const RenderState& settings, char*) {
+  return GetShaderNameByType(static_cast<ShaderType>(settings.shaderType));
+}
+
+template <bool RenderState::*pSwitch>
+const char* ShowOnOff(const RenderState& settings, char*) {
+  return settings.*pSwitch ? "ON" : "OFF";
+}
+
+const char* ShowTextureFilter(const RenderState& settings, char*) {
+  return settings.linearFiltering ? "LINEAR" : "NEAREST";
+}
+
+// Truncated toward zero, as the camera's steps never leave whole numbers.
+template <float RenderState::*pValue>
+const char* ShowWhole(const RenderState& settings, char* pText) {
+  WriteWhole(static_cast<int>(settings.*pValue), pText, pText + OVERLAY_VALUE_BYTES);
+  return pText;
+}
+
+const char* ShowCameraLook(const RenderState& settings, char*) {
+  return settings.cameraLookAway ? "AWAY" : "TOWARDS";
+}
+
+// ---------------------------------------------------------------------------
+// The table, in the usage text's order. Each key: its bytes, name, usage
+// words, effect, whether it rebuilds the display, why a load may not press
+// it; then its overlay row: number, label, setting.
+
+constexpr const char* ENDS_A_RUN = "ends a run";
+
+constexpr KeyCommand keyCommands[] = {
+    {"+=-", "+/-", "object count", ChangeObjectCount, false, nullptr,
+     2, "OBJECT COUNT", ShowObjectCount},
+    {"x", "X", "model", NextModel, false, nullptr,
+     3, "OBJECT COMPLEXITY", ShowModel},
+    {"h", "H", "shader", NextShader, false, nullptr,
+     6, "SHADER", ShowShader},
+    {"f", "F", "framebuffer size", NextFramebufferSize, true, nullptr,
+     4, "FRAMEBUFFER", ShowFramebuffer},
+    {"p", "P", "multisampling", SwitchMultisampling, true, nullptr,
+     5, "MULTISAMPLING", ShowOnOff<&RenderState::multisampling>},
+    {"i", "I", "texture filter", SwitchTextureFilter<&RenderState::linearFiltering>, false, nullptr,
+     7, "TEXTURE FILTER", ShowTextureFilter},
+    {"m", "M", "mipmaps", SwitchTextureFilter<&RenderState::mipmapping>, false, nullptr,
+     8, "MIPMAPS", ShowOnOff<&RenderState::mipmapping>},
+    {"c", "C", "culling", Switch<&RenderState::backFaceCull>, false, nullptr,
+     9, "BACKFACE CULLING", ShowOnOff<&RenderState::backFaceCull>},
+    {"d", "D", "depth test", Switch<&RenderState::depthTest>, false, nullptr,
+     10, "DEPTH TEST", ShowOnOff<&RenderState::depthTest>},
+    {"w", "W", "wireframe", Switch<&RenderState::renderLines>, false, nullptr,
+     11, "WIREFRAME", ShowOnOff<&RenderState::renderLines>},
+    {"z", "Z", "camera distance", MoveCameraCloser, false, nullptr,
+     12, "CAMERA DISTANCE", ShowWhole<&RenderState::cameraDistance>},
+    {"y", "Y", "camera yaw", SwingCamera, false, nullptr,
+     13, "CAMERA YAW", ShowWhole<&RenderState::cameraYaw>},
+    {"l", "L", "camera look", Switch<&RenderState::cameraLookAway>, false, nullptr,
+     14, "CAMERA LOOK", ShowCameraLook},
+    {"s", "S", "stats", Switch<&RenderState::showStats>, false, nullptr,
+     15, "STATS DISPLAY", ShowOnOff<&RenderState::showStats>},
+    {"r", "R", "screenshot (screenshot.ppm)", TakeScreenshot, false, "saves a screenshot",
+     0, nullptr, nullptr},
+    // Also the first byte of every cursor and function key.
+    {"\x1b", "ESC", "quit", nullptr, false, ENDS_A_RUN,
+     16, "EXIT", nullptr},
+    {"\x04", "Ctrl-D", "quit", nullptr, false, ENDS_A_RUN,
+     0, nullptr, nullptr},
+};
+
+constexpr size_t NUM_KEY_COMMANDS = sizeof(keyCommands) / sizeof(keyCommands[0]);
+constexpr uint8_t FIRST_KEY_ROW = 2;
+
+struct RowOrder {
+  const KeyCommand* pKeys[NUM_KEY_COMMANDS];
+  size_t count;
+};
+
+constexpr RowOrder KeysByRow() {
+  RowOrder order = {};
+  for (uint8_t row = FIRST_KEY_ROW;; ++row) {
+    const KeyCommand* pKey = nullptr;
+    for (const KeyCommand& key : keyCommands) {
+      pKey = key.overlayRow == row ? &key : pKey;
+    }
+    if (pKey == nullptr) {
+      return order;
+    }
+    order.pKeys[order.count++] = pKey;
+  }
+}
+
+constexpr RowOrder keysByRow = KeysByRow();
+
+// Every row is some key's, and no two keys share one.
+constexpr bool RowsRunOnOnce() {
+  size_t withRow = 0;
+  for (const KeyCommand& key : keyCommands) {
+    withRow += key.overlayRow != 0 ? 1 : 0;
+    for (const KeyCommand& other : keyCommands) {
+      if (&other != &key && key.overlayRow != 0 && other.overlayRow == key.overlayRow) {
+        return false;
+      }
+    }
+  }
+  return withRow == keysByRow.count;
+}
+static_assert(RowsRunOnOnce(), "the keys' overlay rows must run from 2 without a gap or a row given twice");
+
+// Letters are looked up folded to lower case; a byte in two entries would
+// press only the first.
+constexpr bool EachByteOnceInLowerCase() {
+  for (size_t key = 0; key < NUM_KEY_COMMANDS; ++key) {
+    for (size_t byte = 0; keyCommands[key].pBytes[byte] != '\0'; ++byte) {
+      const char value = keyCommands[key].pBytes[byte];
+      if (value >= 'A' && value <= 'Z') {
+        return false;
+      }
+      for (size_t other = 0; other < NUM_KEY_COMMANDS; ++other) {
+        for (size_t otherByte = 0; keyCommands[other].pBytes[otherByte] != '\0'; ++otherByte) {
+          const bool itself = other == key && otherByte == byte;
+          if (!itself && keyCommands[other].pBytes[otherByte] == value) {
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+static_assert(EachByteOnceInLowerCase(), "a key's bytes must be its own, letters in lower case");
+
+// Letters work in either case, so the table names each once.
 int32_t FoldCase(int32_t key) {
   return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
 }
 
 }  // namespace
 
-bool ApplyKey(int32_t key) {
-  switch (FoldCase(key)) {
-    case KEY_ESC:
-    case KEY_CTRL_D:
-      return false;
-    case '-':
-      if (rs.numObjects > 0) {
-        rs.numObjects -= 1;
+TableView<KeyCommand> KeyCommands() {
+  return {keyCommands, NUM_KEY_COMMANDS};
+}
+
+TableView<const KeyCommand*> KeysInOverlayOrder() {
+  return {keysByRow.pKeys, keysByRow.count};
+}
+
+const KeyCommand* FindKeyCommand(int32_t key) {
+  const int32_t folded = FoldCase(key);
+  for (const KeyCommand& command : keyCommands) {
+    for (const char* pByte = command.pBytes; *pByte != '\0'; ++pByte) {
+      if (static_cast<unsigned char>(*pByte) == folded) {
+        return &command;
       }
-      break;
-    case '=':
-    case '+':
-      rs.numObjects += 1;
-      break;
-    case 's':
-      Flip(&rs.showStats);
-      break;
-    case 'c':
-      Flip(&rs.backFaceCull);
-      break;
-    case 'd':
-      Flip(&rs.depthTest);
-      break;
-    case 'w':
-      Flip(&rs.renderLines);
-      break;
-    case 'f':
-      SetNextFramebufferResolution();
-      break;
-    case 'i':
-      Flip(&rs.linearFiltering);
-      ApplyTextureFilter();
-      break;
-    case 'm':
-      Flip(&rs.mipmapping);
-      ApplyTextureFilter();
-      break;
-    case 'z':
-      rs.cameraDistance -= 5.0f;
-      if (rs.cameraDistance < 5.0f) {
-        rs.cameraDistance = 60.0f;
-      }
-      break;
-    case 'y':
-      rs.cameraYaw += 30.0f;
-      if (rs.cameraYaw > 90.0f) {
-        rs.cameraYaw = -90.0f;
-      }
-      break;
-    case 'h':
-      rs.shaderType = static_cast<uint8_t>((rs.shaderType + 1) % NUM_SHADER_TYPES);
-      break;
-    case 'l':
-      Flip(&rs.cameraLookAway);
-      break;
-    case 'x':
-      rs.modelType = static_cast<uint8_t>((rs.modelType + 1) % NUM_MODEL_TYPES);
-      // Every texture keeps the filters it had when last current; the model
-      // that becomes current must show the switches the overlay shows.
-      ApplyTextureFilter();
-      break;
-    case 'p':
-      Flip(&rs.multisampling);
-      ResetFramebuffer();
-      break;
-    case 'r':
-      SaveScreenshot();
-      break;
-    default:
-      break;
+    }
   }
+  return nullptr;
+}
+
+bool ApplyKey(int32_t key) {
+  const KeyCommand* pCommand = FindKeyCommand(key);
+  if (pCommand == nullptr) {
+    return true;
+  }
+  if (pCommand->pApply == nullptr) {
+    return false;
+  }
+  pCommand->pApply(key);
   return true;
 }

@@ -1,10 +1,11 @@
 #include "app/loadList.h"
 
+#include "app/keys.h"
 #include "formats/file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <map>
 
 namespace {
@@ -22,30 +23,38 @@ std::string ShowByte(char byte) {
   return text;
 }
 
-bool IsLoadKey(char key) {
-  if (key == '+' || key == '=' || key == '-') {
-    return true;
+// The keys a load may press, as the message about a wrong one lists them:
+// the others in the table's order, then the letters in the alphabet's.
+std::string LoadKeyNames() {
+  std::string others;
+  std::string letters;
+  for (const KeyCommand& command : KeyCommands()) {
+    for (const char* pByte = command.pBytes; *pByte != '\0' && command.pNotInLoads == nullptr; ++pByte) {
+      if (isalpha(static_cast<unsigned char>(*pByte))) {
+        letters += static_cast<char>(toupper(static_cast<unsigned char>(*pByte)));
+      } else {
+        others += *pByte;
+      }
+    }
   }
-  const char lower = static_cast<char>(tolower(static_cast<unsigned char>(key)));
-  return lower != '\0' && strchr("scdwfimzyhlxp", lower) != nullptr;
+  std::sort(letters.begin(), letters.end());
+  std::string names;
+  for (char name : others + letters) {
+    names += (names.empty() ? "" : " ") + std::string(1, name);
+  }
+  return names;
 }
 
 // Why a byte cannot be a key of a load, or an empty text when it can.
 std::string KeyProblem(char key) {
-  if (IsLoadKey(key)) {
-    return "";
+  const KeyCommand* pCommand = FindKeyCommand(static_cast<unsigned char>(key));
+  if (pCommand == nullptr) {
+    return ShowByte(key) + " is not a key; a load's keys are " + LoadKeyNames() + " (either case)";
   }
-  switch (key) {
-    case 27:
-      return "ESC ends a run; it has no place in a load's keys";
-    case 4:
-      return "Ctrl-D ends a run; it has no place in a load's keys";
-    case 'r':
-    case 'R':
-      return "R saves a screenshot; it has no place in a load's keys";
-    default:
-      return ShowByte(key) + " is not a key; a load's keys are + = - C D F H I L M P S W X Y Z (either case)";
+  if (pCommand->pNotInLoads != nullptr) {
+    return std::string(pCommand->pName) + " " + pCommand->pNotInLoads + "; it has no place in a load's keys";
   }
+  return "";
 }
 
 bool IsNameCharacter(char c) {

@@ -1,5 +1,6 @@
 #include "app/overlayRows.h"
 
+#include "app/keys.h"
 #include "platform/native.h"
 #include "scene/font.h"
 #include "scene/renderStats.h"
@@ -28,10 +29,6 @@ uint32_t ToUint32Saturated(float value) {
   return static_cast<uint32_t>(value);
 }
 
-const char* OnOff(bool value) {
-  return value ? "ON" : "OFF";
-}
-
 void QueueRow(const char* pText, OverlayRows* pRows) {
   AddText(pText, 0, static_cast<int>(pRows->textRow * ROW_HEIGHT));
   pRows->textRow += 1;
@@ -49,23 +46,21 @@ __attribute__((format(printf, 2, 3))) void QueueFormattedRow(OverlayRows* pRows,
   QueueRow(text, pRows);
 }
 
+// A key's row: its name, what it changes and, where it has one, the setting.
+void QueueKeyRow(const KeyCommand& key, const RenderState& settings, OverlayRows* pRows) {
+  if (key.pOverlayValue == nullptr) {
+    QueueFormattedRow(pRows, "%s: %s", key.pName, key.pOverlayLabel);
+    return;
+  }
+  char value[OVERLAY_VALUE_BYTES];
+  QueueFormattedRow(pRows, "%s: %s [%s]", key.pName, key.pOverlayLabel, key.pOverlayValue(settings, value));
+}
+
 void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
-  QueueFormattedRow(pRows, "+/-: OBJECT COUNT [%d]", static_cast<int>(settings.numObjects));
-  QueueFormattedRow(pRows, "X: OBJECT COMPLEXITY [%s]", models[settings.modelType].pOverlayLabel);
-  QueueFormattedRow(pRows, "F: FRAMEBUFFER [%d X %d]", static_cast<int>(settings.fbWidth), static_cast<int>(settings.fbHeight));
-  QueueFormattedRow(pRows, "P: MULTISAMPLING [%s]", OnOff(settings.multisampling));
-  QueueFormattedRow(pRows, "H: SHADER [%s]", GetShaderNameByType(static_cast<ShaderType>(settings.shaderType)));
-  QueueFormattedRow(pRows, "I: TEXTURE FILTER [%s]", settings.linearFiltering ? "LINEAR" : "NEAREST");
-  QueueFormattedRow(pRows, "M: MIPMAPS [%s]", OnOff(settings.mipmapping));
-  QueueFormattedRow(pRows, "C: BACKFACE CULLING [%s]", OnOff(settings.backFaceCull));
-  QueueFormattedRow(pRows, "D: DEPTH TEST [%s]", OnOff(settings.depthTest));
-  QueueFormattedRow(pRows, "W: WIREFRAME [%s]", OnOff(settings.renderLines));
-  QueueFormattedRow(pRows, "Z: CAMERA DISTANCE [%d]", static_cast<int>(settings.cameraDistance));
-  QueueFormattedRow(pRows, "Y: CAMERA YAW [%d]", static_cast<int>(settings.cameraYaw));
-  QueueFormattedRow(pRows, "L: CAMERA LOOK [%s]", settings.cameraLookAway ? "AWAY" : "TOWARDS");
-  QueueRow("S: STATS DISPLAY [ON]", pRows);
-  QueueRow("ESC: EXIT", pRows);
+  for (const KeyCommand* pKey : KeysInOverlayOrder()) {
+    QueueKeyRow(*pKey, settings, pRows);
+  }
 }
 
 }  // namespace

@@ -110,6 +110,12 @@ struct OptionCase {
 TEST_F(Lifecycle, CommandLine) {
   const OptionCase cases[] = {
       {"help", {"--help"}, 0, "Usage: gridmark", ""},
+      {"help's keys", {"--help"}, 0,
+       "\n\nKeys: +/- object count, X model, H shader, F framebuffer size,\n"
+       "P multisampling, I texture filter, M mipmaps, C culling, D depth test,\n"
+       "W wireframe, Z camera distance, Y camera yaw, L camera look, S stats,\n"
+       "R screenshot (screenshot.ppm), ESC or Ctrl-D quit.\n",
+       ""},
       {"unknown option", {"--bogus"}, 2, "", "Usage: gridmark"},
       {"stray argument", {"fast"}, 2, "", "Usage: gridmark"},
       {"display without height", {"--display=640"}, 2, "", "Usage: gridmark"},

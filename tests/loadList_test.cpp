@@ -73,7 +73,7 @@ const BadLine badLines[] = {
     {"-cube", "must start with a letter or a digit"},
     {"cu/be", "letters, digits and - _ . + only, not '/'"},
     {std::string(41, 'a'), "longer than 40 characters"},
-    {"a keys=xq", "'q' is not a key"},
+    {"a keys=xq", "'q' is not a key; a load's keys are + = - C D F H I L M P S W X Y Z (either case)"},
     {"a keys=xr", "R saves a screenshot"},
     {"a keys=R", "R saves a screenshot"},
     {"a keys=x\x1b", "ESC ends a run"},

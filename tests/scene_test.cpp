@@ -263,6 +263,33 @@ TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
   }
 }
 
+// Each key's row names it and shows its setting, in the rows' order; S then
+// leaves the figures alone.
+TEST_F(Scene, EveryKeyShowsItsSettingInItsRow) {
+  const std::vector<std::string> start = {
+      "+/-: OBJECT COUNT [81]", "X: OBJECT COMPLEXITY [12 TRIS]", "F: FRAMEBUFFER [1920 X 1080]",
+      "P: MULTISAMPLING [OFF]", "H: SHADER [PER-PIXEL LIGHTING]", "I: TEXTURE FILTER [LINEAR]",
+      "M: MIPMAPS [ON]", "C: BACKFACE CULLING [ON]", "D: DEPTH TEST [ON]",
+      "W: WIREFRAME [OFF]", "Z: CAMERA DISTANCE [40]", "Y: CAMERA YAW [0]",
+      "L: CAMERA LOOK [TOWARDS]", "S: STATS DISPLAY [ON]", "ESC: EXIT"};
+  const std::vector<std::string> changed = {
+      "+/-: OBJECT COUNT [80]", "X: OBJECT COMPLEXITY [496 TRIS]", "F: FRAMEBUFFER [1280 X 720]",
+      "P: MULTISAMPLING [ON]", "H: SHADER [PER-VERTEX LIGHTING]", "I: TEXTURE FILTER [NEAREST]",
+      "M: MIPMAPS [OFF]", "C: BACKFACE CULLING [OFF]", "D: DEPTH TEST [OFF]",
+      "W: WIREFRAME [ON]", "Z: CAMERA DISTANCE [35]", "Y: CAMERA YAW [30]",
+      "L: CAMERA LOOK [AWAY]", "S: STATS DISPLAY [ON]", "ESC: EXIT"};
+  const std::string keys = "-xhfpimcdwzyl";
+  const ProgramResult result = RunWithKeys(folder, {"--print-overlay"}, "." + keys + "S\x1b");
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
+  ASSERT_EQ(frames.size(), keys.size() + 2);
+  const std::vector<std::string>& first = frames.front();
+  const std::vector<std::string>& last = frames[keys.size()];
+  EXPECT_EQ(std::vector<std::string>(first.begin() + 2, first.end()), start);
+  EXPECT_EQ(std::vector<std::string>(last.begin() + 2, last.end()), changed);
+  EXPECT_EQ(frames.back().size(), 1u);
+}
+
 std::string Cut(const std::string& bytes, size_t length) {
   return bytes.substr(0, length);
 }
