@@ -55,16 +55,16 @@ void SwitchTextureFilter(int32_t) {
 }
 
 void MoveCameraCloser(int32_t) {
-  rs.cameraDistance -= 5.0f;
-  if (rs.cameraDistance < 5.0f) {
-    rs.cameraDistance = 60.0f;
+  rs.cameraDistance -= 5;
+  if (rs.cameraDistance < 5) {
+    rs.cameraDistance = 60;
   }
 }
 
 void SwingCamera(int32_t) {
-  rs.cameraYaw += 30.0f;
-  if (rs.cameraYaw > 90.0f) {
-    rs.cameraYaw = -90.0f;
+  rs.cameraYaw += 30;
+  if (rs.cameraYaw > 90) {
+    rs.cameraYaw = -90;
   }
 }
 
@@ -113,10 +113,9 @@ const char* ShowTextureFilter(const RenderState& settings, char*) {
   return settings.linearFiltering ? "LINEAR" : "NEAREST";
 }
 
-// Truncated toward zero, as the camera's steps never leave whole numbers.
-template <float RenderState::*pValue>
+template <int32_t RenderState::*pValue>
 const char* ShowWhole(const RenderState& settings, char* pText) {
-  WriteWhole(static_cast<int>(settings.*pValue), pText, pText + OVERLAY_VALUE_BYTES);
+  WriteWhole(settings.*pValue, pText, pText + OVERLAY_VALUE_BYTES);
   return pText;
 }
 

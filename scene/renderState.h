@@ -22,8 +22,9 @@ struct RenderState {
   bool renderLines = false;
   bool linearFiltering = true;
   bool mipmapping = true;
-  float cameraDistance = 40.0f;
-  float cameraYaw = 0.0f;
+  // Whole numbers: the camera's steps never leave them.
+  int32_t cameraDistance = 40;
+  int32_t cameraYaw = 0;
   bool cameraLookAway = false;
   bool multisampling = false;
 

@@ -111,7 +111,8 @@ void Render(const RenderState& settings, float spin) {
   const mat4 proj =
       mat4::perspective(45, static_cast<float>(settings.fbWidth) / static_cast<float>(settings.fbHeight), 1, 1000);
   const vec4 lookPos(0, 2.3f, settings.cameraLookAway ? 100.0f : 0.0f, 1);
-  const vec4 eye = mat4::rotate(settings.cameraYaw, Y_AXIS) * vec4(0, 0, settings.cameraDistance, 1);
+  const vec4 eye = mat4::rotate(static_cast<float>(settings.cameraYaw), Y_AXIS) *
+                   vec4(0, 0, static_cast<float>(settings.cameraDistance), 1);
   const mat4 view = mat4::lookAt(eye, lookPos, Y_AXIS);
   const ShaderInfo& currentShader = GetShaderInfo(static_cast<ShaderType>(settings.shaderType));
   const ModelInfo& currentModel = GetModelInfo(static_cast<ModelType>(settings.modelType));
