@@ -5,8 +5,7 @@
 #include "app/keys.h"
 #include "app/loadList.h"
 #include "app/renderState.h"
-#include "app/report.h"
-#include "app/results.h"
+#include "app/resultsFormats.h"
 #include "app/systemDescription.h"
 #include "display/host.h"
 #include "display/statusLine.h"
@@ -258,24 +257,6 @@ bool SetUpLoad(const Load& load) {
   return rebuilt || rs.shaderType != bench.drawnShader;
 }
 
-LoadSettings CurrentSettings() {
-  return {rs.numObjects,
-          models[rs.modelType].pName,
-          GetShaderNameByType(static_cast<ShaderType>(rs.shaderType)),
-          rs.fbWidth,
-          rs.fbHeight,
-          rs.multisampling,
-          rs.linearFiltering,
-          rs.mipmapping,
-          rs.backFaceCull,
-          rs.depthTest,
-          rs.renderLines,
-          static_cast<int32_t>(rs.cameraDistance),
-          static_cast<int32_t>(rs.cameraYaw),
-          rs.cameraLookAway,
-          rs.showStats};
-}
-
 LoadResult MeasureLoad(const Load& load) {
   LoadResult result = {};
   result.name = load.name;
@@ -284,7 +265,7 @@ LoadResult MeasureLoad(const Load& load) {
   for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
     const bool warmUpNeeded = SetUpLoad(load);
     if (bench.repeatIndex == 0) {
-      result.settings = CurrentSettings();
+      result.settings = TakeLoadSettings(rs);
     }
     RepeatResult repeat = {{}, false, ""};
     repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
@@ -321,6 +302,16 @@ RunResults RunHeader() {
   return results;
 }
 
+// ", .csv or .html": the files that go beside the JSON that --results names.
+std::string OtherResultsExtensions() {
+  std::string others;
+  const size_t count = sizeof(resultsFormats) / sizeof(resultsFormats[0]);
+  for (size_t i = 1; i < count; ++i) {
+    others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
+  }
+  return others;
+}
+
 // The stem of the results files, checked before the run: a named one must
 // be free and its folder writable.
 bool ChooseResultsStem(const char* pResults) {
@@ -330,8 +321,8 @@ bool ChooseResultsStem(const char* pResults) {
     const std::string path = pResults;
     bench.resultsStem = path.substr(0, path.size() - 5);
     if (AnyResultsFileExists(bench.resultsStem)) {
-      fprintf(stderr, "gridmark: %s, .csv or .html exists; results are never written over a file: name another\n",
-              pResults);
+      fprintf(stderr, "gridmark: %s%s exists; results are never written over a file: name another\n", pResults,
+              OtherResultsExtensions().c_str());
       return false;
     }
   }
@@ -380,11 +371,10 @@ int RunBenchmark() {
   }
   ComputeResultStatistics(&results);
   PrintResultsTable(stdout, results);
-  const std::string stem = WriteResultsFiles(results, bench.resultsStem, RunReportHtml(results));
+  const std::string stem = WriteResultsFiles(results, bench.resultsStem);
   if (stem.empty()) {
     return 1;
   }
-  const ResultsPaths paths = ResultsPathsOf(stem);
-  printf("Results: %s, %s; report: %s\n", paths.json.c_str(), paths.csv.c_str(), paths.html.c_str());
+  printf("Results: %s\n", ResultsFilesText(stem).c_str());
   return 0;
 }

@@ -12,14 +12,7 @@ namespace {
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 bool SameSettings(const LoadResult& a, const LoadResult& b) {
-  const LoadSettings& x = a.settings;
-  const LoadSettings& y = b.settings;
-  return a.keys == b.keys && x.objects == y.objects && x.model == y.model && x.shader == y.shader &&
-         x.framebufferWidth == y.framebufferWidth && x.framebufferHeight == y.framebufferHeight &&
-         x.multisampling == y.multisampling && x.linearFiltering == y.linearFiltering &&
-         x.mipmapping == y.mipmapping && x.backFaceCulling == y.backFaceCulling && x.depthTest == y.depthTest &&
-         x.wireframe == y.wireframe && x.cameraDistance == y.cameraDistance && x.cameraYaw == y.cameraYaw &&
-         x.cameraLookAway == y.cameraLookAway && x.showStats == y.showStats;
+  return a.keys == b.keys && SameLoadSettings(a.settings, b.settings);
 }
 
 const LoadResult* FindLoad(const RunResults& run, const std::string& name) {
@@ -154,7 +147,7 @@ std::vector<std::string> RunLabels(const std::vector<std::string>& paths) {
 bool WriteComparisonPage(const std::string& html) {
   std::string problem;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::string path = ResultsPathsOf(FreeResultsStem(DefaultResultsStem("compare", time(nullptr)))).html;
+    const std::string path = ReportPath(FreeResultsStem(DefaultResultsStem("compare", time(nullptr))));
     const WriteOutcome outcome = WriteNewFile(path, html, &problem);
     if (outcome == WRITTEN) {
       printf("Comparison page: %s\n", path.c_str());

@@ -1,5 +1,7 @@
 #include "app/report.h"
 
+#include "app/resultsFormats.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -409,11 +411,9 @@ std::string FiguresTable(const RunResults& run) {
     snprintf(seconds, sizeof(seconds), "%.2f", s.seconds);
     char trianglesPerSecond[32];
     snprintf(trianglesPerSecond, sizeof(trianglesPerSecond), "%.2f", load.trianglesPerFrame * s.meanFps / 1e6);
-    html += TableRow({load.name, load.keys, std::to_string(load.settings.objects), load.settings.model,
-                      load.settings.shader,
-                      std::to_string(load.settings.framebufferWidth) + "x" +
-                          std::to_string(load.settings.framebufferHeight),
-                      load.settings.multisampling ? "on" : "off", std::to_string(s.frames), seconds,
+    html += TableRow({load.name, load.keys, std::to_string(load.settings.state.numObjects), load.settings.model,
+                      load.settings.shader, FramebufferText(load.settings),
+                      load.settings.state.multisampling ? "on" : "off", std::to_string(s.frames), seconds,
                       FormatFps(s.meanFps), FormatPercent(load.spreadPercent), FormatMillisecs(s.medianMicrosecs),
                       FormatMillisecs(s.p1Microsecs), FormatMillisecs(s.p5Microsecs), FormatMillisecs(s.p95Microsecs),
                       FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps), FormatMillisecs(s.minMicrosecs),

@@ -15,7 +15,8 @@
 // The colour of the nth run in every chart.
 const char* RunColour(size_t run);
 
-std::string RunReportHtml(const RunResults& results);
+// A run's report, RunReportHtml, is one of its results formats
+// (app/resultsFormats.h).
 
 std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
                                  const Comparison& comparison);

@@ -1,10 +1,18 @@
 #pragma once
 
-// Results of scripted benchmark runs: the table on standard output, the
-// results files (JSON, and a CSV beside it), writing them without ever
-// overwriting a file, and reading them back.
+// Results of scripted benchmark runs: what a run measured, and what is done
+// with it. Each concern has its own file:
+//   app/resultsFigures.cpp    the statistics and the table on standard output
+//   app/resultsJsonWrite.cpp  the JSON results file
+//   app/resultsJsonRead.cpp   reading a JSON results file back
+//   app/resultsCsv.cpp        the CSV
+//   app/resultsFiles.cpp      where the files go, written without ever
+//                             overwriting one
+// The formats a run is written in are listed in app/resultsFormats.h, the
+// settings of a load in app/loadSettings.h.
 
 #include "app/frameStatistics.h"
+#include "app/loadSettings.h"
 #include "formats/file.h"
 
 #include <cstdint>
@@ -13,7 +21,9 @@
 #include <string>
 #include <vector>
 
-// The JSON's layout; a reader refuses files of any other version.
+// The JSON's layout. It steps with every field added; a reader takes the
+// files of every version up to its own (a field of a later step says what
+// earlier files mean for it) and refuses newer ones.
 constexpr int RESULTS_SCHEMA_VERSION = 1;
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // Larger files are not results of ours: reading them would only fill memory.
@@ -34,25 +44,6 @@ struct SystemDescription {
   uint32_t cpuCount;
   std::string boardModel;   // empty where the system has no device tree
   std::string mesaVersion;  // empty when the GL is not Mesa's
-};
-
-// What a load's keys made of the start settings, as the overlay shows them.
-struct LoadSettings {
-  uint32_t objects;
-  std::string model;
-  std::string shader;
-  uint32_t framebufferWidth;
-  uint32_t framebufferHeight;
-  bool multisampling;
-  bool linearFiltering;
-  bool mipmapping;
-  bool backFaceCulling;
-  bool depthTest;
-  bool wireframe;
-  int32_t cameraDistance;
-  int32_t cameraYaw;
-  bool cameraLookAway;
-  bool showStats;
 };
 
 struct RepeatResult {
@@ -98,12 +89,18 @@ struct RunResults {
   Score score;  // derived
 };
 
+// ---------------------------------------------------------------------------
+// Figures (app/resultsFigures.cpp)
+
 // Fills in the derived figures from the frame times.
 void ComputeResultStatistics(RunResults* pResults);
 
 // Rows of cells, the first row the header, printed with each column as wide
 // as its widest cell: the first column left-aligned, the others right-aligned.
 void PrintAlignedTable(FILE* pStream, const std::vector<std::vector<std::string>>& rows);
+
+// A number in a printf format.
+std::string FormatNumber(const char* pFormat, double value);
 
 // Frame rates and times as the table shows them.
 std::string FormatFps(double fps);
@@ -117,8 +114,8 @@ std::string LoadsWithKeysPressed(const RunResults& results);
 // pressed during the run, a run stopped early.
 void PrintResultsTable(FILE* pStream, const RunResults& results);
 
-std::string ResultsJson(const RunResults& results);
-std::string ResultsCsv(const RunResults& results);
+// ---------------------------------------------------------------------------
+// Reading a JSON results file (app/resultsJsonRead.cpp)
 
 // Reads results back, checking the format, the schema version and every
 // field used; the derived figures are computed anew from the frame times.
@@ -126,14 +123,15 @@ std::string ResultsCsv(const RunResults& results);
 bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem);
 bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem);
 
-// Where a run's files go: the JSON at STEM.json, the CSV at STEM.csv and the
-// report at STEM.html.
-struct ResultsPaths {
-  std::string json;
-  std::string csv;
-  std::string html;
-};
-ResultsPaths ResultsPathsOf(const std::string& stem);
+// ---------------------------------------------------------------------------
+// Files (app/resultsFiles.cpp)
+
+// A run's files: STEM.EXTENSION for each format, in the formats' order.
+std::vector<std::string> ResultsFilePaths(const std::string& stem);
+// "STEM.json, STEM.csv; report: STEM.html"
+std::string ResultsFilesText(const std::string& stem);
+// Where the report of a run of that stem goes.
+std::string ReportPath(const std::string& stem);
 bool AnyResultsFileExists(const std::string& stem);
 
 // "gridmark-results-YYYYMMDD-HHMMSS" of the local time, in the working folder.
@@ -148,8 +146,8 @@ std::string FreeResultsStem(const std::string& stem);
 // leaves none; never replaces a file that exists.
 WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std::string* pProblem);
 
-// Writes the run's three files. When one of them appeared since the stem was
-// chosen, the three go to a free stem instead and a line says where; nothing
-// measured is lost to a name taken meanwhile. Returns the stem written, or an
-// empty text after printing why nothing could be written.
-std::string WriteResultsFiles(const RunResults& results, const std::string& stem, const std::string& reportHtml);
+// Writes the run's files, one per format. When one of them appeared since the
+// stem was chosen, they all go to a free stem instead and a line says where;
+// nothing measured is lost to a name taken meanwhile. Returns the stem
+// written, or an empty text after printing why nothing could be written.
+std::string WriteResultsFiles(const RunResults& results, const std::string& stem);

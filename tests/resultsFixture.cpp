@@ -3,7 +3,10 @@
 namespace {
 
 LoadSettings StartSettings() {
-  return {81, "cube", "PER-PIXEL LIGHTING", 1920, 1080, false, true, true, true, true, false, 40, 0, false, true};
+  LoadSettings settings = {RenderState{}, "cube", "PER-PIXEL LIGHTING"};
+  settings.state.fbWidth = 1920;
+  settings.state.fbHeight = 1080;
+  return settings;
 }
 
 }  // namespace
@@ -36,8 +39,8 @@ RunResults SmallRunResults() {
   fill.name = "fill-fff";
   fill.keys = "fff";
   fill.settings = StartSettings();
-  fill.settings.framebufferWidth = 568;
-  fill.settings.framebufferHeight = 320;
+  fill.settings.state.fbWidth = 568;
+  fill.settings.state.fbHeight = 320;
   fill.trianglesPerFrame = 1012;
   fill.verticesPerFrame = 2064;
   fill.repeats = {{{5000, 5100, 4900}, true, "x"}};

@@ -1,6 +1,7 @@
 #include "app/compare.h"
 #include "app/report.h"
 #include "app/results.h"
+#include "app/resultsFormats.h"
 #include "app/systemDescription.h"
 #include "tests/resultsFixture.h"
 
@@ -85,7 +86,7 @@ TEST(Results, JsonReadsBackAsWritten) {
   EXPECT_EQ(read.system.boardModel, "");
   ASSERT_EQ(read.loads.size(), 2u);
   const LoadResult& cube = read.loads[0];
-  EXPECT_EQ(cube.settings.framebufferWidth, 1920u);
+  EXPECT_EQ(cube.settings.state.fbWidth, 1920u);
   EXPECT_EQ(cube.settings.shader, "PER-PIXEL LIGHTING");
   ASSERT_EQ(cube.repeats.size(), 2u);
   EXPECT_EQ(cube.repeats[0].frameMicrosecs, written.loads[0].repeats[0].frameMicrosecs);
@@ -116,6 +117,46 @@ TEST(Results, JsonHoldsEveryFigureAndNullForTheUnknown) {
   EXPECT_TRUE(document["loads"][1]["spreadPercent"].is_null());
 }
 
+// The settings with one field moved off its value.
+LoadSettings WithFieldChanged(const LoadSettings& settings, const SettingField& field) {
+  LoadSettings changed = settings;
+  switch (field.kind) {
+    case COUNT_SETTING:
+      changed.state.*field.pCount += 1;
+      break;
+    case SIZE_SETTING:
+      changed.state.*field.pHeight += 1;
+      break;
+    case FLAG_SETTING:
+      changed.state.*field.pFlag = !(changed.state.*field.pFlag);
+      break;
+    case WHOLE_SETTING:
+      changed.state.*field.pWhole -= 7;
+      break;
+    case TEXT_SETTING:
+      changed.*field.pText += "-changed";
+      break;
+    default:
+      ADD_FAILURE() << "a setting of an unknown kind";
+  }
+  return changed;
+}
+
+// Whatever a load's setting, the file keeps it and a comparison sees it.
+TEST(Results, EverySettingIsWrittenReadBackAndCompared) {
+  const LoadSettings start = SmallRunResults().loads[0].settings;
+  for (const SettingField& field : settingFields) {
+    SCOPED_TRACE(field.pName);
+    RunResults results = SmallRunResults();
+    results.loads[0].settings = WithFieldChanged(start, field);
+    EXPECT_FALSE(SameLoadSettings(results.loads[0].settings, start));
+    RunResults read;
+    std::string problem;
+    ASSERT_TRUE(ParseResults(ResultsJson(results), &read, &problem)) << problem;
+    EXPECT_TRUE(SameLoadSettings(read.loads[0].settings, results.loads[0].settings));
+  }
+}
+
 struct Damage {
   const char* pName;
   void (*pApply)(Json* pDocument);
@@ -125,6 +166,8 @@ struct Damage {
 const Damage damages[] = {
     {"another schema", [](Json* p) { (*p)["schemaVersion"] = 2; },
      "it has results schema version 2; this gridmark reads version 1"},
+    {"a schema before the first", [](Json* p) { (*p)["schemaVersion"] = 0; },
+     "it has results schema version 0; this gridmark reads version 1"},
     {"no schema", [](Json* p) { p->erase("schemaVersion"); }, "the file.schemaVersion is missing"},
     {"another format", [](Json* p) { (*p)["format"] = "something-else"; }, "it is not a gridmark results file"},
     {"not an object", [](Json* p) { *p = Json::array(); }, "it is not a gridmark results file"},
@@ -158,6 +201,23 @@ TEST(Results, DamagedFilesAreRefusedNamingTheField) {
     EXPECT_FALSE(ParseResults(document.dump(), &read, &problem));
     EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
   }
+}
+
+// Results are kept for years: a file of the first schema version, as
+// gridmark wrote it then, still loads, and compares with a run of today.
+TEST(Results, AFileOfTheFirstSchemaStillLoadsAndCompares) {
+  RunResults old;
+  std::string problem;
+  ASSERT_TRUE(ReadResultsFile(GRIDMARK_SOURCE_DIR "/tests/results-v1.json", &old, &problem)) << problem;
+  const std::vector<RunResults> runs = {old, SmallRunResults()};
+  ASSERT_EQ(old.loads.size(), runs[1].loads.size());
+  for (size_t i = 0; i < old.loads.size(); ++i) {
+    EXPECT_TRUE(SameLoadSettings(old.loads[i].settings, runs[1].loads[i].settings)) << old.loads[i].name;
+    EXPECT_DOUBLE_EQ(old.loads[i].statistics.meanFps, runs[1].loads[i].statistics.meanFps);
+  }
+  const Comparison comparison = CompareRuns(runs);
+  EXPECT_TRUE(comparison.sameLoads);
+  EXPECT_DOUBLE_EQ(comparison.loads[0].ratios[1], 1.0);
 }
 
 TEST(Results, FilesCutShortOrNotJsonAreRefused) {
@@ -273,7 +333,7 @@ TEST_F(ResultsFolder, ResultsMoveToAFreeNameWhenTheirsWasTaken) {
 
   const RunResults results = SmallRunResults();
   testing::internal::CaptureStderr();
-  const std::string written = WriteResultsFiles(results, stem, "<html></html>");
+  const std::string written = WriteResultsFiles(results, stem);
   const std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_EQ(written, stem + "-2");
   EXPECT_NE(messages.find("the results went to " + stem + "-2.* instead"), std::string::npos) << messages;
@@ -284,7 +344,7 @@ TEST_F(ResultsFolder, ResultsMoveToAFreeNameWhenTheirsWasTaken) {
   RunResults read;
   ASSERT_TRUE(ReadResultsFile(stem + "-2.json", &read, &problem)) << problem;
   EXPECT_EQ(Slurp(stem + "-2.csv"), ResultsCsv(results));
-  EXPECT_EQ(Slurp(stem + "-2.html"), "<html></html>");
+  EXPECT_EQ(Slurp(stem + "-2.html"), RunReportHtml(results));
 }
 
 TEST(Compare, DifferencesCountOnlyBeyondTwiceTheCombinedSpread) {
@@ -310,7 +370,7 @@ TEST(Compare, EveryLoadOfEveryRunIsListedMissingOnesToo) {
   LoadResult extra = runs[1].loads[0];
   extra.name = "extra";
   runs[1].loads.push_back(extra);
-  runs[1].loads[0].settings.objects = 100;
+  runs[1].loads[0].settings.state.numObjects = 100;
   ComputeResultStatistics(&runs[1]);
 
   const Comparison comparison = CompareRuns(runs);

@@ -1,6 +1,7 @@
 #include "app/compare.h"
 #include "app/report.h"
 #include "app/results.h"
+#include "app/resultsFormats.h"
 #include "tests/fuzz/fuzzRequire.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 // results tests, and our data files.
 //   gridmark_fuzz_seeds DATA_DIR SEEDS_DIR
 
+#include "app/resultsFormats.h"
 #include "tests/fixtureFiles.h"
 #include "tests/resultsFixture.h"
 

@@ -1,0 +1,108 @@
+#include "app/resultsFormats.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Quoted where the text needs it; a text that a spreadsheet would take for a
+// formula (keys such as "=" or "-") starts with an apostrophe instead.
+std::string CsvText(const std::string& text) {
+  std::string cell = text;
+  if (!cell.empty() && strchr("=+-@\t\r", cell[0]) != nullptr) {
+    cell = "'" + cell;
+  }
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+    return cell;
+  }
+  std::string quoted = "\"";
+  for (char c : cell) {
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+std::string CsvNumber(double value) {
+  return std::isfinite(value) ? FormatNumber("%.6g", value) : std::string();
+}
+
+std::string CsvMillisecs(double microsecs) {
+  return FormatNumber("%.3f", microsecs / 1000.0);
+}
+
+std::string JoinCells(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    line += (i == 0 ? "" : ",") + cells[i];
+  }
+  return line + "\n";
+}
+
+// A setting as its CSV column shows it.
+std::string CsvSetting(const SettingField& field, const LoadSettings& settings) {
+  switch (field.kind) {
+    case COUNT_SETTING:
+      return std::to_string(settings.state.*field.pCount);
+    case SIZE_SETTING:
+      return std::to_string(settings.state.*field.pCount) + "x" + std::to_string(settings.state.*field.pHeight);
+    case FLAG_SETTING:
+      return settings.state.*field.pFlag ? "on" : "off";
+    case WHOLE_SETTING:
+      return std::to_string(settings.state.*field.pWhole);
+    case TEXT_SETTING:
+      return CsvText(settings.*field.pText);
+    default:
+      return "";
+  }
+}
+
+std::vector<std::string> CsvRow(const LoadResult& load) {
+  const FrameStatistics& s = load.statistics;
+  std::vector<std::string> cells = {CsvText(load.name), CsvText(load.keys)};
+  for (const SettingField& field : settingFields) {
+    if (field.inCsv) {
+      cells.push_back(CsvSetting(field, load.settings));
+    }
+  }
+  const std::vector<std::string> figures = {std::to_string(load.repeats.size()),
+                                            std::to_string(s.frames),
+                                            FormatNumber("%.6f", s.seconds),
+                                            CsvNumber(s.meanFps),
+                                            CsvNumber(load.spreadPercent),
+                                            CsvMillisecs(s.medianMicrosecs),
+                                            CsvMillisecs(s.p1Microsecs),
+                                            CsvMillisecs(s.p5Microsecs),
+                                            CsvMillisecs(s.p95Microsecs),
+                                            CsvMillisecs(s.p99Microsecs),
+                                            CsvNumber(s.onePercentLowFps),
+                                            CsvMillisecs(s.minMicrosecs),
+                                            CsvMillisecs(s.maxMicrosecs),
+                                            CsvMillisecs(s.stdDevMicrosecs),
+                                            FormatNumber("%.0f", load.trianglesPerFrame),
+                                            FormatNumber("%.0f", load.verticesPerFrame),
+                                            FormatNumber("%.0f", load.trianglesPerFrame * s.meanFps),
+                                            FormatNumber("%.0f", load.verticesPerFrame * s.meanFps)};
+  cells.insert(cells.end(), figures.begin(), figures.end());
+  return cells;
+}
+
+}  // namespace
+
+std::string ResultsCsv(const RunResults& results) {
+  std::vector<std::string> header = {"load", "keys"};
+  for (const SettingField& field : settingFields) {
+    if (field.inCsv) {
+      header.push_back(field.pName);
+    }
+  }
+  const std::vector<std::string> figures = {
+      "repeats", "frames", "seconds", "mean_fps", "spread_percent", "median_ms", "p1_ms", "p5_ms", "p95_ms",
+      "p99_ms", "one_percent_low_fps", "min_ms", "max_ms", "stddev_ms", "triangles_per_frame",
+      "vertices_per_frame", "triangles_per_second", "vertices_per_second"};
+  header.insert(header.end(), figures.begin(), figures.end());
+  std::string csv = JoinCells(header);
+  for (const LoadResult& load : results.loads) {
+    csv += JoinCells(CsvRow(load));
+  }
+  return csv;
+}
