@@ -128,44 +128,49 @@ const char* ShowCameraLook(const RenderState& settings, char*) {
 // words, effect, whether it rebuilds the display, why a load may not press
 // it; then its overlay row: number, label, setting.
 
+constexpr bool REBUILDS_DISPLAY = true;
+constexpr bool KEEPS_DISPLAY = false;
+constexpr const char* IN_LOADS = nullptr;  // a load list may press it
 constexpr const char* ENDS_A_RUN = "ends a run";
+constexpr uint8_t NO_ROW = 0;
+constexpr void (*ENDS_THE_FRAME_LOOP)(int32_t) = nullptr;
 
 constexpr KeyCommand keyCommands[] = {
-    {"+=-", "+/-", "object count", ChangeObjectCount, false, nullptr,
+    {"+=-", "+/-", "object count", ChangeObjectCount, KEEPS_DISPLAY, IN_LOADS,
      2, "OBJECT COUNT", ShowObjectCount},
-    {"x", "X", "model", NextModel, false, nullptr,
+    {"x", "X", "model", NextModel, KEEPS_DISPLAY, IN_LOADS,
      3, "OBJECT COMPLEXITY", ShowModel},
-    {"h", "H", "shader", NextShader, false, nullptr,
+    {"h", "H", "shader", NextShader, KEEPS_DISPLAY, IN_LOADS,
      6, "SHADER", ShowShader},
-    {"f", "F", "framebuffer size", NextFramebufferSize, true, nullptr,
+    {"f", "F", "framebuffer size", NextFramebufferSize, REBUILDS_DISPLAY, IN_LOADS,
      4, "FRAMEBUFFER", ShowFramebuffer},
-    {"p", "P", "multisampling", SwitchMultisampling, true, nullptr,
+    {"p", "P", "multisampling", SwitchMultisampling, REBUILDS_DISPLAY, IN_LOADS,
      5, "MULTISAMPLING", ShowOnOff<&RenderState::multisampling>},
-    {"i", "I", "texture filter", SwitchTextureFilter<&RenderState::linearFiltering>, false, nullptr,
+    {"i", "I", "texture filter", SwitchTextureFilter<&RenderState::linearFiltering>, KEEPS_DISPLAY, IN_LOADS,
      7, "TEXTURE FILTER", ShowTextureFilter},
-    {"m", "M", "mipmaps", SwitchTextureFilter<&RenderState::mipmapping>, false, nullptr,
+    {"m", "M", "mipmaps", SwitchTextureFilter<&RenderState::mipmapping>, KEEPS_DISPLAY, IN_LOADS,
      8, "MIPMAPS", ShowOnOff<&RenderState::mipmapping>},
-    {"c", "C", "culling", Switch<&RenderState::backFaceCull>, false, nullptr,
+    {"c", "C", "culling", Switch<&RenderState::backFaceCull>, KEEPS_DISPLAY, IN_LOADS,
      9, "BACKFACE CULLING", ShowOnOff<&RenderState::backFaceCull>},
-    {"d", "D", "depth test", Switch<&RenderState::depthTest>, false, nullptr,
+    {"d", "D", "depth test", Switch<&RenderState::depthTest>, KEEPS_DISPLAY, IN_LOADS,
      10, "DEPTH TEST", ShowOnOff<&RenderState::depthTest>},
-    {"w", "W", "wireframe", Switch<&RenderState::renderLines>, false, nullptr,
+    {"w", "W", "wireframe", Switch<&RenderState::renderLines>, KEEPS_DISPLAY, IN_LOADS,
      11, "WIREFRAME", ShowOnOff<&RenderState::renderLines>},
-    {"z", "Z", "camera distance", MoveCameraCloser, false, nullptr,
+    {"z", "Z", "camera distance", MoveCameraCloser, KEEPS_DISPLAY, IN_LOADS,
      12, "CAMERA DISTANCE", ShowWhole<&RenderState::cameraDistance>},
-    {"y", "Y", "camera yaw", SwingCamera, false, nullptr,
+    {"y", "Y", "camera yaw", SwingCamera, KEEPS_DISPLAY, IN_LOADS,
      13, "CAMERA YAW", ShowWhole<&RenderState::cameraYaw>},
-    {"l", "L", "camera look", Switch<&RenderState::cameraLookAway>, false, nullptr,
+    {"l", "L", "camera look", Switch<&RenderState::cameraLookAway>, KEEPS_DISPLAY, IN_LOADS,
      14, "CAMERA LOOK", ShowCameraLook},
-    {"s", "S", "stats", Switch<&RenderState::showStats>, false, nullptr,
+    {"s", "S", "stats", Switch<&RenderState::showStats>, KEEPS_DISPLAY, IN_LOADS,
      15, "STATS DISPLAY", ShowOnOff<&RenderState::showStats>},
-    {"r", "R", "screenshot (screenshot.ppm)", TakeScreenshot, false, "saves a screenshot",
-     0, nullptr, nullptr},
+    {"r", "R", "screenshot (screenshot.ppm)", TakeScreenshot, KEEPS_DISPLAY, "saves a screenshot",
+     NO_ROW, nullptr, nullptr},
     // Also the first byte of every cursor and function key.
-    {"\x1b", "ESC", "quit", nullptr, false, ENDS_A_RUN,
+    {"\x1b", "ESC", "quit", ENDS_THE_FRAME_LOOP, KEEPS_DISPLAY, ENDS_A_RUN,
      16, "EXIT", nullptr},
-    {"\x04", "Ctrl-D", "quit", nullptr, false, ENDS_A_RUN,
-     0, nullptr, nullptr},
+    {"\x04", "Ctrl-D", "quit", ENDS_THE_FRAME_LOOP, KEEPS_DISPLAY, ENDS_A_RUN,
+     NO_ROW, nullptr, nullptr},
 };
 
 constexpr size_t NUM_KEY_COMMANDS = sizeof(keyCommands) / sizeof(keyCommands[0]);
