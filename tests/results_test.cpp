@@ -343,8 +343,9 @@ TEST_F(ResultsFolder, ResultsMoveToAFreeNameWhenTheirsWasTaken) {
   EXPECT_NE(stat((stem + ".json").c_str(), &status), 0);
   RunResults read;
   ASSERT_TRUE(ReadResultsFile(stem + "-2.json", &read, &problem)) << problem;
-  EXPECT_EQ(Slurp(stem + "-2.csv"), ResultsCsv(results));
-  EXPECT_EQ(Slurp(stem + "-2.html"), RunReportHtml(results));
+  for (const ResultsFormat& format : resultsFormats) {
+    EXPECT_EQ(Slurp(stem + "-2" + format.pExtension), format.pWrite(results)) << format.pExtension;
+  }
 }
 
 TEST(Compare, DifferencesCountOnlyBeyondTwiceTheCombinedSpread) {

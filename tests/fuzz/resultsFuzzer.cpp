@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
   CheckFigures(results);
   RunResults again;
   FuzzRequire(ParseResults(ResultsJson(results), &again, &problem), "what was read writes back readable");
-  ResultsCsv(results);
-  RunReportHtml(results);
+  for (const ResultsFormat& format : resultsFormats) {
+    format.pWrite(results);
+  }
   PrintResultsTable(pNowhere, results);
   const std::vector<RunResults> runs = {results, again};
   const Comparison comparison = CompareRuns(runs);
