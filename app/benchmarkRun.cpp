@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -305,7 +306,7 @@ RunResults RunHeader() {
 // ", .csv or .html": the files that go beside the JSON that --results names.
 std::string OtherResultsExtensions() {
   std::string others;
-  const size_t count = sizeof(resultsFormats) / sizeof(resultsFormats[0]);
+  const size_t count = std::size(resultsFormats);
   for (size_t i = 1; i < count; ++i) {
     others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
   }

@@ -2,7 +2,9 @@
 
 // The keys: one table (app/keys.cpp) that the key handling, the overlay's
 // rows, the usage text, the load lists and the scripted runs all read. A new
-// key is a line there.
+// key is a line there; one that changes a setting of its own needs that
+// setting in the render state (scene/renderState.h) and in the settings that
+// results keep (app/loadSettings.h), which tests/keys_test.cpp holds it to.
 
 #include "scene/renderState.h"
 
