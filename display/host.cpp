@@ -5,7 +5,7 @@
 
 #include "display/backend.h"
 #include "display/statusLine.h"
-#include "display/windowEvents.h"
+#include "platform/check.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -85,12 +85,20 @@ void AnnounceBackend() {
   fprintf(stderr, "gridmark: display: %s\n", description);
 }
 
+// The status line is ended before the report, and the screen gets back what
+// it showed.
+void ReleaseAtFatalCheck() {
+  StatusLineEnd();
+  HostRelease();
+}
+
 bool OpenBackend(const DisplayBackend* pBackend, const HostSettings& settings, char* pReason, size_t reasonSize) {
   if (!pBackend->Open(settings, pReason, reasonSize)) {
     return false;
   }
   host.pBackend = pBackend;
   host.opened = true;
+  UndoAtFatalCheck(ReleaseAtFatalCheck);
   AnnounceBackend();
   return true;
 }
@@ -189,27 +197,18 @@ bool HostGetPresentFigures(HostPresentFigures* pFigures) {
   return true;
 }
 
-int32_t HostGetKey() {
+void HostPollEvents() {
   if (host.pBackend->PollEvents != nullptr) {
     host.pBackend->PollEvents();
   }
-  return WindowEventsTakeKey();
 }
 
-bool HostCloseRequested() {
-  return WindowEventsCloseRequested();
-}
-
-bool HostDisplaySizeChanged() {
-  return WindowEventsTakeResize();
-}
-
-void HostShowStatus(const char* pText) {
+void MirrorStatusLine(const char* pText) {
   if (host.pBackend->mirrorsStatus) {
     StatusLineShow(pText);
   }
 }
 
-void HostEndStatus() {
+void EndStatusLine() {
   StatusLineEnd();
 }

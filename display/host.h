@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The display host: what the platform layer needs from whatever shows its
-// frames. It is the only code that knows which backend is running; the
+// The display host: what the program needs from whatever shows its frames. It is the only code that knows which backend is running; the
 // backends themselves sit behind the table in display/backend.h.
 
 // What the command line may ask of the display; zero or null means the
@@ -27,6 +26,7 @@ struct HostSettings {
 // Opens the backend the settings name, or with "auto" the first of the table
 // that can run here. On failure prints why on standard error and returns
 // false; nothing is left open. Without a call the virtual display is used.
+// From then on a fatal check gives back what the backend took.
 bool HostChooseBackend(const HostSettings& settings);
 
 // The chosen backend's name, as --backend= names it.
@@ -88,18 +88,11 @@ struct HostPresentFigures {
   const char* pStretch;
 };
 bool HostGetPresentFigures(HostPresentFigures* pFigures);
-// The next key typed into the display's window, as the terminal would send
-// it, or -1. Reads the window system's events without waiting.
-int32_t HostGetKey();
+// Reads what the window system sent, without waiting, and posts its keys,
+// size changes and close requests to display/windowEvents.h.
+void HostPollEvents();
 
-// True once the user asked to close the display's window.
-bool HostCloseRequested();
-
-// Whether the display's size changed (a window resized) since the last call;
-// the surface keeps its size until the display is opened again.
-bool HostDisplaySizeChanged();
-
-// Shows a status line where a user can see it when the display itself can't
-// be seen; HostEndStatus ends that line.
-void HostShowStatus(const char* pText);
-void HostEndStatus();
+// The overlay's first line, shown on the terminal where nobody can see the
+// display; EndStatusLine ends that line.
+void MirrorStatusLine(const char* pText);
+void EndStatusLine();

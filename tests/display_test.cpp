@@ -1,5 +1,5 @@
 #include "display/host.h"
-#include "platform/native.h"
+#include "display/surface.h"
 #include "tests/glProbes.h"
 
 #include <gtest/gtest.h>
