@@ -179,18 +179,14 @@ void DrawPictureOverSurface() {
 
 }  // namespace
 
-bool StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, uint32_t surfaceWidth,
-                       uint32_t surfaceHeight, bool readable) {
-  const bool stretches = fbWidth != surfaceWidth || fbHeight != surfaceHeight || readable;
-  if (!multisampling && !stretches) {
-    return false;
-  }
+void StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, bool withPicture,
+                       uint32_t surfaceWidth, uint32_t surfaceHeight) {
   pass = {};
   pass.fbWidth = static_cast<GLsizei>(fbWidth);
   pass.fbHeight = static_cast<GLsizei>(fbHeight);
   pass.surfaceWidth = static_cast<GLsizei>(surfaceWidth);
   pass.surfaceHeight = static_cast<GLsizei>(surfaceHeight);
-  if (stretches) {
+  if (withPicture) {
     CreatePictureFramebuffer(!multisampling);
     pass.drawFramebuffer = pass.pictureFramebuffer;
   }
@@ -200,7 +196,6 @@ bool StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, 
   }
   glBindFramebuffer(GL_FRAMEBUFFER, pass.drawFramebuffer);
   glViewport(0, 0, pass.fbWidth, pass.fbHeight);
-  return true;
 }
 
 void StretchPassDraw() {

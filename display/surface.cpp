@@ -54,20 +54,19 @@ bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
 
   EGLConfig configs[MAX_CONFIGS];
   EGLint numConfigs = 0;
-  const EGLBoolean success = eglChooseConfig(eglDisplay, HostConfigAttributes(multisampling), configs, MAX_CONFIGS, &numConfigs);
+  const EGLBoolean success = eglChooseConfig(eglDisplay, HostConfigAttributes(), configs, MAX_CONFIGS, &numConfigs);
   FATAL_CHECK(success && numConfigs > 0);
   const EGLConfig eglConfig = HostChooseConfig(eglDisplay, configs, numConfigs);
 
   const EGLContext eglContext = eglCreateContext(eglDisplay, eglConfig, EGL_NO_CONTEXT, contextAttributes);
   FATAL_CHECK(eglGetError() == 0x3000 && eglContext != ((EGLContext)0));
 
-  HostAddLayer(*pFbWidth, *pFbHeight, multisampling);
-  eglSurface = HostCreateSurface(eglDisplay, eglConfig);
+  eglSurface = HostAddLayer(eglDisplay, eglConfig, *pFbWidth, *pFbHeight, multisampling);
   FATAL_CHECK(eglGetError() == 0x3000 && eglSurface != ((EGLSurface)0));
 
   eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext);
   FATAL_CHECK(eglGetError() == 0x3000);
-  HostSurfaceCurrent();
+  HostLayerCurrent();
   eglSwapInterval(eglDisplay, 0);
   return true;
 }
