@@ -43,11 +43,11 @@ struct DisplayBackend {
   void (*RemoveSurface)(EGLDisplay display);
   // Shows the finished frame: the swap, or the flip, itself.
   void (*Present)(EGLDisplay display, EGLSurface surface);
-  // What the display shows (see HostSnapshot). May be null for a display
-  // that cannot be read back, whose surface loses its picture when presented
-  // (a window's): the host then keeps the picture in a framebuffer of its own
-  // and reads that.
-  int (*Snapshot)(uint8_t* pImage, uint32_t width, uint32_t height);
+  // What the display shows (see HostSnapshot), called once a frame has been
+  // presented. May be null for a display that cannot be read back, whose
+  // surface loses its picture when presented (a window's): the host then
+  // keeps the picture in a framebuffer of its own and reads that.
+  bool (*Snapshot)(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);
   // May be null: every finished frame is shown as it is.
   HostPresentFigures (*GetPresentFigures)();
   // Reads what the window system sent, without waiting, and posts its keys,

@@ -51,6 +51,7 @@ struct Layer {
   bool multisampled;
   uint32_t surfaceWidth;
   uint32_t surfaceHeight;
+  bool frameShown;  // a frame has been presented since the layer went up
 };
 
 // 8 bits of red, green and blue, alpha, depth, the surface type, OpenGL ES 2.
@@ -254,7 +255,7 @@ EGLConfig HostChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint
 // else the display's, over which the stretch pass draws.
 EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config, uint32_t fbWidth, uint32_t fbHeight,
                         bool multisampling) {
-  Layer layer = {fbWidth, fbHeight, multisampling, fbWidth, fbHeight};
+  Layer layer = {fbWidth, fbHeight, multisampling, fbWidth, fbHeight, false};
   if (!DisplayScales()) {
     HostGetDisplaySize(&layer.surfaceWidth, &layer.surfaceHeight);
   }
@@ -271,6 +272,7 @@ void HostPresent(EGLDisplay display, EGLSurface surface) {
   StretchPassDraw();
   host.pBackend->Present(display, surface);
   FramePacingFrameIssued(display);
+  host.layer.frameShown = true;
 }
 
 void HostRemoveLayer(EGLDisplay display) {
@@ -282,11 +284,17 @@ void HostRemoveLayer(EGLDisplay display) {
   host.layer = {};
 }
 
-int HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
-  if (KeepsPictureApart()) {
-    return StretchPassRead(pImage, width, height);
+// Before the layer's first frame the display shows nothing of the program's:
+// there is no picture to read yet.
+bool HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot) {
+  if (!host.layer.frameShown) {
+    *ppWhyNot = "no frame has been shown yet";
+    return false;
   }
-  return host.pBackend->Snapshot(pImage, width, height);
+  if (KeepsPictureApart()) {
+    return StretchPassRead(pImage, width, height, ppWhyNot);
+  }
+  return host.pBackend->Snapshot(pImage, width, height, ppWhyNot);
 }
 
 void HostPollEvents() {

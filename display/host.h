@@ -97,8 +97,9 @@ void HostPresent(EGLDisplay display, EGLSurface surface);
 void HostRemoveLayer(EGLDisplay display);
 
 // What the display shows: width x height RGB bytes, rows from the top, the
-// layer stretched over the display and multisampling resolved. 0 on success.
-int HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height);
+// layer stretched over the display and multisampling resolved. False, with
+// the reason in *ppWhyNot, when there is nothing to read.
+bool HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);
 
 // Reads what the window system sent, without waiting, and posts its keys,
 // size changes and close requests to display/windowEvents.h.

@@ -699,9 +699,10 @@ void KmsRemoveSurface(EGLDisplay display) {
 
 // What the screen shows: the buffer being scanned out, read through GBM, and
 // stretched over the mode as the scaler shows it where the plane scales.
-int KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
+bool KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot) {
   if (kms.pShown == nullptr || width != kms.mode.hdisplay || height != kms.mode.vdisplay) {
-    return -1;
+    *ppWhyNot = "the screen shows no frame of the mode's size";
+    return false;
   }
   const uint32_t bufferWidth = gbm_bo_get_width(kms.pShown);
   const uint32_t bufferHeight = gbm_bo_get_height(kms.pShown);
@@ -710,7 +711,8 @@ int KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
   const uint8_t* pPixels = static_cast<const uint8_t*>(
       gbm_bo_map(kms.pShown, 0, 0, bufferWidth, bufferHeight, GBM_BO_TRANSFER_READ, &stride, &pMapping));
   if (pPixels == nullptr) {
-    return -1;
+    *ppWhyNot = "GBM cannot map the buffer on the screen for reading";
+    return false;
   }
   // XRGB8888 is little-endian (blue, green, red, unused) and rows go from the
   // top; the stretch takes RGBA rows from the bottom.
@@ -727,7 +729,7 @@ int KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
   }
   gbm_bo_unmap(kms.pShown, pMapping);
   StretchToDisplay(picture.data(), bufferWidth, bufferHeight, pImage, width, height);
-  return 0;
+  return true;
 }
 
 HostPresentFigures KmsGetPresentFigures() {

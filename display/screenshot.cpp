@@ -38,7 +38,11 @@ void SaveScreenshot() {
   printf("Display is %u x %u\n", width, height);
   uint8_t* image = static_cast<uint8_t*>(calloc(static_cast<size_t>(width) * 3 * height, 1));
   FATAL_CHECK(image);
-  HostSnapshot(image, width, height);
-  WriteScreenshot(image, width, height);
+  const char* pWhyNot = "";
+  if (HostSnapshot(image, width, height, &pWhyNot)) {
+    WriteScreenshot(image, width, height);
+  } else {
+    printf("Couldn't take a screenshot: %s\n", pWhyNot);
+  }
   free(image);
 }

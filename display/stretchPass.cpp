@@ -224,9 +224,10 @@ void StretchPassDelete() {
   pass = {};
 }
 
-int StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height) {
+bool StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot) {
   if (!Stretches()) {
-    return -1;
+    *ppWhyNot = "the picture shown is not kept";
+    return false;
   }
   std::vector<uint8_t> picture(static_cast<size_t>(pass.fbWidth) * static_cast<size_t>(pass.fbHeight) * 4);
   glBindFramebuffer(GL_FRAMEBUFFER, pass.pictureFramebuffer);
@@ -234,5 +235,5 @@ int StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height) {
   glBindFramebuffer(GL_FRAMEBUFFER, pass.drawFramebuffer);
   StretchToDisplay(picture.data(), static_cast<uint32_t>(pass.fbWidth), static_cast<uint32_t>(pass.fbHeight), pImage,
                    width, height);
-  return 0;
+  return true;
 }

@@ -25,6 +25,6 @@ void StretchPassDraw();
 void StretchPassDelete();
 
 // The picture the last StretchPassDraw showed, stretched to width x height
-// on the CPU as the display's scaler would: RGB rows from the top. -1 when
-// the pass keeps no picture.
-int StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height);
+// on the CPU as the display's scaler would: RGB rows from the top. False,
+// with the reason in *ppWhyNot, when the pass keeps no picture.
+bool StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);

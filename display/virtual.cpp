@@ -83,14 +83,11 @@ EGLSurface VirtualCreateSurface(EGLDisplay display, EGLConfig config, uint32_t w
 // which the host's frame pacing sees to.
 void VirtualPresent(EGLDisplay, EGLSurface) {}
 
-int VirtualSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
-  if (screen.surfaceWidth == 0 || screen.surfaceHeight == 0) {
-    return -1;
-  }
+bool VirtualSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char**) {
   std::vector<uint8_t> surfacePixels(static_cast<size_t>(screen.surfaceWidth) * screen.surfaceHeight * 4);
   ReadSurface(surfacePixels.data());
   StretchToDisplay(surfacePixels.data(), screen.surfaceWidth, screen.surfaceHeight, pImage, width, height);
-  return 0;
+  return true;
 }
 
 }  // namespace
