@@ -8,8 +8,9 @@
 #include "app/frameLoop.h"
 #include "app/renderState.h"
 #include "display/host.h"
+#include "display/surface.h"
 #include "platform/clock.h"
-#include "platform/native.h"
+#include "platform/signals.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"
 

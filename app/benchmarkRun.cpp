@@ -8,10 +8,10 @@
 #include "app/resultsFormats.h"
 #include "app/systemDescription.h"
 #include "display/host.h"
+#include "display/input.h"
 #include "display/statusLine.h"
 #include "formats/file.h"
 #include "platform/clock.h"
-#include "platform/native.h"
 #include "sourceRevision.h"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "app/displayActions.h"
 
 #include "app/renderState.h"
-#include "platform/native.h"
+#include "display/surface.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"
 

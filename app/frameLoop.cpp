@@ -5,8 +5,9 @@
 #include "app/overlayRows.h"
 #include "app/renderState.h"
 #include "display/host.h"
+#include "display/input.h"
+#include "display/surface.h"
 #include "platform/clock.h"
-#include "platform/native.h"
 #include "scene/font.h"
 #include "scene/renderer.h"
 

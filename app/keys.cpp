@@ -2,7 +2,7 @@
 
 #include "app/displayActions.h"
 #include "app/renderState.h"
-#include "platform/native.h"
+#include "display/screenshot.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 #include "app/overlayRows.h"
 
 #include "app/keys.h"
-#include "platform/native.h"
+#include "display/host.h"
 #include "scene/font.h"
 #include "scene/renderStats.h"
 

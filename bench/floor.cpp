@@ -16,13 +16,13 @@
 // same framebuffer the same way. Prints the same summary line as
 // `gridmark --frames=N`, then the start-up and rebuild times.
 
+#include "display/surface.h"
 #include "formats/bitmap.h"
 #include "formats/file.h"
 #include "formats/ktx.h"
 #include "formats/mesh.h"
 #include "math/vecmath.h"
 #include "platform/clock.h"
-#include "platform/native.h"
 #include "scene/models.h"
 #include "scene/shaderLoader.h"
 

@@ -4,32 +4,55 @@
 
 #include <cstddef>
 
-// One display backend: the host's functions as that backend does them. The
-// host calls only the chosen entry's.
+// What a backend's surfaces ask of an EGL config, beside 8 bits of red,
+// green and blue and OpenGL ES 2.
+struct SurfaceConfig {
+  EGLint surfaceType;  // EGL_WINDOW_BIT, or EGL_PBUFFER_BIT
+  EGLint alphaSize;
+  // The native visual the surface's buffers are made in (an X visual, a DRM
+  // format), which the config must render to; 0 for any.
+  EGLint nativeVisual;
+};
+
+// One display backend: what differs between displays. The host calls only
+// the chosen entry's, and puts up the layer, the stretch pass and the frame
+// pacing around them. A hook that "may be null" is null in a table where it
+// has nothing to do.
 struct DisplayBackend {
   const char* pName;
   // Whether it can run here, taking what it needs for the whole run (a
   // device, a connection). False with the reason in pReason.
   bool (*Open)(const HostSettings& settings, char* pReason, size_t reasonSize);
-  // Gives back what Open took; called once, at the end of the run.
+  // Gives back what Open took; called once at the end of the run, or from a
+  // fatal check.
   void (*Close)();
   // The line that names the backend on standard error.
   void (*Describe)(char* pText, size_t textSize);
+  // The display's size in pixels (a window's current size); 0 on success.
   int (*GetDisplaySize)(uint32_t* pWidth, uint32_t* pHeight);
   EGLDisplay (*GetEGLDisplay)();
-  const EGLint* (*ConfigAttributes)(bool multisampling);
-  EGLConfig (*ChooseConfig)(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs);
-  void (*AddLayer)(uint32_t fbWidth, uint32_t fbHeight, bool multisampling);
-  EGLSurface (*CreateSurface)(EGLDisplay display, EGLConfig config);
-  void (*SurfaceCurrent)();
+  SurfaceConfig (*GetSurfaceConfig)();
+  // Whether the display stretches a framebuffer-sized surface over itself (a
+  // plane scaler, a compositor's viewport); may be null: it does not, and
+  // the surface has the display's size.
+  bool (*HasScaler)();
+  // A rendering surface of width x height pixels for the config.
+  EGLSurface (*CreateSurface)(EGLDisplay display, EGLConfig config, uint32_t width, uint32_t height);
+  // Gives back what the surface holds beyond EGL, before the EGL display is
+  // released; may be null.
+  void (*RemoveSurface)(EGLDisplay display);
+  // Shows the finished frame: the swap, or the flip, itself.
   void (*Present)(EGLDisplay display, EGLSurface surface);
-  void (*RemoveLayer)(EGLDisplay display);
-  int (*Snapshot)(uint8_t* pImage, uint32_t width, uint32_t height);
-  // Null where every finished frame is shown as it is.
+  // What the display shows (see HostSnapshot), called once a frame has been
+  // presented. May be null for a display that cannot be read back, whose
+  // surface loses its picture when presented (a window's): the host then
+  // keeps the picture in a framebuffer of its own and reads that.
+  bool (*Snapshot)(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);
+  // May be null: every finished frame is shown as it is.
   HostPresentFigures (*GetPresentFigures)();
   // Reads what the window system sent, without waiting, and posts its keys,
-  // size changes and close requests to display/windowEvents.h. Null for a
-  // display that is no window.
+  // size changes and close requests to display/windowEvents.h. May be null
+  // for a display that is no window.
   void (*PollEvents)();
   // Nobody can see the display: the status line goes to the terminal.
   bool mirrorsStatus;

@@ -1,15 +1,19 @@
-// The display host: the backend table, the choice among its entries, and the
-// calls that go to the chosen one.
+// The display host: the backend table, the choice among its entries, the
+// layer's lifecycle around the chosen backend's hooks, and the calls that go
+// to it.
 
 #include "display/host.h"
 
 #include "display/backend.h"
+#include "display/framePacing.h"
 #include "display/statusLine.h"
-#include "display/windowEvents.h"
+#include "display/stretchPass.h"
+#include "platform/check.h"
 
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,13 +43,29 @@ const DisplayBackend* const backendTable[] = {
     &virtualBackend,
 };
 
+// The one layer: the framebuffer the program draws into and the surface
+// that shows it stretched over the display.
+struct Layer {
+  uint32_t fbWidth;
+  uint32_t fbHeight;
+  bool multisampled;
+  uint32_t surfaceWidth;
+  uint32_t surfaceHeight;
+  bool frameShown;  // a frame has been presented since the layer went up
+};
+
+// 8 bits of red, green and blue, alpha, depth, the surface type, OpenGL ES 2.
+constexpr size_t CONFIG_ATTRIBUTES_LENGTH = 15;
+
 struct HostState {
   const DisplayBackend* pBackend;
   bool opened;
   bool driverKept;
+  Layer layer;
+  EGLint configAttributes[CONFIG_ATTRIBUTES_LENGTH];
 };
 
-HostState host = {&virtualBackend, false, false};
+HostState host = {&virtualBackend, false, false, {}, {}};
 
 // Mesa unloads its GL driver when the display is terminated, and the caches
 // the driver keeps (the shaders of its mipmap generation, say) are then
@@ -85,14 +105,50 @@ void AnnounceBackend() {
   fprintf(stderr, "gridmark: display: %s\n", description);
 }
 
+// The status line is ended before the report, and the screen gets back what
+// it showed.
+void ReleaseAtFatalCheck() {
+  StatusLineEnd();
+  HostRelease();
+}
+
 bool OpenBackend(const DisplayBackend* pBackend, const HostSettings& settings, char* pReason, size_t reasonSize) {
   if (!pBackend->Open(settings, pReason, reasonSize)) {
     return false;
   }
   host.pBackend = pBackend;
   host.opened = true;
+  UndoAtFatalCheck(ReleaseAtFatalCheck);
   AnnounceBackend();
   return true;
+}
+
+// What the host decides about the layer, for every backend alike.
+
+// A display that cannot be read back shows a surface whose picture is gone
+// once it is presented (a window's buffer after a swap): the picture is kept
+// in the stretch pass's framebuffer for the snapshot, and the program never
+// draws into that surface itself.
+bool KeepsPictureApart() {
+  return host.pBackend->Snapshot == nullptr;
+}
+
+bool DisplayScales() {
+  return host.pBackend->HasScaler != nullptr && host.pBackend->HasScaler();
+}
+
+// The program draws into the stretch pass's framebuffer only when the surface
+// cannot take its frames as they are: multisampling, a surface of another size
+// than the framebuffer, or a picture kept apart. At 1:1 without either it
+// draws into the surface itself.
+void CreateStretchPassWhenNeeded() {
+  const Layer& layer = host.layer;
+  const bool otherSize = layer.surfaceWidth != layer.fbWidth || layer.surfaceHeight != layer.fbHeight;
+  const bool withPicture = otherSize || KeepsPictureApart();
+  if (layer.multisampled || withPicture) {
+    StretchPassCreate(layer.fbWidth, layer.fbHeight, layer.multisampled, withPicture, layer.surfaceWidth,
+                      layer.surfaceHeight);
+  }
 }
 
 }  // namespace
@@ -148,39 +204,6 @@ EGLDisplay HostGetEGLDisplay() {
   return host.pBackend->GetEGLDisplay();
 }
 
-const EGLint* HostConfigAttributes(bool multisampling) {
-  return host.pBackend->ConfigAttributes(multisampling);
-}
-
-EGLConfig HostChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs) {
-  return host.pBackend->ChooseConfig(display, pConfigs, numConfigs);
-}
-
-void HostAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
-  host.pBackend->AddLayer(fbWidth, fbHeight, multisampling);
-}
-
-EGLSurface HostCreateSurface(EGLDisplay display, EGLConfig config) {
-  return host.pBackend->CreateSurface(display, config);
-}
-
-void HostSurfaceCurrent() {
-  KeepDriverMappedWhenLeakChecked();
-  host.pBackend->SurfaceCurrent();
-}
-
-void HostPresent(EGLDisplay display, EGLSurface surface) {
-  host.pBackend->Present(display, surface);
-}
-
-void HostRemoveLayer(EGLDisplay display) {
-  host.pBackend->RemoveLayer(display);
-}
-
-int HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
-  return host.pBackend->Snapshot(pImage, width, height);
-}
-
 bool HostGetPresentFigures(HostPresentFigures* pFigures) {
   if (host.pBackend->GetPresentFigures == nullptr) {
     return false;
@@ -189,27 +212,93 @@ bool HostGetPresentFigures(HostPresentFigures* pFigures) {
   return true;
 }
 
-int32_t HostGetKey() {
-  if (host.pBackend->PollEvents != nullptr) {
-    host.pBackend->PollEvents();
-  }
-  return WindowEventsTakeKey();
-}
-
-bool HostCloseRequested() {
-  return WindowEventsCloseRequested();
-}
-
-bool HostDisplaySizeChanged() {
-  return WindowEventsTakeResize();
-}
-
-void HostShowStatus(const char* pText) {
+void MirrorStatusLine(const char* pText) {
   if (host.pBackend->mirrorsStatus) {
     StatusLineShow(pText);
   }
 }
 
-void HostEndStatus() {
+void EndStatusLine() {
   StatusLineEnd();
+}
+
+// A depth buffer only where the program may draw into the surface itself.
+const EGLint* HostConfigAttributes() {
+  const SurfaceConfig surface = host.pBackend->GetSurfaceConfig();
+  const EGLint depthSize = KeepsPictureApart() ? 0 : 16;
+  const EGLint attributes[CONFIG_ATTRIBUTES_LENGTH] = {EGL_RED_SIZE,        8,
+                                                       EGL_GREEN_SIZE,      8,
+                                                       EGL_BLUE_SIZE,       8,
+                                                       EGL_ALPHA_SIZE,      surface.alphaSize,
+                                                       EGL_DEPTH_SIZE,      depthSize,
+                                                       EGL_SURFACE_TYPE,    surface.surfaceType,
+                                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                                       EGL_NONE};
+  std::copy(attributes, attributes + CONFIG_ATTRIBUTES_LENGTH, host.configAttributes);
+  return host.configAttributes;
+}
+
+// Mesa refuses a surface whose buffers' native format is not the config's
+// visual.
+EGLConfig HostChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs) {
+  const EGLint nativeVisual = host.pBackend->GetSurfaceConfig().nativeVisual;
+  for (EGLint i = 0; nativeVisual != 0 && i < numConfigs; ++i) {
+    EGLint visual = 0;
+    if (eglGetConfigAttrib(display, pConfigs[i], EGL_NATIVE_VISUAL_ID, &visual) && visual == nativeVisual) {
+      return pConfigs[i];
+    }
+  }
+  return pConfigs[0];
+}
+
+// The surface has the framebuffer's size where the display stretches it,
+// else the display's, over which the stretch pass draws.
+EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config, uint32_t fbWidth, uint32_t fbHeight,
+                        bool multisampling) {
+  Layer layer = {fbWidth, fbHeight, multisampling, fbWidth, fbHeight, false};
+  if (!DisplayScales()) {
+    HostGetDisplaySize(&layer.surfaceWidth, &layer.surfaceHeight);
+  }
+  host.layer = layer;
+  return host.pBackend->CreateSurface(display, config, layer.surfaceWidth, layer.surfaceHeight);
+}
+
+void HostLayerCurrent() {
+  KeepDriverMappedWhenLeakChecked();
+  CreateStretchPassWhenNeeded();
+}
+
+void HostPresent(EGLDisplay display, EGLSurface surface) {
+  StretchPassDraw();
+  host.pBackend->Present(display, surface);
+  FramePacingFrameIssued(display);
+  host.layer.frameShown = true;
+}
+
+void HostRemoveLayer(EGLDisplay display) {
+  FramePacingDrain(display);
+  StretchPassDelete();
+  if (host.pBackend->RemoveSurface != nullptr) {
+    host.pBackend->RemoveSurface(display);
+  }
+  host.layer = {};
+}
+
+// Before the layer's first frame the display shows nothing of the program's:
+// there is no picture to read yet.
+bool HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot) {
+  if (!host.layer.frameShown) {
+    *ppWhyNot = "no frame has been shown yet";
+    return false;
+  }
+  if (KeepsPictureApart()) {
+    return StretchPassRead(pImage, width, height, ppWhyNot);
+  }
+  return host.pBackend->Snapshot(pImage, width, height, ppWhyNot);
+}
+
+void HostPollEvents() {
+  if (host.pBackend->PollEvents != nullptr) {
+    host.pBackend->PollEvents();
+  }
 }

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The display host: what the platform layer needs from whatever shows its
-// frames. It is the only code that knows which backend is running; the
-// backends themselves sit behind the table in display/backend.h.
+// The display host: what the program needs from whatever shows its frames.
+// It is the only code that knows which backend is running (the backends sit
+// behind the table in display/backend.h), and it owns what every backend
+// would otherwise repeat: the layer's size and multisampling, the GL stretch
+// pass, the frame pacing and the EGL config.
 
 // What the command line may ask of the display; zero or null means the
 // backend's own choice.
@@ -27,6 +29,7 @@ struct HostSettings {
 // Opens the backend the settings name, or with "auto" the first of the table
 // that can run here. On failure prints why on standard error and returns
 // false; nothing is left open. Without a call the virtual display is used.
+// From then on a fatal check gives back what the backend took.
 bool HostChooseBackend(const HostSettings& settings);
 
 // The chosen backend's name, as --backend= names it.
@@ -48,24 +51,42 @@ int HostGetDisplaySize(uint32_t* pWidth, uint32_t* pHeight);
 
 EGLDisplay HostGetEGLDisplay();
 
-// The EGL config attributes (8 bits per colour and alpha, a 16-bit depth
-// buffer, OpenGL ES 2, and the surface type the backend renders to), with or
-// without 4-sample multisampling. The list ends with EGL_NONE.
-const EGLint* HostConfigAttributes(bool multisampling);
+// How presenting went, for the summary of a run: the frames the program
+// finished and the frames the display showed, and how the layer is
+// stretched. False where every finished frame is shown as it is.
+struct HostPresentFigures {
+  uint32_t framesRendered;
+  uint32_t framesShown;
+  const char* pStretch;
+};
+bool HostGetPresentFigures(HostPresentFigures* pFigures);
+
+// The overlay's first line, shown on the terminal where nobody can see the
+// display; EndStatusLine ends that line.
+void MirrorStatusLine(const char* pText);
+void EndStatusLine();
+
+// ---------------------------------------------------------------------------
+// The layer, for display/surface.cpp, which drives the EGL display, and for
+// the screenshot.
+
+// The EGL config attributes the backend's surfaces need, ending with
+// EGL_NONE; valid until the next call.
+const EGLint* HostConfigAttributes();
 
 // Of the configs that match the attributes, the one the backend's surfaces
-// can use (a scan-out buffer's format must be the config's native visual).
+// can use (a buffer with a native format takes only a config of that
+// visual).
 EGLConfig HostChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs);
 
-// Puts up the one layer that shows an fbWidth x fbHeight surface stretched
-// over the whole display; a layer put up before goes away.
-void HostAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling);
+// Puts up the one layer that shows an fbWidth x fbHeight framebuffer
+// stretched over the whole display, and returns its rendering surface.
+EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config, uint32_t fbWidth, uint32_t fbHeight,
+                        bool multisampling);
 
-// A rendering surface of exactly the layer's size, for the given config.
-EGLSurface HostCreateSurface(EGLDisplay display, EGLConfig config);
-
-// Called once the surface's context is current, before anything is drawn.
-void HostSurfaceCurrent();
+// Called once the layer's surface and its context are current, before
+// anything is drawn: the program's drawing goes where the layer needs it.
+void HostLayerCurrent();
 
 // Presents the frame without waiting for a refresh, and never lets the caller
 // run more than one frame ahead of the rendering.
@@ -76,30 +97,10 @@ void HostPresent(EGLDisplay display, EGLSurface surface);
 void HostRemoveLayer(EGLDisplay display);
 
 // What the display shows: width x height RGB bytes, rows from the top, the
-// surface stretched over the display and multisampling resolved. 0 on success.
-int HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height);
+// layer stretched over the display and multisampling resolved. False, with
+// the reason in *ppWhyNot, when there is nothing to read.
+bool HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);
 
-// How presenting went, for the summary of a run: the frames the program
-// finished and the frames the display showed, and how the layer is
-// stretched. False where every finished frame is shown as it is.
-struct HostPresentFigures {
-  uint32_t framesRendered;
-  uint32_t framesShown;
-  const char* pStretch;
-};
-bool HostGetPresentFigures(HostPresentFigures* pFigures);
-// The next key typed into the display's window, as the terminal would send
-// it, or -1. Reads the window system's events without waiting.
-int32_t HostGetKey();
-
-// True once the user asked to close the display's window.
-bool HostCloseRequested();
-
-// Whether the display's size changed (a window resized) since the last call;
-// the surface keeps its size until the display is opened again.
-bool HostDisplaySizeChanged();
-
-// Shows a status line where a user can see it when the display itself can't
-// be seen; HostEndStatus ends that line.
-void HostShowStatus(const char* pText);
-void HostEndStatus();
+// Reads what the window system sent, without waiting, and posts its keys,
+// size changes and close requests to display/windowEvents.h.
+void HostPollEvents();

@@ -7,9 +7,7 @@
 // rendering.
 
 #include "display/backend.h"
-#include "display/framePacing.h"
 #include "display/stretch.h"
-#include "display/stretchPass.h"
 #include "platform/check.h"
 
 #include <EGL/eglext.h>
@@ -33,12 +31,6 @@ constexpr int MAX_CARDS = 16;
 // More than any GBM surface keeps; a new one beyond it is a fault.
 constexpr int MAX_SCANOUT_BUFFERS = 8;
 constexpr int FLIP_TIMEOUT_MILLISECS = 5000;
-
-// No alpha: the scan-out format has none, and the config must match it.
-const EGLint windowConfigAttributes[] = {EGL_RED_SIZE,  8,  EGL_GREEN_SIZE,   8,
-                                         EGL_BLUE_SIZE, 8,  EGL_DEPTH_SIZE,   16,
-                                         EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                         EGL_NONE};
 
 // What an atomic commit sets, by property id.
 struct AtomicProperties {
@@ -80,9 +72,8 @@ struct KmsDisplay {
   gbm_device* pGbm;
   gbm_surface* pSurface;
   EGLSurface eglSurface = EGL_NO_SURFACE;
-  uint32_t layerWidth;
-  uint32_t layerHeight;
-  bool layerMultisampled;
+  uint32_t surfaceWidth;
+  uint32_t surfaceHeight;
   bool modeSet;
   // The DRM framebuffer of each buffer the surface has handed out.
   ScanoutBuffer buffers[MAX_SCANOUT_BUFFERS];
@@ -496,7 +487,8 @@ void RemoveRetiredFramebuffer() {
 // waits for the display's next refresh, and frames finished meanwhile wait.
 int Flip(uint32_t fb) {
   if (kms.planeScales) {
-    return CommitPlane(fb, kms.layerWidth, kms.layerHeight, DRM_MODE_ATOMIC_NONBLOCK | DRM_MODE_PAGE_FLIP_EVENT, false);
+    return CommitPlane(fb, kms.surfaceWidth, kms.surfaceHeight, DRM_MODE_ATOMIC_NONBLOCK | DRM_MODE_PAGE_FLIP_EVENT,
+                       false);
   }
   return drmModePageFlip(kms.fd, kms.crtcId, fb, DRM_MODE_PAGE_FLIP_EVENT, nullptr);
 }
@@ -540,7 +532,7 @@ void WaitForFlip() {
 
 void SetModeWithFrame(gbm_bo* pBo) {
   const uint32_t fb = FramebufferOf(pBo);
-  const int ret = kms.planeScales ? CommitPlane(fb, kms.layerWidth, kms.layerHeight, 0, true)
+  const int ret = kms.planeScales ? CommitPlane(fb, kms.surfaceWidth, kms.surfaceHeight, 0, true)
                                   : drmModeSetCrtc(kms.fd, kms.crtcId, fb, 0, 0, &kms.connectorId, 1, &kms.mode);
   FATAL_CHECK(ret == 0);
   kms.pShown = pBo;
@@ -653,54 +645,27 @@ EGLDisplay KmsGetEGLDisplay() {
   return eglGetPlatformDisplay(EGL_PLATFORM_GBM_KHR, kms.pGbm, nullptr);
 }
 
-const EGLint* KmsConfigAttributes(bool) {
-  return windowConfigAttributes;
+// No alpha: the scan-out format has none, and the config must match it.
+SurfaceConfig KmsGetSurfaceConfig() {
+  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 0, .nativeVisual = static_cast<EGLint>(SCANOUT_FORMAT)};
 }
 
-// Mesa refuses a GBM surface whose format is not the config's native visual.
-EGLConfig KmsChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs) {
-  for (EGLint i = 0; i < numConfigs; ++i) {
-    EGLint visual = 0;
-    if (eglGetConfigAttrib(display, pConfigs[i], EGL_NATIVE_VISUAL_ID, &visual) &&
-        static_cast<uint32_t>(visual) == SCANOUT_FORMAT) {
-      return pConfigs[i];
-    }
-  }
-  return pConfigs[0];
+bool KmsHasScaler() {
+  return kms.planeScales;
 }
 
-void KmsAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
-  kms.layerWidth = fbWidth;
-  kms.layerHeight = fbHeight;
-  kms.layerMultisampled = multisampling;
-}
-
-uint32_t SurfaceWidth() {
-  return kms.planeScales ? kms.layerWidth : kms.mode.hdisplay;
-}
-
-uint32_t SurfaceHeight() {
-  return kms.planeScales ? kms.layerHeight : kms.mode.vdisplay;
-}
-
-EGLSurface KmsCreateSurface(EGLDisplay display, EGLConfig config) {
-  kms.pSurface = gbm_surface_create(kms.pGbm, SurfaceWidth(), SurfaceHeight(), SCANOUT_FORMAT,
-                                    GBM_BO_USE_SCANOUT | GBM_BO_USE_RENDERING);
+EGLSurface KmsCreateSurface(EGLDisplay display, EGLConfig config, uint32_t width, uint32_t height) {
+  kms.surfaceWidth = width;
+  kms.surfaceHeight = height;
+  kms.pSurface =
+      gbm_surface_create(kms.pGbm, width, height, SCANOUT_FORMAT, GBM_BO_USE_SCANOUT | GBM_BO_USE_RENDERING);
   FATAL_CHECK(kms.pSurface != nullptr);
   kms.eglSurface = eglCreatePlatformWindowSurface(display, config, kms.pSurface, nullptr);
   return kms.eglSurface;
 }
 
-void KmsSurfaceCurrent() {
-  StretchPassCreate(kms.layerWidth, kms.layerHeight, kms.layerMultisampled, SurfaceWidth(), SurfaceHeight(),
-                    false);
-  kms.modeSet = false;
-}
-
 void KmsPresent(EGLDisplay display, EGLSurface surface) {
-  StretchPassDraw();
   eglSwapBuffers(display, surface);
-  FramePacingFrameIssued(display);
   gbm_bo* pFrame = gbm_surface_lock_front_buffer(kms.pSurface);
   FATAL_CHECK(pFrame != nullptr);
   kms.framesRendered += 1;
@@ -711,8 +676,7 @@ void KmsPresent(EGLDisplay display, EGLSurface surface) {
 
 // The picture on screen stays until the next surface's first frame replaces
 // it: the mode stays set across a rebuild.
-void KmsRemoveLayer(EGLDisplay display) {
-  FramePacingDrain(display);
+void KmsRemoveSurface(EGLDisplay display) {
   WaitForFlip();
   ReleaseBuffer(&kms.pReady);
   for (ScanoutBuffer& buffer : kms.buffers) {
@@ -725,7 +689,6 @@ void KmsRemoveLayer(EGLDisplay display) {
     buffer = {nullptr, 0};
   }
   ReleaseBuffer(&kms.pShown);
-  StretchPassDelete();
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroySurface(display, kms.eglSurface);
   kms.eglSurface = EGL_NO_SURFACE;
@@ -736,9 +699,10 @@ void KmsRemoveLayer(EGLDisplay display) {
 
 // What the screen shows: the buffer being scanned out, read through GBM, and
 // stretched over the mode as the scaler shows it where the plane scales.
-int KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
+bool KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot) {
   if (kms.pShown == nullptr || width != kms.mode.hdisplay || height != kms.mode.vdisplay) {
-    return -1;
+    *ppWhyNot = "the screen shows no frame of the mode's size";
+    return false;
   }
   const uint32_t bufferWidth = gbm_bo_get_width(kms.pShown);
   const uint32_t bufferHeight = gbm_bo_get_height(kms.pShown);
@@ -747,7 +711,8 @@ int KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
   const uint8_t* pPixels = static_cast<const uint8_t*>(
       gbm_bo_map(kms.pShown, 0, 0, bufferWidth, bufferHeight, GBM_BO_TRANSFER_READ, &stride, &pMapping));
   if (pPixels == nullptr) {
-    return -1;
+    *ppWhyNot = "GBM cannot map the buffer on the screen for reading";
+    return false;
   }
   // XRGB8888 is little-endian (blue, green, red, unused) and rows go from the
   // top; the stretch takes RGBA rows from the bottom.
@@ -764,7 +729,7 @@ int KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
   }
   gbm_bo_unmap(kms.pShown, pMapping);
   StretchToDisplay(picture.data(), bufferWidth, bufferHeight, pImage, width, height);
-  return 0;
+  return true;
 }
 
 HostPresentFigures KmsGetPresentFigures() {
@@ -773,20 +738,20 @@ HostPresentFigures KmsGetPresentFigures() {
 
 }  // namespace
 
-const DisplayBackend kmsBackend = {"kms",
-                                   KmsOpen,
-                                   KmsClose,
-                                   KmsDescribe,
-                                   KmsGetDisplaySize,
-                                   KmsGetEGLDisplay,
-                                   KmsConfigAttributes,
-                                   KmsChooseConfig,
-                                   KmsAddLayer,
-                                   KmsCreateSurface,
-                                   KmsSurfaceCurrent,
-                                   KmsPresent,
-                                   KmsRemoveLayer,
-                                   KmsSnapshot,
-                                   KmsGetPresentFigures,
-                                   nullptr,
-                                   false};
+const DisplayBackend kmsBackend = {
+    .pName = "kms",
+    .Open = KmsOpen,
+    .Close = KmsClose,
+    .Describe = KmsDescribe,
+    .GetDisplaySize = KmsGetDisplaySize,
+    .GetEGLDisplay = KmsGetEGLDisplay,
+    .GetSurfaceConfig = KmsGetSurfaceConfig,
+    .HasScaler = KmsHasScaler,
+    .CreateSurface = KmsCreateSurface,
+    .RemoveSurface = KmsRemoveSurface,
+    .Present = KmsPresent,
+    .Snapshot = KmsSnapshot,
+    .GetPresentFigures = KmsGetPresentFigures,
+    .PollEvents = nullptr,
+    .mirrorsStatus = false,
+};

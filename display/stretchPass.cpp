@@ -179,18 +179,14 @@ void DrawPictureOverSurface() {
 
 }  // namespace
 
-bool StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, uint32_t surfaceWidth,
-                       uint32_t surfaceHeight, bool readable) {
-  const bool stretches = fbWidth != surfaceWidth || fbHeight != surfaceHeight || readable;
-  if (!multisampling && !stretches) {
-    return false;
-  }
+void StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, bool withPicture,
+                       uint32_t surfaceWidth, uint32_t surfaceHeight) {
   pass = {};
   pass.fbWidth = static_cast<GLsizei>(fbWidth);
   pass.fbHeight = static_cast<GLsizei>(fbHeight);
   pass.surfaceWidth = static_cast<GLsizei>(surfaceWidth);
   pass.surfaceHeight = static_cast<GLsizei>(surfaceHeight);
-  if (stretches) {
+  if (withPicture) {
     CreatePictureFramebuffer(!multisampling);
     pass.drawFramebuffer = pass.pictureFramebuffer;
   }
@@ -200,7 +196,6 @@ bool StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, 
   }
   glBindFramebuffer(GL_FRAMEBUFFER, pass.drawFramebuffer);
   glViewport(0, 0, pass.fbWidth, pass.fbHeight);
-  return true;
 }
 
 void StretchPassDraw() {
@@ -229,9 +224,10 @@ void StretchPassDelete() {
   pass = {};
 }
 
-int StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height) {
+bool StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot) {
   if (!Stretches()) {
-    return -1;
+    *ppWhyNot = "the picture shown is not kept";
+    return false;
   }
   std::vector<uint8_t> picture(static_cast<size_t>(pass.fbWidth) * static_cast<size_t>(pass.fbHeight) * 4);
   glBindFramebuffer(GL_FRAMEBUFFER, pass.pictureFramebuffer);
@@ -239,5 +235,5 @@ int StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height) {
   glBindFramebuffer(GL_FRAMEBUFFER, pass.drawFramebuffer);
   StretchToDisplay(picture.data(), static_cast<uint32_t>(pass.fbWidth), static_cast<uint32_t>(pass.fbHeight), pImage,
                    width, height);
-  return 0;
+  return true;
 }

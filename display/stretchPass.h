@@ -9,13 +9,12 @@
 // bilinear textured draw. The program never binds a framebuffer itself, so
 // with this one bound all its drawing lands here.
 
-// Makes the framebuffer in the current context when the layer needs one:
-// multisampling, a surface of another size than the framebuffer, or a
-// picture that must stay readable after presenting (a window's surface,
-// whose buffer is gone after a swap): then it is drawn 1:1 when the sizes
-// agree. True when it was made.
-bool StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, uint32_t surfaceWidth,
-                       uint32_t surfaceHeight, bool readable);
+// Makes the framebuffer in the current context, 4-sampled with
+// multisampling, and with a picture (a single-sample texture of the
+// framebuffer's size) that presenting draws over the surface. The display
+// host decides when a layer needs it.
+void StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, bool withPicture,
+                       uint32_t surfaceWidth, uint32_t surfaceHeight);
 
 // Resolves and stretches the frame into the surface, then binds the
 // program's framebuffer again, leaving the GL state the program relies on as
@@ -26,6 +25,6 @@ void StretchPassDraw();
 void StretchPassDelete();
 
 // The picture the last StretchPassDraw showed, stretched to width x height
-// on the CPU as the display's scaler would: RGB rows from the top. -1 when
-// the pass draws no picture (it only resolves, or was not made).
-int StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height);
+// on the CPU as the display's scaler would: RGB rows from the top. False,
+// with the reason in *ppWhyNot, when the pass keeps no picture.
+bool StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);

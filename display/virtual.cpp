@@ -2,16 +2,14 @@
 // framebuffer's size, and a screen that exists only as a size. Nobody can see
 // it, so the status line goes to the terminal instead.
 //
-// Multisampling happens in the 4-sample framebuffer of the stretch pass,
-// resolved into the single-sample pbuffer when a frame is presented, as a
-// display's swap would. A 4-sample pbuffer cannot serve: Mesa loses a
+// Multisampling happens in the 4-sample framebuffer of the host's stretch
+// pass, resolved into the single-sample pbuffer when a frame is presented, as
+// a display's swap would. A 4-sample pbuffer cannot serve: Mesa loses a
 // multisampled colour buffer's worth of memory each time one is made current,
 // so every P key would leak.
 
 #include "display/backend.h"
-#include "display/framePacing.h"
 #include "display/stretch.h"
-#include "display/stretchPass.h"
 
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
@@ -24,19 +22,14 @@ namespace {
 constexpr uint32_t DEFAULT_DISPLAY_WIDTH = 1920;
 constexpr uint32_t DEFAULT_DISPLAY_HEIGHT = 1080;
 
-const EGLint pbufferConfigAttributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                          EGL_DEPTH_SIZE, 16, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                          EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
-
 struct VirtualDisplay {
   uint32_t displayWidth;
   uint32_t displayHeight;
-  uint32_t layerWidth;
-  uint32_t layerHeight;
-  bool layerMultisampled;
+  uint32_t surfaceWidth;
+  uint32_t surfaceHeight;
 };
 
-VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false};
+VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0};
 
 // Reads the presented frame from the surface as RGBA rows from the bottom,
 // leaving the framebuffer binding as it was found.
@@ -44,7 +37,7 @@ void ReadSurface(uint8_t* pPixels) {
   GLint readFramebuffer = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glReadPixels(0, 0, static_cast<GLsizei>(screen.layerWidth), static_cast<GLsizei>(screen.layerHeight), GL_RGBA,
+  glReadPixels(0, 0, static_cast<GLsizei>(screen.surfaceWidth), static_cast<GLsizei>(screen.surfaceHeight), GL_RGBA,
                GL_UNSIGNED_BYTE, pPixels);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
 }
@@ -69,75 +62,53 @@ EGLDisplay VirtualGetEGLDisplay() {
   return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
 
-const EGLint* VirtualConfigAttributes(bool) {
-  return pbufferConfigAttributes;
+SurfaceConfig VirtualGetSurfaceConfig() {
+  return {.surfaceType = EGL_PBUFFER_BIT, .alphaSize = 8, .nativeVisual = 0};
 }
 
-EGLConfig VirtualChooseConfig(EGLDisplay, const EGLConfig* pConfigs, EGLint) {
-  return pConfigs[0];
+// The snapshot stretches the framebuffer-sized surface as a scaler would.
+bool VirtualHasScaler() {
+  return true;
 }
 
-void VirtualAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
-  screen.layerWidth = fbWidth;
-  screen.layerHeight = fbHeight;
-  screen.layerMultisampled = multisampling;
-}
-
-EGLSurface VirtualCreateSurface(EGLDisplay display, EGLConfig config) {
-  const EGLint attributes[] = {EGL_WIDTH, static_cast<EGLint>(screen.layerWidth), EGL_HEIGHT,
-                               static_cast<EGLint>(screen.layerHeight), EGL_NONE};
+EGLSurface VirtualCreateSurface(EGLDisplay display, EGLConfig config, uint32_t width, uint32_t height) {
+  screen.surfaceWidth = width;
+  screen.surfaceHeight = height;
+  const EGLint attributes[] = {EGL_WIDTH, static_cast<EGLint>(width), EGL_HEIGHT, static_cast<EGLint>(height),
+                               EGL_NONE};
   return eglCreatePbufferSurface(display, config, attributes);
 }
 
-// The pbuffer is the framebuffer's size: the pass only ever resolves.
-void VirtualSurfaceCurrent() {
-  StretchPassCreate(screen.layerWidth, screen.layerHeight, screen.layerMultisampled, screen.layerWidth,
-                    screen.layerHeight, false);
-}
+// A pbuffer has nothing to swap: presenting means the frame gets rendered,
+// which the host's frame pacing sees to.
+void VirtualPresent(EGLDisplay, EGLSurface) {}
 
-// A pbuffer has nothing to swap: presenting means the frame gets rendered.
-void VirtualPresent(EGLDisplay display, EGLSurface) {
-  StretchPassDraw();
-  FramePacingFrameIssued(display);
-}
-
-void VirtualRemoveLayer(EGLDisplay display) {
-  FramePacingDrain(display);
-  StretchPassDelete();
-  screen.layerWidth = 0;
-  screen.layerHeight = 0;
-  screen.layerMultisampled = false;
-}
-
-int VirtualSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
-  if (screen.layerWidth == 0 || screen.layerHeight == 0) {
-    return -1;
-  }
-  std::vector<uint8_t> surfacePixels(static_cast<size_t>(screen.layerWidth) * screen.layerHeight * 4);
+bool VirtualSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char**) {
+  std::vector<uint8_t> surfacePixels(static_cast<size_t>(screen.surfaceWidth) * screen.surfaceHeight * 4);
   ReadSurface(surfacePixels.data());
-  StretchToDisplay(surfacePixels.data(), screen.layerWidth, screen.layerHeight, pImage, width, height);
-  return 0;
+  StretchToDisplay(surfacePixels.data(), screen.surfaceWidth, screen.surfaceHeight, pImage, width, height);
+  return true;
 }
 
 }  // namespace
 
-const DisplayBackend virtualBackend = {"virtual",
-                                        VirtualOpen,
-                                        VirtualClose,
-                                        VirtualDescribe,
-                                        VirtualGetDisplaySize,
-                                        VirtualGetEGLDisplay,
-                                        VirtualConfigAttributes,
-                                        VirtualChooseConfig,
-                                        VirtualAddLayer,
-                                        VirtualCreateSurface,
-                                        VirtualSurfaceCurrent,
-                                        VirtualPresent,
-                                        VirtualRemoveLayer,
-                                        VirtualSnapshot,
-                                        nullptr,
-                                        nullptr,
-                                        true};
+const DisplayBackend virtualBackend = {
+    .pName = "virtual",
+    .Open = VirtualOpen,
+    .Close = VirtualClose,
+    .Describe = VirtualDescribe,
+    .GetDisplaySize = VirtualGetDisplaySize,
+    .GetEGLDisplay = VirtualGetEGLDisplay,
+    .GetSurfaceConfig = VirtualGetSurfaceConfig,
+    .HasScaler = VirtualHasScaler,
+    .CreateSurface = VirtualCreateSurface,
+    .RemoveSurface = nullptr,
+    .Present = VirtualPresent,
+    .Snapshot = VirtualSnapshot,
+    .GetPresentFigures = nullptr,
+    .PollEvents = nullptr,
+    .mirrorsStatus = true,
+};
 
 void VirtualSetDisplaySize(uint32_t width, uint32_t height) {
   screen.displayWidth = width;

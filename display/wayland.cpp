@@ -4,14 +4,12 @@
 // window's, as the old display scaled its layer; elsewhere the GL stretch
 // pass draws over a window-sized buffer.
 //
-// Either way the program draws into the stretch pass's framebuffer, copied
-// 1:1 into the buffer when the compositor scales: after a swap the buffer's
-// content is gone, and the screenshot must show the frame presented last.
+// Either way the program draws into the host's stretch pass, copied 1:1 into
+// the buffer when the compositor scales: after a swap the buffer's content is
+// gone, and the screenshot must show the frame presented last.
 // The window stays for the whole run; a rebuild makes a new buffer for it.
 
 #include "display/backend.h"
-#include "display/framePacing.h"
-#include "display/stretchPass.h"
 #include "display/windowEvents.h"
 
 #include "viewporter-client-protocol.h"
@@ -43,13 +41,6 @@ constexpr int ANSWER_TIMEOUT_MILLISECONDS = 10000;
 constexpr uint32_t FALLBACK_WIDTH = 1920;
 constexpr uint32_t FALLBACK_HEIGHT = 1080;
 
-// A surface that only shows the stretch pass, which writes alpha 1 into it:
-// the same as opaque, but some compositors' captures (weston's screenshooter)
-// take a buffer's padding byte for alpha, and Mesa leaves it 0.
-const EGLint windowConfigAttributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                         EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
-                                         EGL_OPENGL_ES2_BIT, EGL_NONE};
-
 struct WaylandWindow {
   wl_display* pDisplay;
   wl_registry* pRegistry;
@@ -79,11 +70,6 @@ struct WaylandWindow {
   uint32_t height;
   bool ackDue;  // a configure with a new size waits for the next layer
   uint32_t ackSerial;
-  uint32_t layerWidth;  // the framebuffer's size
-  uint32_t layerHeight;
-  uint32_t bufferWidth;  // the surface's buffer: the framebuffer's size, or the window's without a viewport
-  uint32_t bufferHeight;
-  bool layerMultisampled;
   bool connectionLost;
 };
 
@@ -494,17 +480,21 @@ EGLDisplay WaylandGetEGLDisplay() {
   return eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, wayland.pDisplay, nullptr);
 }
 
-const EGLint* WaylandConfigAttributes(bool) {
-  return windowConfigAttributes;
+// A surface that only shows the stretch pass, which writes alpha 1 into it:
+// the same as opaque, but some compositors' captures (weston's screenshooter)
+// take a buffer's padding byte for alpha, and Mesa leaves it 0.
+SurfaceConfig WaylandGetSurfaceConfig() {
+  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 8, .nativeVisual = 0};
 }
 
-EGLConfig WaylandChooseConfig(EGLDisplay, const EGLConfig* pConfigs, EGLint) {
-  return pConfigs[0];
+bool WaylandHasScaler() {
+  return wayland.pViewport != nullptr;
 }
 
 // The buffer of the layer before went with its surface when the EGL display
-// was released; its window record goes now.
-void WaylandAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
+// was released; its window record goes now. Scaled, the buffer has the
+// framebuffer's size and its destination is the window.
+EGLSurface WaylandCreateSurface(EGLDisplay display, EGLConfig config, uint32_t width, uint32_t height) {
   if (wayland.ackDue) {
     xdg_surface_ack_configure(wayland.pXdgSurface, wayland.ackSerial);
     wayland.ackDue = false;
@@ -512,43 +502,17 @@ void WaylandAddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
   if (wayland.pEglWindow != nullptr) {
     wl_egl_window_destroy(wayland.pEglWindow);
   }
-  wayland.layerWidth = fbWidth;
-  wayland.layerHeight = fbHeight;
-  wayland.layerMultisampled = multisampling;
-  const bool scaled = wayland.pViewport != nullptr;
-  wayland.bufferWidth = scaled ? fbWidth : wayland.width;
-  wayland.bufferHeight = scaled ? fbHeight : wayland.height;
-  if (scaled) {
+  if (wayland.pViewport != nullptr) {
     wp_viewport_set_destination(wayland.pViewport, static_cast<int32_t>(wayland.width),
                                 static_cast<int32_t>(wayland.height));
   }
-  wayland.pEglWindow = wl_egl_window_create(wayland.pSurface, static_cast<int>(wayland.bufferWidth),
-                                            static_cast<int>(wayland.bufferHeight));
-}
-
-EGLSurface WaylandCreateSurface(EGLDisplay display, EGLConfig config) {
+  wayland.pEglWindow = wl_egl_window_create(wayland.pSurface, static_cast<int>(width), static_cast<int>(height));
   return eglCreatePlatformWindowSurface(display, config, wayland.pEglWindow, nullptr);
-}
-
-void WaylandSurfaceCurrent() {
-  StretchPassCreate(wayland.layerWidth, wayland.layerHeight, wayland.layerMultisampled, wayland.bufferWidth,
-                    wayland.bufferHeight, true);
 }
 
 // With a swap interval of 0 the swap waits for no frame callback.
 void WaylandPresent(EGLDisplay display, EGLSurface surface) {
-  StretchPassDraw();
   eglSwapBuffers(display, surface);
-  FramePacingFrameIssued(display);
-}
-
-void WaylandRemoveLayer(EGLDisplay display) {
-  FramePacingDrain(display);
-  StretchPassDelete();
-}
-
-int WaylandSnapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
-  return StretchPassRead(pImage, width, height);
 }
 
 // A compositor that went away ends the run like a closed window: there is
@@ -566,20 +530,20 @@ void WaylandPollEvents() {
 
 }  // namespace
 
-const DisplayBackend waylandBackend = {"wayland",
-                                       WaylandOpen,
-                                       WaylandClose,
-                                       WaylandDescribe,
-                                       WaylandGetDisplaySize,
-                                       WaylandGetEGLDisplay,
-                                       WaylandConfigAttributes,
-                                       WaylandChooseConfig,
-                                       WaylandAddLayer,
-                                       WaylandCreateSurface,
-                                       WaylandSurfaceCurrent,
-                                       WaylandPresent,
-                                       WaylandRemoveLayer,
-                                       WaylandSnapshot,
-                                       nullptr,
-                                       WaylandPollEvents,
-                                       false};
+const DisplayBackend waylandBackend = {
+    .pName = "wayland",
+    .Open = WaylandOpen,
+    .Close = WaylandClose,
+    .Describe = WaylandDescribe,
+    .GetDisplaySize = WaylandGetDisplaySize,
+    .GetEGLDisplay = WaylandGetEGLDisplay,
+    .GetSurfaceConfig = WaylandGetSurfaceConfig,
+    .HasScaler = WaylandHasScaler,
+    .CreateSurface = WaylandCreateSurface,
+    .RemoveSurface = nullptr,
+    .Present = WaylandPresent,
+    .Snapshot = nullptr,
+    .GetPresentFigures = nullptr,
+    .PollEvents = WaylandPollEvents,
+    .mirrorsStatus = false,
+};

@@ -4,7 +4,7 @@
 
 // What a window sends that the program must act on: keys typed into it, a
 // new size, a request to close. The window backends post them while they
-// read their window system's events; the host hands them out.
+// read their window system's events; display/input.cpp hands them out.
 
 // A byte as the terminal would send it for the key. Keys beyond what the
 // queue holds between two reads are dropped.

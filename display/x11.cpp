@@ -4,8 +4,6 @@
 // The window stays for the whole run; a rebuild makes a new surface in it.
 
 #include "display/backend.h"
-#include "display/framePacing.h"
-#include "display/stretchPass.h"
 #include "display/windowEvents.h"
 
 #include <EGL/eglext.h>
@@ -19,13 +17,6 @@
 
 namespace {
 
-// The program draws into the stretch pass's framebuffer, so the window's
-// surface needs neither a depth buffer nor samples, nor alpha: its config is
-// the one of the screen's default visual.
-const EGLint windowConfigAttributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                                         EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
-                                         EGL_OPENGL_ES2_BIT, EGL_NONE};
-
 struct X11Window {
   Display* pDisplay;
   Window window;
@@ -33,11 +24,6 @@ struct X11Window {
   bool fullscreen;
   uint32_t width;  // the window's size, as the server last told it
   uint32_t height;
-  uint32_t layerWidth;  // the framebuffer's size and the window's when the layer was put up
-  uint32_t layerHeight;
-  uint32_t layerDisplayWidth;
-  uint32_t layerDisplayHeight;
-  bool layerMultisampled;
 };
 
 X11Window x11 = {};
@@ -123,54 +109,21 @@ EGLDisplay X11GetEGLDisplay() {
   return eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x11.pDisplay, nullptr);
 }
 
-const EGLint* X11ConfigAttributes(bool) {
-  return windowConfigAttributes;
-}
-
 // The window has the screen's default visual, so the surface's config must
-// render to that visual.
-EGLConfig X11ChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs) {
+// render to that visual; the picture is opaque, so it needs no alpha.
+SurfaceConfig X11GetSurfaceConfig() {
   const VisualID windowVisual = XVisualIDFromVisual(DefaultVisual(x11.pDisplay, DefaultScreen(x11.pDisplay)));
-  for (EGLint i = 0; i < numConfigs; ++i) {
-    EGLint visual = 0;
-    eglGetConfigAttrib(display, pConfigs[i], EGL_NATIVE_VISUAL_ID, &visual);
-    if (static_cast<VisualID>(visual) == windowVisual) {
-      return pConfigs[i];
-    }
-  }
-  return pConfigs[0];
+  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 0, .nativeVisual = static_cast<EGLint>(windowVisual)};
 }
 
-void X11AddLayer(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
-  x11.layerWidth = fbWidth;
-  x11.layerHeight = fbHeight;
-  x11.layerDisplayWidth = x11.width;
-  x11.layerDisplayHeight = x11.height;
-  x11.layerMultisampled = multisampling;
-}
-
-EGLSurface X11CreateSurface(EGLDisplay display, EGLConfig config) {
+// A window's surface has the window's size, which is what the host asks for
+// from a display without a scaler.
+EGLSurface X11CreateSurface(EGLDisplay display, EGLConfig config, uint32_t, uint32_t) {
   return eglCreatePlatformWindowSurface(display, config, &x11.window, nullptr);
 }
 
-void X11SurfaceCurrent() {
-  StretchPassCreate(x11.layerWidth, x11.layerHeight, x11.layerMultisampled, x11.layerDisplayWidth,
-                    x11.layerDisplayHeight, true);
-}
-
 void X11Present(EGLDisplay display, EGLSurface surface) {
-  StretchPassDraw();
   eglSwapBuffers(display, surface);
-  FramePacingFrameIssued(display);
-}
-
-void X11RemoveLayer(EGLDisplay display) {
-  FramePacingDrain(display);
-  StretchPassDelete();
-}
-
-int X11Snapshot(uint8_t* pImage, uint32_t width, uint32_t height) {
-  return StretchPassRead(pImage, width, height);
 }
 
 // XLookupString gives the bytes a terminal would: Ctrl applied to letters,
@@ -211,20 +164,20 @@ void X11PollEvents() {
 
 }  // namespace
 
-const DisplayBackend x11Backend = {"x11",
-                                   X11Open,
-                                   X11Close,
-                                   X11Describe,
-                                   X11GetDisplaySize,
-                                   X11GetEGLDisplay,
-                                   X11ConfigAttributes,
-                                   X11ChooseConfig,
-                                   X11AddLayer,
-                                   X11CreateSurface,
-                                   X11SurfaceCurrent,
-                                   X11Present,
-                                   X11RemoveLayer,
-                                   X11Snapshot,
-                                   nullptr,
-                                   X11PollEvents,
-                                   false};
+const DisplayBackend x11Backend = {
+    .pName = "x11",
+    .Open = X11Open,
+    .Close = X11Close,
+    .Describe = X11Describe,
+    .GetDisplaySize = X11GetDisplaySize,
+    .GetEGLDisplay = X11GetEGLDisplay,
+    .GetSurfaceConfig = X11GetSurfaceConfig,
+    .HasScaler = nullptr,
+    .CreateSurface = X11CreateSurface,
+    .RemoveSurface = nullptr,
+    .Present = X11Present,
+    .Snapshot = nullptr,
+    .GetPresentFigures = nullptr,
+    .PollEvents = X11PollEvents,
+    .mirrorsStatus = false,
+};

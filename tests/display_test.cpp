@@ -1,5 +1,5 @@
 #include "display/host.h"
-#include "platform/native.h"
+#include "display/surface.h"
 #include "tests/glProbes.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +161,8 @@ TEST_F(Display, SnapshotStretchesTheSurfaceBilinearly) {
   InitDisplay(&width, &height, false);
   DrawRedBlueColumns();
   std::vector<uint8_t> image(8 * 2 * 3);
-  ASSERT_EQ(HostSnapshot(image.data(), 8, 2), 0);
+  const char* pWhyNot = "";
+  ASSERT_TRUE(HostSnapshot(image.data(), 8, 2, &pWhyNot)) << pWhyNot;
   const uint8_t expectedRed[8] = {255, 255, 223, 159, 96, 32, 0, 0};
   for (int row = 0; row < 2; ++row) {
     for (int x = 0; x < 8; ++x) {
@@ -192,7 +193,8 @@ TEST_F(Display, SnapshotResolvesMultisamplingAndPutsTheTopRowFirst) {
   const GLint framebufferBefore = GetInteger(GL_FRAMEBUFFER_BINDING);
 
   std::vector<uint8_t> image(DISPLAY_WIDTH * DISPLAY_HEIGHT * 3);
-  ASSERT_EQ(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT), 0);
+  const char* pWhyNot = "";
+  ASSERT_TRUE(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT, &pWhyNot)) << pWhyNot;
   const uint8_t* pTop = &image[0];
   const uint8_t* pBottom = &image[(DISPLAY_HEIGHT - 1) * DISPLAY_WIDTH * 3];
   EXPECT_EQ(pTop[0], 255);
@@ -201,6 +203,25 @@ TEST_F(Display, SnapshotResolvesMultisamplingAndPutsTheTopRowFirst) {
   EXPECT_EQ(pBottom[1], 255);
   EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), framebufferBefore);
   EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+// Until a layer has presented its first frame, the display shows nothing of
+// the program's, whatever the surface holds: at start, and again after every
+// rebuild.
+TEST_F(Display, SnapshotBeforeTheLayersFirstFrameFails) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> image(DISPLAY_WIDTH * DISPLAY_HEIGHT * 3);
+  const char* pWhyNot = "";
+  InitDisplay(&width, &height, false);
+  EXPECT_FALSE(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT, &pWhyNot));
+  EXPECT_STREQ(pWhyNot, "no frame has been shown yet");
+  DrawSomething();
+  EXPECT_TRUE(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT, &pWhyNot)) << pWhyNot;
+  ReInitDisplay(&width, &height, true);
+  pWhyNot = "";
+  EXPECT_FALSE(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT, &pWhyNot));
+  EXPECT_STREQ(pWhyNot, "no frame has been shown yet");
 }
 
 }  // namespace

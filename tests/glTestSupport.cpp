@@ -1,7 +1,7 @@
 #include "tests/glTestSupport.h"
 
 #include "display/host.h"
-#include "platform/native.h"
+#include "display/surface.h"
 
 #include <cstdlib>
 #include <filesystem>

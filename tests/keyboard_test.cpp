@@ -1,4 +1,4 @@
-#include "platform/native.h"
+#include "display/input.h"
 
 #include <gtest/gtest.h>
 

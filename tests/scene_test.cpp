@@ -172,6 +172,29 @@ TEST_F(Scene, ScreenshotReplacesThePreviousOneOnlyWhenWhollyWritten) {
   EXPECT_EQ(file.st_mode & 0777, 0666 & ~mask);
 }
 
+// R read before the first frame finds nothing shown: nothing is written, a
+// previous screenshot stays, and one line after the progress lines says why.
+TEST_F(Scene, ScreenshotBeforeTheFirstFrameWritesNothingAndSaysWhy) {
+  const std::string path = folder + "/screenshot.ppm";
+  const std::string said =
+      "Open display[0]...\nDisplay is 640 x 360\nCouldn't take a screenshot: no frame has been shown yet\n";
+  for (const bool previousExists : {false, true}) {
+    const std::string previous = "the previous screenshot";
+    if (previousExists) {
+      WriteFile(path, previous);
+    }
+    const ProgramResult result = RunWithKeys(folder, {"--display=640x360"}, "r\x1b");
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find(said), std::string::npos) << result.out;
+    if (previousExists) {
+      EXPECT_TRUE(ReadFile(path) == previous) << "the previous screenshot is gone";
+      EXPECT_EQ(ScreenshotFiles(folder), std::vector<std::string>{"screenshot.ppm"});
+    } else {
+      EXPECT_EQ(ScreenshotFiles(folder), std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_F(Scene, StartPictureHasOverlayModelsAndBackground) {
   const Image image = ScreenshotAfter("");
   ASSERT_EQ(image.width, 1920);

@@ -1,7 +1,7 @@
 #include "tests/fuzz/textureFuzzing.h"
 
 #include "display/host.h"
-#include "platform/native.h"
+#include "display/surface.h"
 #include "tests/fuzz/fuzzRequire.h"
 #include "tests/glProbes.h"
 

@@ -1,0 +1,86 @@
+#include "display/surface.h"
+
+#include "display/host.h"
+#include "platform/check.h"
+#include "platform/keyboard.h"
+
+#include <EGL/egl.h>
+
+namespace {
+
+EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+EGLSurface eglSurface = EGL_NO_SURFACE;
+
+// Enough for every config a driver offers for one attribute list.
+constexpr EGLint MAX_CONFIGS = 64;
+
+const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+
+}  // namespace
+
+void InitPlatform(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
+  HostInit();
+  InitDisplay(pFbWidth, pFbHeight, multisampling);
+  InitKeyboard();
+}
+
+// Terminating the display takes its context and surface, and every GL
+// object made in that context, with it. The steps stand in both functions
+// that release the display, so a failed check names the one it failed in.
+void DeinitPlatform() {
+  ResetKeyboard();
+  HostRemoveLayer(eglDisplay);
+  eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  FATAL_CHECK(eglGetError() == 0x3000);
+  eglTerminate(eglDisplay);
+  FATAL_CHECK(eglGetError() == 0x3000);
+  eglReleaseThread();
+  HostRelease();
+}
+
+bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
+  uint32_t display_width = 0;
+  uint32_t display_height = 0;
+  const int32_t s = HostGetDisplaySize(&display_width, &display_height);
+  FATAL_CHECK(s >= 0);
+  if (*pFbWidth == 0 || *pFbHeight == 0) {
+    *pFbWidth = display_width;
+    *pFbHeight = display_height;
+  }
+
+  eglDisplay = HostGetEGLDisplay();
+  eglInitialize(eglDisplay, nullptr, nullptr);
+  FATAL_CHECK(eglGetError() == 0x3000);
+
+  EGLConfig configs[MAX_CONFIGS];
+  EGLint numConfigs = 0;
+  const EGLBoolean success = eglChooseConfig(eglDisplay, HostConfigAttributes(), configs, MAX_CONFIGS, &numConfigs);
+  FATAL_CHECK(success && numConfigs > 0);
+  const EGLConfig eglConfig = HostChooseConfig(eglDisplay, configs, numConfigs);
+
+  const EGLContext eglContext = eglCreateContext(eglDisplay, eglConfig, EGL_NO_CONTEXT, contextAttributes);
+  FATAL_CHECK(eglGetError() == 0x3000 && eglContext != ((EGLContext)0));
+
+  eglSurface = HostAddLayer(eglDisplay, eglConfig, *pFbWidth, *pFbHeight, multisampling);
+  FATAL_CHECK(eglGetError() == 0x3000 && eglSurface != ((EGLSurface)0));
+
+  eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext);
+  FATAL_CHECK(eglGetError() == 0x3000);
+  HostLayerCurrent();
+  eglSwapInterval(eglDisplay, 0);
+  return true;
+}
+
+void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
+  HostRemoveLayer(eglDisplay);
+  eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  FATAL_CHECK(eglGetError() == 0x3000);
+  eglTerminate(eglDisplay);
+  FATAL_CHECK(eglGetError() == 0x3000);
+  eglReleaseThread();
+  InitDisplay(pFbWidth, pFbHeight, multisampling);
+}
+
+void SwapBuffers() {
+  HostPresent(eglDisplay, eglSurface);
+}
