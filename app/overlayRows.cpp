@@ -1,5 +1,6 @@
 #include "app/overlayRows.h"
 
+#include "app/conditions.h"
 #include "app/keys.h"
 #include "display/host.h"
 #include "scene/font.h"
@@ -58,6 +59,10 @@ void QueueKeyRow(const KeyCommand& key, const RenderState& settings, OverlayRows
 
 void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
+  char conditionsRow[100];
+  if (FormatConditionsRow(conditionsRow, sizeof(conditionsRow))) {
+    QueueRow(conditionsRow, pRows);
+  }
   for (const KeyCommand* pKey : KeysInOverlayOrder()) {
     QueueKeyRow(*pKey, settings, pRows);
   }
