@@ -59,12 +59,13 @@ void QueueKeyRow(const KeyCommand& key, const RenderState& settings, OverlayRows
 
 void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
+  for (const KeyCommand* pKey : KeysInOverlayOrder()) {
+    QueueKeyRow(*pKey, settings, pRows);
+  }
+  // Last, so that the rows above stand where they always stood.
   char conditionsRow[100];
   if (FormatConditionsRow(conditionsRow, sizeof(conditionsRow))) {
     QueueRow(conditionsRow, pRows);
-  }
-  for (const KeyCommand* pKey : KeysInOverlayOrder()) {
-    QueueKeyRow(*pKey, settings, pRows);
   }
 }
 
