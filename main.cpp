@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  HostTimeGpu();
   rs.fbWidth = 0;
   rs.fbHeight = 0;
   InitPlatform(&rs.fbWidth, &rs.fbHeight, false);

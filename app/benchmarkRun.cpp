@@ -2,6 +2,7 @@
 
 #include "app/displayActions.h"
 #include "app/frameLoop.h"
+#include "app/frameTimes.h"
 #include "app/keys.h"
 #include "app/loadList.h"
 #include "app/renderState.h"
@@ -144,7 +145,8 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
       pRepeat->keysPressed += static_cast<char>(key);
     }
   }
-  const FrameFigures figures = DrawPass(bench.lastFrameMicrosecs, {false, false});
+  const PassResult pass = DrawPass(bench.lastFrameMicrosecs, {false, false});
+  const FrameFigures& figures = pass.figures;
   const timespec presented = MonotonicNow();
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
   bench.lastPresent = presented;
@@ -155,6 +157,7 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
     pTotals->triangles += figures.tris;
     pTotals->vertices += figures.verts;
     pTotals->frames += 1;
+    AddToSplitRecord(&pRepeat->split, pass.times);
   }
   ShowProgress(figures.fps, pRepeat->frameMicrosecs.size());
   return true;
@@ -200,6 +203,7 @@ size_t FrameCapacity() {
 void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
   const size_t capacity = FrameCapacity();
   pRepeat->frameMicrosecs.reserve(capacity);
+  StartSplitRecord(&pRepeat->split, capacity);
   bench.phase = MEASURING;
   bench.phaseStart = bench.lastPresent;
   while (!RepeatDone(*pRepeat, bench.phaseStart)) {
@@ -212,9 +216,11 @@ void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
       break;
     }
     if (!BenchmarkPass(pRepeat, pTotals)) {
+      EndSplitRecord(&pRepeat->split);
       return;
     }
   }
+  EndSplitRecord(&pRepeat->split);
   pRepeat->complete = true;
   const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent);
   bench.recentFps = seconds > 0 ? static_cast<double>(pRepeat->frameMicrosecs.size()) / seconds : bench.recentFps;
@@ -268,7 +274,7 @@ LoadResult MeasureLoad(const Load& load) {
     if (bench.repeatIndex == 0) {
       result.settings = TakeLoadSettings(rs);
     }
-    RepeatResult repeat = {{}, false, ""};
+    RepeatResult repeat = {{}, false, "", {{}, {}, {}, NAN}};
     repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
     WarmUp(bench.repeatIndex == 0 || warmUpNeeded, &repeat);
     if (!bench.stopped) {
@@ -300,6 +306,7 @@ RunResults RunHeader() {
   results.warmUpSeconds = WARM_UP_SECONDS;
   results.warmUpFrames = WARM_UP_FRAMES;
   results.system = DescribeSystem();
+  results.gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
   return results;
 }
 

@@ -15,6 +15,7 @@
 #include "app/loadSettings.h"
 #include "formats/file.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -24,7 +25,7 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 1;
+constexpr int RESULTS_SCHEMA_VERSION = 2;
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // Larger files are not results of ours: reading them would only fill memory.
 constexpr long MAX_RESULTS_FILE_BYTES = 512L << 20;
@@ -46,12 +47,33 @@ struct SystemDescription {
   std::string mesaVersion;  // empty when the GL is not Mesa's
 };
 
+// A repeat's frame times split, frame by frame in the order of its frame
+// times (app/frameTimes.h). Files of schema version 1 hold none: empty.
+struct FrameSplit {
+  std::vector<double> threadCpuMicrosecs;   // the rendering thread's CPU time
+  std::vector<double> processCpuMicrosecs;  // every thread's
+  std::vector<double> gpuMicrosecs;         // not a number where the GPU told none
+  double gpuBusyPercent;  // the DRM busy time's share over the repeat; else not a number
+};
+
+// What the split times of a load's frames come to.
+struct SplitStatistics {
+  uint32_t frames;  // with CPU times
+  double threadCpuMeanMicrosecs;
+  double processCpuMeanMicrosecs;
+  uint32_t gpuFrames;  // with a GPU time
+  double gpuMeanMicrosecs;  // not a number without one
+  double gpuMedianMicrosecs;
+  double gpuBusyPercent;  // mean of the repeats'; not a number without one
+};
+
 struct RepeatResult {
   std::vector<double> frameMicrosecs;
   bool complete;  // false when the run was stopped part way through it
   // Keys typed at the terminal while the repeat ran, which changed what it
   // measured.
   std::string keysPressed;
+  FrameSplit split = {{}, {}, {}, NAN};
 };
 
 struct LoadResult {
@@ -68,6 +90,7 @@ struct LoadResult {
   FrameStatistics statistics;  // every measured frame of the load
   std::vector<FrameStatistics> repeatStatistics;
   double spreadPercent;  // of the repeats' frame rates; not a number for one repeat
+  SplitStatistics splitStatistics;
 };
 
 struct RunResults {
@@ -85,6 +108,9 @@ struct RunResults {
   uint32_t warmUpFrames;
   SystemDescription system;
   std::vector<LoadResult> loads;
+  // Where the GPU times come from (display/gpuTime.h's names); "unknown" in
+  // files of schema version 1.
+  std::string gpuTimeSource = "unknown";
 
   Score score;  // derived
 };
@@ -94,6 +120,9 @@ struct RunResults {
 
 // Fills in the derived figures from the frame times.
 void ComputeResultStatistics(RunResults* pResults);
+
+// What the split times of the repeats come to (app/resultsSplit.cpp).
+SplitStatistics ComputeSplitStatistics(const std::vector<RepeatResult>& repeats);
 
 // Rows of cells, the first row the header, printed with each column as wide
 // as its widest cell: the first column left-aligned, the others right-aligned.
