@@ -422,6 +422,22 @@ std::string FiguresTable(const RunResults& run) {
   return html + "</table>\n";
 }
 
+// CPU and GPU time per frame beside the frame's wall time, per load.
+std::string TimeSplitTable(const RunResults& run) {
+  std::string html = "<table class=\"figures\">" +
+                     TableRow({"load", "median ms", "CPU ms (thread)", "CPU ms (process)", "GPU ms", "GPU busy"}, "th");
+  for (const LoadResult& load : run.loads) {
+    const SplitStatistics& split = load.splitStatistics;
+    const auto millisecs = [](double microsecs) {
+      return std::isfinite(microsecs) ? FormatMillisecs(microsecs) : std::string("-");
+    };
+    html += TableRow({load.name, FormatMillisecs(load.statistics.medianMicrosecs),
+                      millisecs(split.threadCpuMeanMicrosecs), millisecs(split.processCpuMeanMicrosecs),
+                      millisecs(split.gpuMeanMicrosecs), FormatPercent(split.gpuBusyPercent)});
+  }
+  return html + "</table>\n<p>Means per frame; GPU time from " + Escape(run.gpuTimeSource) + ".</p>\n";
+}
+
 std::string ComparisonTable(const std::vector<std::string>& labels, const Comparison& comparison) {
   std::vector<std::string> header = {"load"};
   for (size_t run = 0; run < labels.size(); ++run) {
@@ -540,6 +556,7 @@ std::string RunReportHtml(const RunResults& results) {
   }
   const std::string body = RunSummary(results) + ChartSections(rows, {"this run"}) +
                            "<h2>Figures</h2>\n<div class=\"scroll\">" + FiguresTable(results) +
+                           "</div>\n<h2>CPU and GPU time</h2>\n<div class=\"scroll\">" + TimeSplitTable(results) +
                            "</div>\n<h2>System</h2>\n" + SystemTable({&results}, {"this run"});
   return Page("gridmark results, " + results.startedAt, body);
 }

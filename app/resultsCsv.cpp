@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -56,6 +57,15 @@ std::string CsvSetting(const SettingField& field, const LoadSettings& settings) 
   }
 }
 
+// The split times' columns: CPU and GPU milliseconds per frame, the GPU's
+// busy share.
+const char* const splitColumns[] = {"thread_cpu_ms", "process_cpu_ms", "gpu_ms", "gpu_busy_percent"};
+
+std::vector<std::string> SplitCells(const SplitStatistics& split) {
+  return {CsvNumber(split.threadCpuMeanMicrosecs / 1000.0), CsvNumber(split.processCpuMeanMicrosecs / 1000.0),
+          CsvNumber(split.gpuMeanMicrosecs / 1000.0), CsvNumber(split.gpuBusyPercent)};
+}
+
 std::vector<std::string> CsvRow(const LoadResult& load) {
   const FrameStatistics& s = load.statistics;
   std::vector<std::string> cells = {CsvText(load.name), CsvText(load.keys)};
@@ -83,6 +93,8 @@ std::vector<std::string> CsvRow(const LoadResult& load) {
                                             FormatNumber("%.0f", load.trianglesPerFrame * s.meanFps),
                                             FormatNumber("%.0f", load.verticesPerFrame * s.meanFps)};
   cells.insert(cells.end(), figures.begin(), figures.end());
+  const std::vector<std::string> split = SplitCells(load.splitStatistics);
+  cells.insert(cells.end(), split.begin(), split.end());
   return cells;
 }
 
@@ -100,6 +112,7 @@ std::string ResultsCsv(const RunResults& results) {
       "p99_ms", "one_percent_low_fps", "min_ms", "max_ms", "stddev_ms", "triangles_per_frame",
       "vertices_per_frame", "triangles_per_second", "vertices_per_second"};
   header.insert(header.end(), figures.begin(), figures.end());
+  header.insert(header.end(), std::begin(splitColumns), std::end(splitColumns));
   std::string csv = JoinCells(header);
   for (const LoadResult& load : results.loads) {
     csv += JoinCells(CsvRow(load));

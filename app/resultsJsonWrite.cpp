@@ -72,13 +72,41 @@ OrderedJson SystemJson(const SystemDescription& system) {
                      {"mesaVersion", TextOrNull(system.mesaVersion)}};
 }
 
+// The split frame times (schema version 2 on).
+
+OrderedJson SplitJson(const FrameSplit& split) {
+  return OrderedJson{{"threadCpuMicrosecs", split.threadCpuMicrosecs},
+                     {"processCpuMicrosecs", split.processCpuMicrosecs},
+                     {"gpuMicrosecs", split.gpuMicrosecs},
+                     {"gpuBusyPercent", split.gpuBusyPercent}};
+}
+
+OrderedJson SplitStatisticsJson(const SplitStatistics& statistics) {
+  return OrderedJson{{"frames", statistics.frames},
+                     {"threadCpuMeanMicrosecs", statistics.threadCpuMeanMicrosecs},
+                     {"processCpuMeanMicrosecs", statistics.processCpuMeanMicrosecs},
+                     {"gpuFrames", statistics.gpuFrames},
+                     {"gpuMeanMicrosecs", statistics.gpuMeanMicrosecs},
+                     {"gpuMedianMicrosecs", statistics.gpuMedianMicrosecs},
+                     {"gpuBusyPercent", statistics.gpuBusyPercent}};
+}
+
+OrderedJson TimeSplitMethodJson(const RunResults& results) {
+  return OrderedJson{
+      {"gpuTimeSource", results.gpuTimeSource},
+      {"cpu", "CPU time of the rendering thread and of the whole process, present to present"},
+      {"gpu", "timer query: from the frame's hand-over (or the previous frame's end, when later) to its end stamp; "
+              "DRM busy time: the busiest engine's share of each repeat"}};
+}
+
 OrderedJson LoadJson(const LoadResult& load) {
   OrderedJson repeats = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     repeats.push_back(OrderedJson{{"complete", load.repeats[i].complete},
                                   {"keysPressed", load.repeats[i].keysPressed},
                                   {"statistics", StatisticsJson(load.repeatStatistics[i])},
-                                  {"frameMicrosecs", load.repeats[i].frameMicrosecs}});
+                                  {"frameMicrosecs", load.repeats[i].frameMicrosecs},
+                                  {"split", SplitJson(load.repeats[i].split)}});
   }
   return OrderedJson{{"name", load.name},
                      {"keys", load.keys},
@@ -89,6 +117,7 @@ OrderedJson LoadJson(const LoadResult& load) {
                      {"verticesPerSecond", load.verticesPerFrame * load.statistics.meanFps},
                      {"statistics", StatisticsJson(load.statistics)},
                      {"spreadPercent", load.spreadPercent},
+                     {"splitStatistics", SplitStatisticsJson(load.splitStatistics)},
                      {"repeats", repeats}};
 }
 
@@ -118,6 +147,7 @@ std::string ResultsJson(const RunResults& results) {
         {"spread", "sample standard deviation of the repeats' frame rates over their mean"},
         {"score", "geometric mean of the loads' frame rates"}}},
       {"system", SystemJson(results.system)},
+      {"timeSplit", TimeSplitMethodJson(results)},
       {"score",
        {{"value", results.score.value},
         {"spreadPercent", results.score.spreadPercent},
