@@ -99,6 +99,55 @@ OrderedJson TimeSplitMethodJson(const RunResults& results) {
               "DRM busy time: the busiest engine's share of each repeat"}};
 }
 
+// --analyse (schema version 2 on).
+
+const char* const axisNames[NUM_ANALYSIS_AXES] = {"load", "pixels", "triangles", "draws", "shading",
+                                                   "multisampling"};
+
+OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
+  OrderedJson points = OrderedJson::array();
+  for (const AnalysisPoint& point : analysis.points) {
+    points.push_back(OrderedJson{{"load", point.load},
+                                 {"axis", axisNames[point.axis]},
+                                 {"draws", point.draws},
+                                 {"triangles", point.triangles},
+                                 {"pixels", point.pixels},
+                                 {"measuredMicrosecs", point.measuredMicrosecs},
+                                 {"fittedMicrosecs", point.fittedMicrosecs}});
+  }
+  const auto cost = [&](CostTerm term) {
+    return analysis.fit.used[term] ? OrderedJson(analysis.fit.costs[term]) : OrderedJson(nullptr);
+  };
+  const auto share = [&](CostTerm term) {
+    return analysis.fit.used[term] ? OrderedJson(analysis.shares[term]) : OrderedJson(nullptr);
+  };
+  return OrderedJson{{"load", analysis.load},
+                     {"verdict", analysis.verdict},
+                     {"rSquared", analysis.fit.rSquared},
+                     {"costs",
+                      {{"fixedMicrosecs", cost(FIXED_COST)},
+                       {"microsecsPerDraw", cost(DRAW_COST)},
+                       {"microsecsPerTriangle", cost(TRIANGLE_COST)},
+                       {"microsecsPerPixel", cost(PIXEL_COST)}}},
+                     {"shares",
+                      {{"fixed", share(FIXED_COST)},
+                       {"draws", share(DRAW_COST)},
+                       {"triangles", share(TRIANGLE_COST)},
+                       {"pixels", share(PIXEL_COST)}}},
+                     {"shadingRatio", analysis.shadingRatio},
+                     {"multisamplingRatio", analysis.multisamplingRatio},
+                     {"leftOut", analysis.leftOut},
+                     {"points", points}};
+}
+
+OrderedJson AnalysesJson(const RunResults& results) {
+  OrderedJson analyses = OrderedJson::array();
+  for (const LoadAnalysis& analysis : results.analyses) {
+    analyses.push_back(AnalysisJson(analysis));
+  }
+  return analyses;
+}
+
 OrderedJson LoadJson(const LoadResult& load) {
   OrderedJson repeats = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
@@ -152,6 +201,7 @@ std::string ResultsJson(const RunResults& results) {
        {{"value", results.score.value},
         {"spreadPercent", results.score.spreadPercent},
         {"repeatsCounted", results.score.repeatsCounted}}},
-      {"loads", loads}};
+      {"loads", loads},
+      {"analyses", AnalysesJson(results)}};
   return document.dump(1, '\t') + "\n";
 }
