@@ -26,7 +26,7 @@ constexpr uint32_t DEFAULT_REPEATS = 3;
 constexpr double ANALYSIS_DURATION_SECONDS = 1.0;
 constexpr uint32_t ANALYSIS_REPEATS = 1;
 constexpr double ANALYSIS_WARM_UP_SECONDS = 0.5;
-constexpr uint32_t ANALYSIS_WARM_UP_FRAMES = 3;
+constexpr uint32_t ANALYSIS_WARM_UP_FRAMES = 2;
 // The name of the load that --analyse alone sets up from the command line.
 constexpr const char* COMMAND_LINE_LOAD = "command-line";
 // The standard list, in the data folder.

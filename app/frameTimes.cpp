@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/drmUsage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -10,6 +11,13 @@ namespace {
 struct FrameTimesState {
   timespec threadCpu;
   timespec processCpu;
+  // The kernel adds a running thread's time to its process's clock only at
+  // its next accounting (a tick, a switch), so over a frame the process's
+  // clock can fall short of the rendering thread's own, by tens of
+  // microseconds. A frame is given at least its thread's time; what it was
+  // given beyond the process's clock is taken back from the frames after,
+  // so that the process's total stays its clock's.
+  int64_t processOwedNanosecs;
   TimeSplitShown shown;
   TimeSplitTotals totals;
   std::vector<double>* pRecord;
@@ -21,7 +29,7 @@ struct FrameTimesState {
 
 constexpr const char* PROC_SELF = "/proc/self";
 
-FrameTimesState times = {{0, 0}, {0, 0}, {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN}, {0, 0, 0, 0, 0, NAN}, nullptr, 0,
+FrameTimesState times = {{0, 0}, {0, 0}, 0, {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN}, {0, 0, 0, 0, 0, NAN}, nullptr, 0,
                          {}, {0, 0}};
 
 void TakeGpuTimes() {
@@ -37,11 +45,19 @@ void TakeGpuTimes() {
   }
 }
 
+int64_t ProcessNanosecsOfFrame(int64_t processNanosecs, int64_t threadNanosecs) {
+  const int64_t owed = processNanosecs - times.processOwedNanosecs;
+  const int64_t given = std::max(owed, threadNanosecs);
+  times.processOwedNanosecs = given - owed;
+  return given;
+}
+
 }  // namespace
 
 void StartFrameTimes() {
   times.threadCpu = ThreadCpuNow();
   times.processCpu = ProcessCpuNow();
+  times.processOwedNanosecs = 0;
   times.totals = {0, 0, 0, 0, 0, NAN};
   times.startBusy = GpuTimeSourceInUse() == GPU_DRM_BUSY ? ReadDrmBusy(PROC_SELF) : std::vector<DrmEngineBusy>();
   times.start = MonotonicNow();
@@ -50,9 +66,11 @@ void StartFrameTimes() {
 FrameTimes EndFrameTimes() {
   const timespec threadCpu = ThreadCpuNow();
   const timespec processCpu = ProcessCpuNow();
-  const FrameTimes frame = {GpuTimeFramesPresented(),
-                            static_cast<double>(NanosecsBetween(times.threadCpu, threadCpu)) / 1000.0,
-                            static_cast<double>(NanosecsBetween(times.processCpu, processCpu)) / 1000.0};
+  const int64_t threadNanosecs = NanosecsBetween(times.threadCpu, threadCpu);
+  const int64_t processNanosecs =
+      ProcessNanosecsOfFrame(NanosecsBetween(times.processCpu, processCpu), threadNanosecs);
+  const FrameTimes frame = {GpuTimeFramesPresented(), static_cast<double>(threadNanosecs) / 1000.0,
+                            static_cast<double>(processNanosecs) / 1000.0};
   times.threadCpu = threadCpu;
   times.processCpu = processCpu;
   times.shown.threadCpuMicrosecs = frame.threadCpuMicrosecs;
@@ -61,7 +79,11 @@ FrameTimes EndFrameTimes() {
   times.totals.frames += 1;
   times.totals.threadCpuSeconds += frame.threadCpuMicrosecs / 1e6;
   times.totals.processCpuSeconds += frame.processCpuMicrosecs / 1e6;
-  TakeGpuTimes();
+  // A frame's GPU time can be there as soon as it is presented: while a
+  // record is open, it is taken once the frame has its place there.
+  if (times.pRecord == nullptr) {
+    TakeGpuTimes();
+  }
   return frame;
 }
 
@@ -89,6 +111,7 @@ void AddToSplitRecord(FrameSplit* pSplit, const FrameTimes& frame) {
   pSplit->threadCpuMicrosecs.push_back(frame.threadCpuMicrosecs);
   pSplit->processCpuMicrosecs.push_back(frame.processCpuMicrosecs);
   pSplit->gpuMicrosecs.push_back(NAN);
+  TakeGpuTimes();
 }
 
 void EndSplitRecord(FrameSplit* pSplit) {

@@ -42,8 +42,9 @@ struct TimeSplitTotals {
 // Reads the clocks afresh and empties the totals.
 void StartFrameTimes();
 
-// After each present: the frame's CPU times since the previous call, and
-// the GPU times that came in meanwhile.
+// After each present: the frame's CPU times since the previous call (the
+// process's no less than the thread's), and the GPU times that came in
+// meanwhile (while a split record is open, AddToSplitRecord takes those).
 FrameTimes EndFrameTimes();
 
 TimeSplitShown ShownTimeSplit();

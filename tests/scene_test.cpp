@@ -297,6 +297,28 @@ TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
   EXPECT_GT(threadMillisecs, 0);
   EXPECT_GE(processMillisecs, threadMillisecs);
   EXPECT_GT(gpuMillisecs, 0);
+
+  // The summary: the GL's timer queries told the GPU's time of every frame.
+  // A frame's GPU time ends before the next frame is presented (one frame
+  // in flight), so the five take no longer than the run and one frame more.
+  unsigned framesDrawn = 0;
+  double seconds = 0;
+  const size_t summary = result.out.find("5 frames in ");
+  ASSERT_NE(summary, std::string::npos) << result.out;
+  ASSERT_EQ(sscanf(result.out.c_str() + summary, "%u frames in %lf s", &framesDrawn, &seconds), 2);
+  const size_t split = result.out.find("Per frame: CPU ");
+  ASSERT_NE(split, std::string::npos) << result.out;
+  double gpuPerFrame = 0;
+  unsigned gpuFrames = 0;
+  ASSERT_EQ(sscanf(result.out.c_str() + split,
+                   "Per frame: CPU %lf ms the rendering thread, %lf ms the whole process; GPU %lf ms per frame "
+                   "(timer query, %u frames)",
+                   &threadMillisecs, &processMillisecs, &gpuPerFrame, &gpuFrames),
+            4)
+      << result.out.substr(split);
+  EXPECT_EQ(gpuFrames, 5u);
+  EXPECT_GT(gpuPerFrame, 0);
+  EXPECT_LT(gpuPerFrame * gpuFrames, seconds * 1000 * (framesDrawn + 1) / framesDrawn);
 }
 
 // Each key's row names it and shows its setting, in the rows' order; S then
