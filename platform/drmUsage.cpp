@@ -1,5 +1,7 @@
 #include "platform/drmUsage.h"
 
+#include "formats/file.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -19,21 +21,6 @@ constexpr size_t MAX_FDINFO_BYTES = 64 * 1024;
 
 // The character devices of DRM: cards, render nodes and their control nodes.
 constexpr const char* DRM_DEVICE_FOLDER = "/dev/dri/";
-
-std::string ReadSmallFile(const std::string& path) {
-  std::string text;
-  FILE* pFile = fopen(path.c_str(), "rb");
-  if (pFile == nullptr) {
-    return text;
-  }
-  char block[4096];
-  size_t count;
-  while (text.size() < MAX_FDINFO_BYTES && (count = fread(block, 1, sizeof(block), pFile)) > 0) {
-    text.append(block, count);
-  }
-  fclose(pFile);
-  return text;
-}
 
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -157,7 +144,7 @@ std::vector<DrmEngineBusy> ReadDrmBusy(const char* pProcSelf) {
       continue;
     }
     DrmClientUsage usage;
-    if (ParseDrmFdinfo(ReadSmallFile(folder + "/fdinfo/" + name), &usage) &&
+    if (ParseDrmFdinfo(ReadKernelText(folder + "/fdinfo/" + name, MAX_FDINFO_BYTES), &usage) &&
         clientsSeen.insert({usage.driver, usage.clientId}).second) {
       AddEngines(usage, &totals);
     }
