@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
   if (!ChooseDataFolder(options.pDataFolder)) {
     return 1;
   }
-  if (benchmark.run) {
-    const int benchmarkStatus = PrepareBenchmark(benchmark, options.benchmarkFrames);
+  const bool scripted = benchmark.run || benchmark.analyse;
+  if (scripted) {
+    const int benchmarkStatus = PrepareBenchmark(options);
     if (benchmarkStatus >= 0) {
       return benchmarkStatus;
     }
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  HostTimeGpu();
   rs.fbWidth = 0;
   rs.fbHeight = 0;
   InitPlatform(&rs.fbWidth, &rs.fbHeight, false);
@@ -60,14 +62,14 @@ int main(int argc, char** argv) {
   InitFont(rs.fbWidth, rs.fbHeight);
 
   int status = 0;
-  if (benchmark.run) {
+  if (scripted) {
     status = RunBenchmark();
   } else {
     RunFrameLoop(options, &summary);
   }
 
   EndStatusLine();
-  if (!benchmark.run && options.benchmarkFrames != 0) {
+  if (!scripted && options.benchmarkFrames != 0) {
     PrintRunSummary(summary);
   }
   puts("Cleaning up");

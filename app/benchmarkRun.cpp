@@ -3,7 +3,9 @@
 #include "app/conditions.h"
 #include "app/displayActions.h"
 #include "app/frameLoop.h"
+#include "app/frameTimes.h"
 #include "app/keys.h"
+#include "app/loadAnalysis.h"
 #include "app/loadList.h"
 #include "app/renderState.h"
 #include "app/resultsFormats.h"
@@ -55,6 +57,9 @@ struct BenchmarkState {
   double durationSeconds;    // 0 when framesPerRepeat counts instead
   uint32_t framesPerRepeat;  // 0 when durationSeconds counts instead
   uint32_t repeats;
+  double warmUpSeconds;
+  uint32_t warmUpFrames;
+  bool analyse;  // each load's variations too, and what bounds it
   bool progressOnTerminal;
 
   timespec lastPresent;         // when the last pass's frame was presented
@@ -65,6 +70,7 @@ struct BenchmarkState {
   bool capacityWarned;
 
   // Where the run is, for the progress line.
+  const Load* pMeasured;  // the load, or one of its variations
   size_t loadIndex;
   uint32_t repeatIndex;
   Phase phase;
@@ -84,13 +90,18 @@ std::string IsoTimeUtc(time_t time) {
 // ---------------------------------------------------------------------------
 // Progress: a line rewritten in place on a terminal, else a line per repeat.
 
+// An analysed load is measured some nine times: itself and its variations.
+double MeasurementsPerLoad() {
+  return bench.analyse ? 9.0 : 1.0;
+}
+
 double SecondsLeft(double elapsedInRepeat) {
   const size_t loadsAfter = bench.loads.size() - bench.loadIndex - 1;
   const double repeatsLeft = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
   const double current = bench.phase == MEASURING ? std::max(0.0, bench.durationSeconds - elapsedInRepeat)
                                                   : bench.durationSeconds;
   return current + repeatsLeft * bench.durationSeconds +
-         static_cast<double>(loadsAfter) * (bench.repeats * bench.durationSeconds + WARM_UP_SECONDS);
+         static_cast<double>(loadsAfter) * MeasurementsPerLoad() * (bench.repeats * bench.durationSeconds + bench.warmUpSeconds);
 }
 
 void ShowProgress(float fps, size_t framesMeasured) {
@@ -106,7 +117,7 @@ void ShowProgress(float fps, size_t framesMeasured) {
   }
   char line[200];
   snprintf(line, sizeof(line), "load %zu of %zu: %s, repeat %u of %u, %s, %.1f FPS, %s", bench.loadIndex + 1,
-           bench.loads.size(), bench.loads[bench.loadIndex].name.c_str(), bench.repeatIndex + 1, bench.repeats,
+           bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
            bench.phase == WARMING_UP ? "warming up" : "measuring", static_cast<double>(fps), remaining);
   StatusLineShow(line);
 }
@@ -121,7 +132,7 @@ void ReportRepeat(const RepeatResult& repeat) {
     microsecs += frame;
   }
   fprintf(stderr, "gridmark: load %zu of %zu: %s, repeat %u of %u: %zu frames, %.2f FPS\n", bench.loadIndex + 1,
-          bench.loads.size(), bench.loads[bench.loadIndex].name.c_str(), bench.repeatIndex + 1, bench.repeats,
+          bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
           repeat.frameMicrosecs.size(), static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs);
 }
 
@@ -146,7 +157,8 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
       pRepeat->keysPressed += static_cast<char>(key);
     }
   }
-  const FrameFigures figures = DrawPass(bench.lastFrameMicrosecs, {false, false});
+  const PassResult pass = DrawPass(bench.lastFrameMicrosecs, {false, false});
+  const FrameFigures& figures = pass.figures;
   const timespec presented = MonotonicNow();
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
   bench.lastPresent = presented;
@@ -158,20 +170,21 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
     pTotals->triangles += figures.tris;
     pTotals->vertices += figures.verts;
     pTotals->frames += 1;
+    AddToSplitRecord(&pRepeat->split, pass.times);
   }
   ShowProgress(figures.fps, pRepeat->frameMicrosecs.size());
   return true;
 }
 
-// Passes until WARM_UP_SECONDS and WARM_UP_FRAMES have gone by; at least one
+// Passes until the warm-up's seconds and frames have gone by; at least one
 // pass in any case, so that the first measured frame starts at a present.
 void WarmUp(bool full, RepeatResult* pRepeat) {
   bench.phase = WARMING_UP;
   bench.phaseStart = MonotonicNow();
   FrameTotals unused = {0, 0, 0};
   uint32_t frames = 0;
-  const uint32_t minimumFrames = full ? WARM_UP_FRAMES : 1;
-  const double minimumSeconds = full ? WARM_UP_SECONDS : 0;
+  const uint32_t minimumFrames = full ? bench.warmUpFrames : 1;
+  const double minimumSeconds = full ? bench.warmUpSeconds : 0;
   while (frames < minimumFrames || SecondsSince(bench.phaseStart) < minimumSeconds) {
     if (!BenchmarkPass(pRepeat, &unused)) {
       return;
@@ -203,21 +216,24 @@ size_t FrameCapacity() {
 void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
   const size_t capacity = FrameCapacity();
   pRepeat->frameMicrosecs.reserve(capacity);
+  StartSplitRecord(&pRepeat->split, capacity);
   bench.phase = MEASURING;
   bench.phaseStart = bench.lastPresent;
   while (!RepeatDone(*pRepeat, bench.phaseStart)) {
     if (pRepeat->frameMicrosecs.size() == capacity) {
       if (!bench.capacityWarned) {
         fprintf(stderr, "\ngridmark: %s ran far faster than in its warm-up; its repeats end after %zu frames\n",
-                bench.loads[bench.loadIndex].name.c_str(), capacity);
+                bench.pMeasured->name.c_str(), capacity);
         bench.capacityWarned = true;
       }
       break;
     }
     if (!BenchmarkPass(pRepeat, pTotals)) {
+      EndSplitRecord(&pRepeat->split);
       return;
     }
   }
+  EndSplitRecord(&pRepeat->split);
   pRepeat->complete = true;
   const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent);
   bench.recentFps = seconds > 0 ? static_cast<double>(pRepeat->frameMicrosecs.size()) / seconds : bench.recentFps;
@@ -262,6 +278,7 @@ bool SetUpLoad(const Load& load) {
 }
 
 LoadResult MeasureLoad(const Load& load) {
+  bench.pMeasured = &load;
   LoadResult result = {};
   result.name = load.name;
   result.keys = load.keys;
@@ -274,7 +291,7 @@ LoadResult MeasureLoad(const Load& load) {
     if (bench.repeatIndex == 0) {
       result.settings = TakeLoadSettings(rs);
     }
-    RepeatResult repeat = {{}, false, ""};
+    RepeatResult repeat = {{}, false, "", {{}, {}, {}, NAN}};
     repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
     if (setUp) {
       WarmUp(bench.repeatIndex == 0 || warmUpNeeded, &repeat);
@@ -296,21 +313,44 @@ LoadResult MeasureLoad(const Load& load) {
   return result;
 }
 
+// --analyse: the load's variations, measured after it as loads of their own,
+// and what bounds it. The display's refresh interval is not known yet (it
+// comes with the display's own timing of presents), so no load is judged
+// display-bound: AnalyseLoad takes it as its last argument.
+void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pResults) {
+  std::vector<std::string> leftOut;
+  std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD)};
+  const std::vector<AnalysisVariation> variations = AnalysisVariations(load, measured.settings, &leftOut);
+  pResults->loads.push_back(std::move(measured));
+  for (const AnalysisVariation& variation : variations) {
+    LoadResult result = MeasureLoad(variation.load);
+    if (bench.stopped || result.repeats.empty()) {
+      return;
+    }
+    points.push_back(PointOf(result, variation.axis));
+    pResults->loads.push_back(std::move(result));
+  }
+  pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, 0.0));
+}
+
 RunResults RunHeader() {
   RunResults results = {};
   results.gridmarkVersion = GRIDMARK_VERSION;
   results.sourceRevision = GRIDMARK_SOURCE_REVISION;
   results.startedAt = IsoTimeUtc(time(nullptr));
-  results.loadList = bench.loadList;
-  results.standardList = bench.standardList;
+  // An analysed list is measured with its variations: no list to score
+  // against the standard one.
+  results.loadList = bench.loadList + (bench.analyse ? " (analysed)" : "");
+  results.standardList = bench.standardList && !bench.analyse;
   results.loadsInList = static_cast<uint32_t>(bench.loads.size());
   results.durationSeconds = bench.durationSeconds;
   results.framesPerRepeat = bench.framesPerRepeat;
   results.repeats = bench.repeats;
-  results.warmUpSeconds = WARM_UP_SECONDS;
-  results.warmUpFrames = WARM_UP_FRAMES;
+  results.warmUpSeconds = bench.warmUpSeconds;
+  results.warmUpFrames = bench.warmUpFrames;
   results.system = DescribeSystem();
   results.stress.loops = StressLoops();
+  results.gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
   return results;
 }
 
@@ -328,7 +368,7 @@ std::string OtherResultsExtensions() {
 // be free and its folder writable.
 bool ChooseResultsStem(const char* pResults) {
   if (pResults == nullptr) {
-    bench.resultsStem = FreeResultsStem(DefaultResultsStem("results", time(nullptr)));
+    bench.resultsStem = FreeResultsStem(DefaultResultsStem(bench.analyse ? "analysis" : "results", time(nullptr)));
   } else {
     const std::string path = pResults;
     bench.resultsStem = path.substr(0, path.size() - 5);
@@ -346,19 +386,53 @@ bool ChooseResultsStem(const char* pResults) {
   return true;
 }
 
+// The load of --analyse alone: the start settings, --objects=N, then
+// --keys=K, checked as a load list's line would be.
+bool CommandLineLoad(const Options& options, std::vector<Load>* pLoads) {
+  std::string line = COMMAND_LINE_LOAD;
+  if (options.objectCountGiven) {
+    line += " objects=" + std::to_string(options.objectCount);
+  }
+  if (options.pKeys != nullptr) {
+    line += std::string(" keys=") + options.pKeys;
+  }
+  std::vector<LoadListProblem> problems;
+  if (!ParseLoadList(line, pLoads, &problems)) {
+    for (const LoadListProblem& problem : problems) {
+      fprintf(stderr, "gridmark: --objects or --keys: %s\n", problem.message.c_str());
+    }
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat) {
+int PrepareBenchmark(const Options& options) {
+  const BenchmarkOptions& benchmark = options.benchmark;
+  const uint32_t framesPerRepeat = options.benchmarkFrames;
+  bench.analyse = benchmark.analyse;
   bench.standardList = benchmark.pLoadList == nullptr;
   bench.loadList = bench.standardList ? STANDARD_LOAD_LIST : benchmark.pLoadList;
   bench.framesPerRepeat = framesPerRepeat;
+  const double defaultSeconds = bench.analyse ? ANALYSIS_DURATION_SECONDS : DEFAULT_DURATION_SECONDS;
   bench.durationSeconds =
-      framesPerRepeat != 0 ? 0 : benchmark.durationSeconds != 0 ? benchmark.durationSeconds : DEFAULT_DURATION_SECONDS;
-  bench.repeats = benchmark.repeats != 0 ? benchmark.repeats : DEFAULT_REPEATS;
-  // The standard list is one of gridmark's data files; a user's list is
-  // named from the working directory.
-  if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(), &bench.loads) ||
-      !PrepareStressRun(benchmark, bench.loadList, &bench.loads, &bench.repeats)) {
+      framesPerRepeat != 0 ? 0 : benchmark.durationSeconds != 0 ? benchmark.durationSeconds : defaultSeconds;
+  bench.repeats = benchmark.repeats != 0 ? benchmark.repeats : bench.analyse ? ANALYSIS_REPEATS : DEFAULT_REPEATS;
+  bench.warmUpSeconds = bench.analyse ? ANALYSIS_WARM_UP_SECONDS : WARM_UP_SECONDS;
+  bench.warmUpFrames = bench.analyse ? ANALYSIS_WARM_UP_FRAMES : WARM_UP_FRAMES;
+  if (!benchmark.run) {
+    // --analyse alone: the one load the command line sets up.
+    if (!CommandLineLoad(options, &bench.loads)) {
+      return 2;
+    }
+    bench.loadList = "";
+    bench.standardList = false;
+  } else if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(),
+                           &bench.loads) ||
+             !PrepareStressRun(benchmark, bench.loadList, &bench.loads, &bench.repeats)) {
+    // The standard list is one of gridmark's data files; a user's list is
+    // named from the working directory.
     fprintf(stderr, "gridmark: nothing was run\n");
     return 1;
   }
@@ -373,7 +447,12 @@ int RunBenchmark() {
   bench.lastPresent = MonotonicNow();
   for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
     LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
-    if (!load.repeats.empty()) {
+    if (load.repeats.empty()) {
+      continue;
+    }
+    if (bench.analyse && !bench.stopped) {
+      AnalyseMeasuredLoad(bench.loads[bench.loadIndex], std::move(load), &results);
+    } else {
       results.loads.push_back(std::move(load));
     }
   }
@@ -387,6 +466,10 @@ int RunBenchmark() {
   ComputeResultStatistics(&results);
   PrintResultsTable(stdout, results);
   PrintStressSummary(stdout, results);
+  if (!results.analyses.empty()) {
+    printf("\n");
+    PrintAnalysisTable(stdout, results.analyses);
+  }
   const std::string stem = WriteResultsFiles(results, bench.resultsStem);
   if (stem.empty()) {
     return 1;

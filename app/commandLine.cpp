@@ -83,6 +83,15 @@ void PrintUsage(FILE* pStream) {
         "  --compare A.json B.json ...  compare runs: per load the frame rate over\n"
         "                    the first run's, marked ~ when within the runs' spread;\n"
         "                    writes a comparison page\n"
+        "\n"
+        "What bounds a load:\n"
+        "  --analyse         with --benchmark: for every load of the list; alone: for\n"
+        "                    the start settings, --objects=N and --keys=K; measures\n"
+        "                    variations (framebuffer, model, objects, shading,\n"
+        "                    multisampling) for --duration (default 1 s) each, fits\n"
+        "                    frame time = fixed + per draw + per triangle + per pixel\n"
+        "                    and says what bounds it; writes the results files\n"
+        "  --keys=K          with --analyse alone: the keys pressed at the start\n"
         "\n",
         pStream);
   fputs(KeyUsage().c_str(), pStream);
@@ -163,6 +172,10 @@ bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
     pBenchmark->run = true;
     return ParseName(pValue, &pBenchmark->pLoadList);
   }
+  if (strcmp(pArgument, "--analyse") == 0) {
+    pBenchmark->analyse = true;
+    return true;
+  }
   if (const char* pValue = OptionValue(pArgument, "--duration")) {
     return ParseSeconds(pValue, &pBenchmark->durationSeconds);
   }
@@ -212,6 +225,9 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
     pOptions->pDataFolder = pValue;
     return *pValue != '\0';
   }
+  if (const char* pValue = OptionValue(pArgument, "--keys")) {
+    return ParseName(pValue, &pOptions->pKeys);
+  }
   if (const char* pValue = OptionValue(pArgument, "--objects")) {
     pOptions->objectCountGiven = true;
     return ParseWholeCount(pValue, 0, &pOptions->objectCount);
@@ -223,14 +239,29 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
 const char* ConflictOf(const Options& options) {
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
-    return benchmark.run ? "--compare reads the results of earlier runs; it does not run with --benchmark" : nullptr;
+    return benchmark.run || benchmark.analyse
+               ? "--compare reads the results of earlier runs; it does not run with --benchmark or --analyse"
+               : nullptr;
+  }
+  if (options.pKeys != nullptr && (benchmark.run || !benchmark.analyse)) {
+    return "--keys belongs to --analyse without --benchmark: a load list gives each load's keys=K";
+  }
+  if (benchmark.analyse && options.printOverlay) {
+    return "--print-overlay does not apply to --analyse: printing every frame would be measured too";
   }
   if (!benchmark.run && (benchmark.stress || benchmark.pStressLoad != nullptr)) {
     return "--stress and --stress-load belong to --benchmark";
   }
-  if (!benchmark.run) {
+  if (benchmark.stress && benchmark.analyse) {
+    return "--stress and --analyse do not go together: a stability run measures one load as it stands";
+  }
+  if (!benchmark.run && !benchmark.analyse) {
     const bool benchmarkOnly = benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
-    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark" : nullptr;
+    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark and --analyse" : nullptr;
+  }
+  if (!benchmark.run) {
+    return options.benchmarkFrames != 0 && benchmark.durationSeconds != 0 ? "give --duration or --frames, not both"
+                                                                            : nullptr;
   }
   if (benchmark.pStressLoad != nullptr && !benchmark.stress) {
     return "--stress-load names the load of a stress run: give --stress too";
@@ -253,8 +284,8 @@ const char* ConflictOf(const Options& options) {
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
-  *pOptions = {0, 0, 0, false, false, 0, nullptr, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0},
-               {false, nullptr, 0, 0, nullptr, nullptr, 0, false, 0, nullptr}, false};
+  *pOptions = Options{};
+  pOptions->host.pBackend = "auto";
   for (int i = 1; i < argc; ++i) {
     // Every argument after --compare is a results file.
     if (strcmp(argv[i], "--compare") == 0) {

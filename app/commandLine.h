@@ -7,6 +7,7 @@
 // A scripted benchmark run, or a comparison of the results of earlier runs.
 struct BenchmarkOptions {
   bool run;                // --benchmark
+  bool analyse;            // --analyse: what bounds each load
   const char* pLoadList;   // its file; null for the standard list
   double durationSeconds;  // of each repeat; 0: not given
   uint32_t repeats;        // 0: not given
@@ -28,6 +29,7 @@ struct Options {
   bool printOverlay;
   bool objectCountGiven;
   uint32_t objectCount;
+  const char* pKeys;  // --keys: pressed at the start, for --analyse alone
   const char* pDataFolder;  // null: search the usual places
   HostSettings host;
   BenchmarkOptions benchmark;

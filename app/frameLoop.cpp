@@ -12,6 +12,7 @@
 #include "scene/font.h"
 #include "scene/renderer.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -32,16 +33,34 @@ bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
   return keepRunning;
 }
 
+// The CPU and GPU time per frame, over the frames drawn.
+void PrintTimeSplit() {
+  CollectGpuTimes();
+  const TimeSplitTotals totals = TimeSplitTotalsSoFar();
+  const double frames = static_cast<double>(totals.frames);
+  printf("Per frame: CPU %.2f ms the rendering thread, %.2f ms the whole process; GPU ",
+         totals.threadCpuSeconds * 1000.0 / frames, totals.processCpuSeconds * 1000.0 / frames);
+  const GpuTimeSource source = GpuTimeSourceInUse();
+  if (source == GPU_TIMER_QUERY && totals.gpuFrames > 0) {
+    printf("%.2f ms per frame (timer query, %llu frames)\n", totals.gpuSeconds * 1000.0 / totals.gpuFrames,
+           static_cast<unsigned long long>(totals.gpuFrames));
+  } else if (source == GPU_DRM_BUSY && std::isfinite(totals.gpuBusyPercent)) {
+    printf("%.0f %% busy (DRM busy time)\n", totals.gpuBusyPercent);
+  } else {
+    printf("unknown\n");
+  }
+}
+
 }  // namespace
 
-FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output) {
+PassResult DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output) {
   loop.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
   Render(rs, loop.yaw);
   const FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
   QueueOverlay(rs, figures, output.printOverlay, output.mirrorStatus);
   RenderText();
   SwapBuffers();
-  return figures;
+  return {figures, EndFrameTimes()};
 }
 
 void RestartSpin() {
@@ -52,6 +71,7 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
   const uint32_t benchmarkFrames = options.benchmarkFrames;
   StartConditions(false);
   pSummary->loopStart = MonotonicNow();
+  StartFrameTimes();
   timespec then = pSummary->loopStart;
   while (!ShouldTerminate() && (benchmarkFrames == 0 || pSummary->framesDrawn < benchmarkFrames)) {
     const timespec now = MonotonicNow();
@@ -82,6 +102,7 @@ void PrintRunSummary(const RunSummary& summary) {
   printf("%u frames in %.3f s: %.2f FPS\n", summary.framesDrawn, seconds, summary.framesDrawn / seconds);
   printf("Started in %.3f s; %u keys took %.3f s\n", SecondsBetween(summary.processStart, summary.loopStart),
          summary.keysApplied, summary.keySeconds);
+  PrintTimeSplit();
   HostPresentFigures present;
   if (HostGetPresentFigures(&present)) {
     printf("%u frames rendered, %u shown; the layer is stretched by %s\n", present.framesRendered,

@@ -22,9 +22,15 @@ struct PassOutput {
   bool mirrorStatus;  // the first row on the status line of a display nobody can see
 };
 
+// What a pass showed, and the CPU time its frame took.
+struct PassResult {
+  FrameFigures figures;
+  FrameTimes times;
+};
+
 // One pass once its key is applied: the spin, the scene, the overlay and the
-// present. Returns the figures the overlay showed.
-FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output);
+// present.
+PassResult DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output);
 
 // The copies stand as at the first frame again.
 void RestartSpin();

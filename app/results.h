@@ -16,6 +16,7 @@
 #include "formats/file.h"
 #include "platform/sensors.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -112,12 +113,33 @@ struct StressResult {
   std::string firstClockDropSensor;
 };
 
+// A repeat's frame times split, frame by frame in the order of its frame
+// times (app/frameTimes.h). Files of schema version 1 hold none: empty.
+struct FrameSplit {
+  std::vector<double> threadCpuMicrosecs;   // the rendering thread's CPU time
+  std::vector<double> processCpuMicrosecs;  // every thread's
+  std::vector<double> gpuMicrosecs;         // not a number where the GPU told none
+  double gpuBusyPercent;  // the DRM busy time's share over the repeat; else not a number
+};
+
+// What the split times of a load's frames come to.
+struct SplitStatistics {
+  uint32_t frames;  // with CPU times
+  double threadCpuMeanMicrosecs;
+  double processCpuMeanMicrosecs;
+  uint32_t gpuFrames;  // with a GPU time
+  double gpuMeanMicrosecs;  // not a number without one
+  double gpuMedianMicrosecs;
+  double gpuBusyPercent;  // mean of the repeats'; not a number without one
+};
+
 struct RepeatResult {
   std::vector<double> frameMicrosecs;
   bool complete;  // false when the run was stopped part way through it
   // Keys typed at the terminal while the repeat ran, which changed what it
   // measured.
   std::string keysPressed;
+  FrameSplit split = {{}, {}, {}, NAN};
 };
 
 struct LoadResult {
@@ -136,6 +158,53 @@ struct LoadResult {
   double spreadPercent;  // of the repeats' frame rates; not a number for one repeat
 
   LoadConditions conditions;
+  SplitStatistics splitStatistics;
+};
+
+// What bounds a load (app/loadAnalysis.h): frame times measured at short
+// variations of it, and frame time = fixed + per draw + per triangle + per
+// pixel fitted to them.
+enum AnalysisAxis {
+  FIRST_ANALYSIS_AXIS = 0,
+  THE_LOAD = 0,          // the load itself
+  PIXELS_AXIS,           // a smaller framebuffer (F)
+  TRIANGLES_AXIS,        // another model, as many draws
+  DRAWS_AXIS,            // fewer objects
+  SHADING_AXIS,          // flat against per-pixel shading
+  MULTISAMPLING_AXIS,    // multisampling switched
+  NUM_ANALYSIS_AXES
+};
+
+// The fit's terms, in the order of CostFit's costs.
+enum CostTerm { FIRST_COST_TERM = 0, FIXED_COST = 0, DRAW_COST, TRIANGLE_COST, PIXEL_COST, NUM_COST_TERMS };
+
+struct AnalysisPoint {
+  std::string load;  // the measured load's name in the results
+  AnalysisAxis axis;
+  double draws;      // per frame, the overlay's draw included
+  double triangles;  // per frame, as the overlay counts them
+  double pixels;     // of the framebuffer
+  double measuredMicrosecs;  // the median frame time
+  double fittedMicrosecs;
+};
+
+struct CostFit {
+  // Microseconds per frame, per draw, per triangle and per pixel; 0 for a
+  // term left out.
+  double costs[NUM_COST_TERMS];
+  bool used[NUM_COST_TERMS];  // the term's quantity varied among the points
+  double rSquared;            // not a number when the frame times did not vary
+};
+
+struct LoadAnalysis {
+  std::string load;
+  std::vector<AnalysisPoint> points;  // the load first; those of the fit's axes and of the others
+  std::vector<std::string> leftOut;   // axes that could not vary, and why
+  CostFit fit;
+  double shares[NUM_COST_TERMS];  // of the load's measured frame time
+  std::string verdict;            // draws, triangles, pixels, display, mixed, no single limit
+  double shadingRatio;            // frame time with the other shading over the load's; not a number if not measured
+  double multisamplingRatio;
 };
 
 struct RunResults {
@@ -153,6 +222,11 @@ struct RunResults {
   uint32_t warmUpFrames;
   SystemDescription system;
   std::vector<LoadResult> loads;
+  // Where the GPU times come from (display/gpuTime.h's names); "unknown" in
+  // files of schema version 1.
+  std::string gpuTimeSource = "unknown";
+  // --analyse: what bounds each load of the list (schema version 2 on).
+  std::vector<LoadAnalysis> analyses;
 
   Score score;  // derived
 
@@ -165,6 +239,9 @@ struct RunResults {
 
 // Fills in the derived figures from the frame times.
 void ComputeResultStatistics(RunResults* pResults);
+
+// What the split times of the repeats come to (app/resultsSplit.cpp).
+SplitStatistics ComputeSplitStatistics(const std::vector<RepeatResult>& repeats);
 
 // Rows of cells, the first row the header, printed with each column as wide
 // as its widest cell: the first column left-aligned, the others right-aligned.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -55,6 +56,16 @@ std::string CsvSetting(const SettingField& field, const LoadSettings& settings) 
       return "";
   }
 }
+
+// The split times' columns: CPU and GPU milliseconds per frame, the GPU's
+// busy share.
+const char* const splitColumns[] = {"thread_cpu_ms", "process_cpu_ms", "gpu_ms", "gpu_busy_percent"};
+
+std::vector<std::string> SplitCells(const SplitStatistics& split) {
+  return {CsvNumber(split.threadCpuMeanMicrosecs / 1000.0), CsvNumber(split.processCpuMeanMicrosecs / 1000.0),
+          CsvNumber(split.gpuMeanMicrosecs / 1000.0), CsvNumber(split.gpuBusyPercent)};
+}
+
 
 // ---------------------------------------------------------------------------
 // Conditions: per load, the range of each kind of reading over every sensor
@@ -146,6 +157,8 @@ std::vector<std::string> CsvRow(const LoadResult& load, const ConditionsSeries& 
                                             FormatNumber("%.0f", load.verticesPerFrame * s.meanFps)};
   cells.insert(cells.end(), figures.begin(), figures.end());
   AppendConditionsCells(load, conditions, &cells);
+  const std::vector<std::string> split = SplitCells(load.splitStatistics);
+  cells.insert(cells.end(), split.begin(), split.end());
   return cells;
 }
 
@@ -165,6 +178,7 @@ std::string ResultsCsv(const RunResults& results) {
   header.insert(header.end(), figures.begin(), figures.end());
   const std::vector<std::string> conditions = ConditionsCsvHeader();
   header.insert(header.end(), conditions.begin(), conditions.end());
+  header.insert(header.end(), std::begin(splitColumns), std::end(splitColumns));
   std::string csv = JoinCells(header);
   for (const LoadResult& load : results.loads) {
     csv += JoinCells(CsvRow(load, results.conditions));

@@ -47,6 +47,7 @@ void ComputeResultStatistics(RunResults* pResults) {
     }
     load.statistics = ComputeFrameStatistics(AllFrameMicrosecs(load));
     load.spreadPercent = SpreadPercent(RepeatFps(load));
+    load.splitStatistics = ComputeSplitStatistics(load.repeats);
     loadFps.push_back(load.statistics.meanFps);
     repeatFps.push_back(RepeatFps(load));
   }

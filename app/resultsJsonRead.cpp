@@ -171,7 +171,45 @@ SystemDescription ReadSystem(const Json& object, const std::string& where) {
   return system;
 }
 
-RepeatResult ReadRepeat(const Json& object, const std::string& where) {
+// A number, or null for one not known.
+double NumberOrNullAt(const Json& object, const char* pName, const std::string& where) {
+  return Member(object, pName, where).is_null() ? NAN : NumberAt(object, pName, where);
+}
+
+// A list of a time per frame, one for each of the repeat's frames or none;
+// null where the time is not known, when nullAllowed.
+std::vector<double> FrameTimesAt(const Json& object, const char* pName, const std::string& where, size_t frames,
+                                 bool nullAllowed) {
+  const Json& list = ListAt(object, pName, where);
+  if (!list.empty() && list.size() != frames) {
+    Refuse(where + "." + pName + " holds " + std::to_string(list.size()) + " times for " + std::to_string(frames) +
+           " frames");
+  }
+  std::vector<double> times;
+  times.reserve(frames);
+  for (const Json& time : list) {
+    if (nullAllowed && time.is_null()) {
+      times.push_back(NAN);
+    } else if (time.is_number() && time.get<double>() >= 0 && time.get<double>() <= MAX_FRAME_MICROSECS) {
+      times.push_back(time.get<double>());
+    } else {
+      Refuse(where + "." + pName + "[" + std::to_string(times.size()) + "] is not a time from 0 to 1 hour");
+    }
+  }
+  return times;
+}
+
+// Files from before the split times hold none.
+FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames) {
+  FrameSplit split;
+  split.threadCpuMicrosecs = FrameTimesAt(object, "threadCpuMicrosecs", where, frames, false);
+  split.processCpuMicrosecs = FrameTimesAt(object, "processCpuMicrosecs", where, frames, false);
+  split.gpuMicrosecs = FrameTimesAt(object, "gpuMicrosecs", where, frames, true);
+  split.gpuBusyPercent = NumberOrNullAt(object, "gpuBusyPercent", where);
+  return split;
+}
+
+RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVersion) {
   RepeatResult repeat;
   repeat.complete = FlagAt(object, "complete", where);
   repeat.keysPressed = TextAt(object, "keysPressed", where);
@@ -187,6 +225,9 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where) {
              "] is not a frame time from 1 nanosecond to 1 hour");
     }
     repeat.frameMicrosecs.push_back(time.get<double>());
+  }
+  if (fileVersion >= 2) {
+    repeat.split = ReadSplit(Member(object, "split", where), where + ".split", repeat.frameMicrosecs.size());
   }
   return repeat;
 }
@@ -314,7 +355,7 @@ LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersio
     Refuse(where + ".repeats holds no repeat");
   }
   for (size_t i = 0; i < repeats.size(); ++i) {
-    load.repeats.push_back(ReadRepeat(repeats[i], where + ".repeats[" + std::to_string(i) + "]"));
+    load.repeats.push_back(ReadRepeat(repeats[i], where + ".repeats[" + std::to_string(i) + "]", fileVersion));
   }
   if (fileVersion >= CONDITIONS_SINCE) {
     load.conditions = ReadLoadConditions(Member(object, "conditions", where), where + ".conditions", repeats.size());
@@ -357,6 +398,9 @@ void ReadDocument(const Json& document, RunResults* pResults) {
   pResults->warmUpSeconds = NumberAt(method, "warmUpSeconds", "method");
   pResults->warmUpFrames = CountAt(method, "warmUpFrames", "method");
   pResults->system = ReadSystem(Member(document, "system", "the file"), "system");
+  if (fileVersion >= 2) {
+    pResults->gpuTimeSource = TextAt(Member(document, "timeSplit", "the file"), "gpuTimeSource", "timeSplit");
+  }
   const Json& loads = ListAt(document, "loads", "the file");
   std::set<std::string> names;
   for (size_t i = 0; i < loads.size(); ++i) {

@@ -178,13 +178,91 @@ OrderedJson StressJson(const RunResults& results) {
 
 // ---------------------------------------------------------------------------
 
+// The split frame times (schema version 2 on).
+
+OrderedJson SplitJson(const FrameSplit& split) {
+  return OrderedJson{{"threadCpuMicrosecs", split.threadCpuMicrosecs},
+                     {"processCpuMicrosecs", split.processCpuMicrosecs},
+                     {"gpuMicrosecs", split.gpuMicrosecs},
+                     {"gpuBusyPercent", split.gpuBusyPercent}};
+}
+
+OrderedJson SplitStatisticsJson(const SplitStatistics& statistics) {
+  return OrderedJson{{"frames", statistics.frames},
+                     {"threadCpuMeanMicrosecs", statistics.threadCpuMeanMicrosecs},
+                     {"processCpuMeanMicrosecs", statistics.processCpuMeanMicrosecs},
+                     {"gpuFrames", statistics.gpuFrames},
+                     {"gpuMeanMicrosecs", statistics.gpuMeanMicrosecs},
+                     {"gpuMedianMicrosecs", statistics.gpuMedianMicrosecs},
+                     {"gpuBusyPercent", statistics.gpuBusyPercent}};
+}
+
+OrderedJson TimeSplitMethodJson(const RunResults& results) {
+  return OrderedJson{
+      {"gpuTimeSource", results.gpuTimeSource},
+      {"cpu", "CPU time of the rendering thread and of the whole process, present to present"},
+      {"gpu", "timer query: from the frame's hand-over (or the previous frame's end, when later) to its end stamp; "
+              "DRM busy time: the busiest engine's share of each repeat"}};
+}
+
+// --analyse (schema version 2 on).
+
+const char* const axisNames[NUM_ANALYSIS_AXES] = {"load", "pixels", "triangles", "draws", "shading",
+                                                   "multisampling"};
+
+OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
+  OrderedJson points = OrderedJson::array();
+  for (const AnalysisPoint& point : analysis.points) {
+    points.push_back(OrderedJson{{"load", point.load},
+                                 {"axis", axisNames[point.axis]},
+                                 {"draws", point.draws},
+                                 {"triangles", point.triangles},
+                                 {"pixels", point.pixels},
+                                 {"measuredMicrosecs", point.measuredMicrosecs},
+                                 {"fittedMicrosecs", point.fittedMicrosecs}});
+  }
+  const auto cost = [&](CostTerm term) {
+    return analysis.fit.used[term] ? OrderedJson(analysis.fit.costs[term]) : OrderedJson(nullptr);
+  };
+  const auto share = [&](CostTerm term) {
+    return analysis.fit.used[term] ? OrderedJson(analysis.shares[term]) : OrderedJson(nullptr);
+  };
+  return OrderedJson{{"load", analysis.load},
+                     {"verdict", analysis.verdict},
+                     {"rSquared", analysis.fit.rSquared},
+                     {"costs",
+                      {{"fixedMicrosecs", cost(FIXED_COST)},
+                       {"microsecsPerDraw", cost(DRAW_COST)},
+                       {"microsecsPerTriangle", cost(TRIANGLE_COST)},
+                       {"microsecsPerPixel", cost(PIXEL_COST)}}},
+                     {"shares",
+                      {{"fixed", share(FIXED_COST)},
+                       {"draws", share(DRAW_COST)},
+                       {"triangles", share(TRIANGLE_COST)},
+                       {"pixels", share(PIXEL_COST)}}},
+                     {"shadingRatio", analysis.shadingRatio},
+                     {"multisamplingRatio", analysis.multisamplingRatio},
+                     {"leftOut", analysis.leftOut},
+                     {"points", points}};
+}
+
+OrderedJson AnalysesJson(const RunResults& results) {
+  OrderedJson analyses = OrderedJson::array();
+  for (const LoadAnalysis& analysis : results.analyses) {
+    analyses.push_back(AnalysisJson(analysis));
+  }
+  return analyses;
+}
+
+
 OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions) {
   OrderedJson repeats = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     repeats.push_back(OrderedJson{{"complete", load.repeats[i].complete},
                                   {"keysPressed", load.repeats[i].keysPressed},
                                   {"statistics", StatisticsJson(load.repeatStatistics[i])},
-                                  {"frameMicrosecs", load.repeats[i].frameMicrosecs}});
+                                  {"frameMicrosecs", load.repeats[i].frameMicrosecs},
+                                  {"split", SplitJson(load.repeats[i].split)}});
   }
   return OrderedJson{{"name", load.name},
                      {"keys", load.keys},
@@ -195,6 +273,7 @@ OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions)
                      {"verticesPerSecond", load.verticesPerFrame * load.statistics.meanFps},
                      {"statistics", StatisticsJson(load.statistics)},
                      {"spreadPercent", load.spreadPercent},
+                     {"splitStatistics", SplitStatisticsJson(load.splitStatistics)},
                      {"repeats", repeats},
                      {"conditions", LoadConditionsJson(load, conditions)}};
 }
@@ -225,12 +304,14 @@ std::string ResultsJson(const RunResults& results) {
         {"spread", "sample standard deviation of the repeats' frame rates over their mean"},
         {"score", "geometric mean of the loads' frame rates"}}},
       {"system", SystemJson(results.system)},
+      {"timeSplit", TimeSplitMethodJson(results)},
       {"score",
        {{"value", results.score.value},
         {"spreadPercent", results.score.spreadPercent},
         {"repeatsCounted", results.score.repeatsCounted}}},
       {"loads", loads},
       {"conditions", ConditionsJson(results.conditions)},
-      {"stress", StressJson(results)}};
+      {"stress", StressJson(results)},
+      {"analyses", AnalysesJson(results)}};
   return document.dump(1, '\t') + "\n";
 }

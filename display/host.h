@@ -43,6 +43,10 @@ void HostRelease();
 // Makes the host ready; may be called again while it is ready.
 void HostInit();
 
+// Takes the GPU's time of every frame from the next layer on
+// (display/gpuTime.h), before InitPlatform.
+void HostTimeGpu();
+
 // The size the virtual display will report, chosen before it is opened.
 void HostSetDisplaySize(uint32_t width, uint32_t height);
 

@@ -211,3 +211,18 @@ WriteOutcome WriteWholeFile(const std::string& path, const std::vector<BytePiece
   }
   return outcome;
 }
+
+std::string ReadKernelText(const std::string& path, size_t maxBytes) {
+  std::string text;
+  FILE* pFile = fopen(path.c_str(), "rb");
+  if (pFile == nullptr) {
+    return text;
+  }
+  char block[4096];
+  size_t count;
+  while (text.size() < maxBytes && (count = fread(block, 1, sizeof(block), pFile)) > 0) {
+    text.append(block, count);
+  }
+  fclose(pFile);
+  return text;
+}

@@ -39,6 +39,11 @@ char* ReadWholeFile(FILE* pFile);
 // ("cannot open it: ...").
 bool ReadFileText(FileFolder folder, const char* pPath, long maxBytes, std::string* pText, std::string* pProblem);
 
+// A file the kernel makes up as it is read (/proc, /sys): it gives no size
+// beforehand, so it is read to its end, up to maxBytes; empty when it cannot
+// be opened.
+std::string ReadKernelText(const std::string& path, size_t maxBytes);
+
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderOf(const std::string& path);
 

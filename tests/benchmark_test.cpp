@@ -118,6 +118,43 @@ void CheckSystem(const Json& system) {
   EXPECT_TRUE(system["mesaVersion"].is_null() || system["mesaVersion"].is_string());
 }
 
+// Every measured frame has its CPU times, and its GPU time where the timer
+// query told it in time: all but a few. A frame's GPU time ends before the
+// next frame is presented (one frame in flight), so a repeat's GPU times add
+// up to no more than its frame times and one frame more.
+void CheckSplit(const Json& load) {
+  double frameMicrosecs = 0;
+  double longestFrame = 0;
+  double gpuMicrosecs = 0;
+  size_t frames = 0;
+  size_t gpuFrames = 0;
+  for (const Json& repeat : load["repeats"]) {
+    const Json& split = repeat["split"];
+    const size_t count = repeat["frameMicrosecs"].size();
+    ASSERT_EQ(split["threadCpuMicrosecs"].size(), count);
+    ASSERT_EQ(split["processCpuMicrosecs"].size(), count);
+    ASSERT_EQ(split["gpuMicrosecs"].size(), count);
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_GT(split["threadCpuMicrosecs"][i].get<double>(), 0);
+      EXPECT_GE(split["processCpuMicrosecs"][i].get<double>(), split["threadCpuMicrosecs"][i].get<double>());
+      frameMicrosecs += repeat["frameMicrosecs"][i].get<double>();
+      longestFrame = std::max(longestFrame, repeat["frameMicrosecs"][i].get<double>());
+      if (!split["gpuMicrosecs"][i].is_null()) {
+        gpuMicrosecs += split["gpuMicrosecs"][i].get<double>();
+        gpuFrames += 1;
+      }
+    }
+    frames += count;
+  }
+  EXPECT_GE(gpuFrames, frames - load["repeats"].size());
+  EXPECT_GT(gpuMicrosecs, 0);
+  EXPECT_LT(gpuMicrosecs, frameMicrosecs + longestFrame * static_cast<double>(load["repeats"].size()));
+  const Json& statistics = load["splitStatistics"];
+  EXPECT_EQ(statistics["frames"].get<size_t>(), frames);
+  EXPECT_EQ(statistics["gpuFrames"].get<size_t>(), gpuFrames);
+  EXPECT_TRUE(statistics["gpuBusyPercent"].is_null());
+}
+
 // Checks one load of a run whose repeats all ran to their end.
 void CheckLoad(const Json& load, uint32_t repeats, double minimumRepeatSeconds, uint32_t framesPerRepeat) {
   SCOPED_TRACE(load["name"].get<std::string>());
@@ -135,6 +172,7 @@ void CheckLoad(const Json& load, uint32_t repeats, double minimumRepeatSeconds, 
     all.insert(all.end(), times.begin(), times.end());
   }
   CheckStatistics(load["statistics"], all, "the load");
+  CheckSplit(load);
   EXPECT_TRUE(load["spreadPercent"].is_number());
   EXPECT_GT(load["trianglesPerFrame"].get<double>(), 0);
   EXPECT_NEAR(load["trianglesPerSecond"].get<double>(),
@@ -212,6 +250,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_EQ(run["method"]["repeats"], 2);
   EXPECT_EQ(run["method"]["warmUpFrames"], 30);
   CheckSystem(run["system"]);
+  EXPECT_EQ(run["timeSplit"]["gpuTimeSource"], "timer query");
   EXPECT_GT(run["score"]["value"].get<double>(), 0);
   EXPECT_EQ(run["score"]["repeatsCounted"], 2);
   ASSERT_EQ(run["loads"].size(), 2u);
@@ -329,7 +368,11 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
       {{"--benchmark", "--frames=10", "--duration=1"}, 2, "give --duration or --frames, not both"},
       {{"--benchmark", "--duration=0"}, 2, "invalid option '--duration=0'"},
       {{"--benchmark", "--repeat=0"}, 2, "invalid option '--repeat=0'"},
-      {{"--duration=1"}, 2, "--duration, --repeat and --results belong to --benchmark"},
+      {{"--duration=1"}, 2, "--duration, --repeat and --results belong to --benchmark and --analyse"},
+      {{"--keys=x"}, 2, "--keys belongs to --analyse without --benchmark"},
+      {{"--analyse", "--benchmark", "--keys=x"}, 2, "--keys belongs to --analyse without --benchmark"},
+      {{"--analyse", "--keys=xr"}, 2, "--objects or --keys: R saves a screenshot; it has no place in a load's keys"},
+      {{"--analyse", "--print-overlay"}, 2, "--print-overlay does not apply to --analyse"},
       {{"--compare", "a.json"}, 2, "--compare needs two results files or more"},
       {{"--stress"}, 2, "--stress and --stress-load belong to --benchmark"},
       {{"--benchmark", "--stress-load=few"}, 2, "--stress-load names the load of a stress run: give --stress too"},
@@ -489,7 +532,7 @@ TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
     const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
     ASSERT_EQ(frames.size(), 3u) << result.out;
     for (const std::vector<std::string>& rows : frames) {
-      ASSERT_EQ(rows.size(), machine.sampled ? 18u : 17u);
+      ASSERT_EQ(rows.size(), machine.sampled ? 19u : 18u);
       EXPECT_EQ(rows.back().rfind(machine.sampled ? machine.pRow : "TEMP ", 0),
                 machine.sampled ? 0u : std::string::npos)
           << rows.back();
@@ -539,6 +582,33 @@ TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
     EXPECT_EQ(spans[i][0], spans[i - 1][1]);
   }
   EXPECT_TRUE(Contains(ReadFile(folder + "/stress.html"), "<h2>Stability</h2>"));
+}
+
+// 4 robots on the smallest framebuffer: the vertex work of 222 000
+// triangles a frame bounds it, or, when the machine is too busy for the
+// figures to tell, the fit says it explains them poorly.
+TEST_F(Benchmark, AnalyseSaysWhatBoundsALoad) {
+  const ProgramResult result = Run({"--display=568x320", "--analyse", "--objects=4", "--keys=xxxx",
+                                    "--duration=0.2", "--results=analysis.json"});
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "command-line: left out pixels: the framebuffer is the smallest")) << result.out;
+  const Json run = ReadJson("analysis.json");
+  ASSERT_EQ(run["analyses"].size(), 1u);
+  const Json& analysis = run["analyses"][0];
+  const std::string verdict = analysis["verdict"];
+  EXPECT_TRUE(verdict == "triangles" || (verdict == "no single limit" && analysis["rSquared"].get<double>() < 0.9))
+      << analysis.dump(1);
+  EXPECT_TRUE(Contains(result.out, "\ncommand-line  " + verdict + " ")) << result.out;
+  // The load and its variations are loads of the results: two other models,
+  // two object counts, flat shading, multisampling.
+  ASSERT_EQ(run["loads"].size(), 7u);
+  ASSERT_EQ(analysis["points"].size(), 7u);
+  EXPECT_EQ(run["loads"][1]["name"], "command-line:model-trex");
+  EXPECT_EQ(run["loads"][1]["settings"]["objects"], 4);
+  EXPECT_TRUE(analysis["costs"]["microsecsPerPixel"].is_null());
+  EXPECT_GT(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
+  const std::string html = ReadFile(folder + "/analysis.html");
+  EXPECT_TRUE(Contains(html, "What bounds each load")) << html.substr(0, 500);
 }
 
 }  // namespace

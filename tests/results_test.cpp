@@ -270,7 +270,7 @@ TEST(Results, ConditionsAndAStressVerdictReadBackAsWritten) {
   // The CSV's conditions columns, and the report's chart and stability section.
   const std::string csv = ResultsCsv(read);
   EXPECT_NE(csv.find(",temperature_lowest_c,temperature_highest_c,cpu_clock_lowest_mhz,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find(",45,51,1800,2400,,,,2.5,under-voltage,cpu0-3,yes\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",45,51,1800,2400,,,,2.5,under-voltage,cpu0-3,yes,"), std::string::npos) << csv;
   const std::string html = RunReportHtml(read);
   EXPECT_NE(html.find("aria-label=\"conditions over the run\""), std::string::npos);
   EXPECT_NE(html.find("<h2>Stability</h2>"), std::string::npos);

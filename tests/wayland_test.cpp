@@ -25,11 +25,11 @@ constexpr int OUTPUT_WIDTH = 640;
 // desktop shell's panel.
 constexpr int OUTPUT_HEIGHT = 400;
 
-// Two rows of 20 framebuffer lines change from frame to frame (the rates,
-// and the vertex count, which counts their text); with the F key's first
-// step they are 60 lines on the output. Blocks compared from line 72 on line
-// up with the text's cells of 24 lines.
-constexpr int FIRST_STILL_ROW = 72;
+// Three rows of 20 framebuffer lines change from frame to frame (the rates,
+// the vertex count, which counts their text, and the CPU and GPU times); with
+// the F key's first step they are 90 lines on the output. Blocks compared
+// from line 96 on line up with the text's cells of 24 lines.
+constexpr int FIRST_STILL_ROW = 96;
 
 class WaylandWindow : public ::testing::Test {
  protected:

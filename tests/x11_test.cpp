@@ -23,9 +23,10 @@ namespace {
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 360;
 
-// Two rows of 20 framebuffer lines, on a screen 1.5 times the framebuffer of
-// the F key's first step, and the filter's reach of one line beyond them.
-constexpr int FIRST_STILL_ROW = 62;
+// Three rows of 20 framebuffer lines (the rates, the vertex count and the
+// CPU and GPU times), on a screen 1.5 times the framebuffer of the F key's
+// first step, and the filter's reach of one line beyond them.
+constexpr int FIRST_STILL_ROW = 92;
 
 class X11Window : public ::testing::Test {
  protected:
