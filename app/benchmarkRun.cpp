@@ -58,11 +58,14 @@ struct BenchmarkState {
   timespec lastPresent;         // when the last pass's frame was presented
   uint32_t lastFrameMicrosecs;  // its frame time, which the next pass spins by and shows
   uint8_t drawnShader;          // the shader of the last frame drawn
-  double recentFps;             // of the last warm-up or repeat: sizes the frame-time buffer
+  double recentFps;             // of the load's last warm-up or repeat: sizes the frame-time buffer
   bool stopped;                 // ESC, Ctrl-D or a signal
   bool capacityWarned;
 
-  // Where the run is, for the progress line.
+  timespec runStart;  // repeats say when they started from here
+
+  // Where the run is, for the progress line. The round is also the repeat of
+  // each load measured in it.
   size_t loadIndex;
   uint32_t repeatIndex;
   Phase phase;
@@ -79,16 +82,26 @@ std::string IsoTimeUtc(time_t time) {
   return text;
 }
 
+double RepeatFps(const RepeatResult& repeat) {
+  double microsecs = 0;
+  for (double frame : repeat.frameMicrosecs) {
+    microsecs += frame;
+  }
+  return static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs;
+}
+
 // ---------------------------------------------------------------------------
 // Progress: a line rewritten in place on a terminal, else a line per repeat.
 
+// Counts a warm-up for each load's first round, where all of them warm up.
 double SecondsLeft(double elapsedInRepeat) {
-  const size_t loadsAfter = bench.loads.size() - bench.loadIndex - 1;
-  const double repeatsLeft = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
+  const double loadsAfter = static_cast<double>(bench.loads.size() - bench.loadIndex - 1);
+  const double roundsAfter = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
   const double current = bench.phase == MEASURING ? std::max(0.0, bench.durationSeconds - elapsedInRepeat)
                                                   : bench.durationSeconds;
-  return current + repeatsLeft * bench.durationSeconds +
-         static_cast<double>(loadsAfter) * (bench.repeats * bench.durationSeconds + WARM_UP_SECONDS);
+  const double warmUpsAfter = bench.repeatIndex == 0 ? loadsAfter : 0;
+  return current + (loadsAfter + roundsAfter * static_cast<double>(bench.loads.size())) * bench.durationSeconds +
+         warmUpsAfter * WARM_UP_SECONDS;
 }
 
 void ShowProgress(float fps, size_t framesMeasured) {
@@ -114,13 +127,9 @@ void ReportRepeat(const RepeatResult& repeat) {
   if (bench.progressOnTerminal || repeat.frameMicrosecs.empty()) {
     return;
   }
-  double microsecs = 0;
-  for (double frame : repeat.frameMicrosecs) {
-    microsecs += frame;
-  }
   fprintf(stderr, "gridmark: load %zu of %zu: %s, repeat %u of %u: %zu frames, %.2f FPS\n", bench.loadIndex + 1,
           bench.loads.size(), bench.loads[bench.loadIndex].name.c_str(), bench.repeatIndex + 1, bench.repeats,
-          repeat.frameMicrosecs.size(), static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs);
+          repeat.frameMicrosecs.size(), RepeatFps(repeat));
 }
 
 // ---------------------------------------------------------------------------
@@ -258,32 +267,57 @@ bool SetUpLoad(const Load& load) {
   return rebuilt || rs.shaderType != bench.drawnShader;
 }
 
-LoadResult MeasureLoad(const Load& load) {
-  LoadResult result = {};
-  result.name = load.name;
-  result.keys = load.keys;
-  FrameTotals totals = {0, 0, 0};
+// The load's repeat in this round. Its first round warms it up in any case;
+// later ones where its set-up asks for it, else its frame-time buffer is
+// sized by its own last repeat, not by the load before it.
+void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) {
+  const bool firstRound = bench.repeatIndex == 0;
+  const bool warmUpNeeded = SetUpLoad(load);
+  if (firstRound) {
+    pResult->settings = TakeLoadSettings(rs);
+  }
+  RepeatResult repeat = {{}, false, "", 0};
+  repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
+  WarmUp(firstRound || warmUpNeeded, &repeat);
+  if (!firstRound && !warmUpNeeded && !pResult->repeats.empty()) {
+    bench.recentFps = RepeatFps(pResult->repeats.back());
+  }
+  if (!bench.stopped) {
+    Measure(&repeat, pTotals);
+    repeat.startSeconds = SecondsBetween(bench.runStart, bench.phaseStart);
+  }
+  ReportRepeat(repeat);
+  if (!repeat.frameMicrosecs.empty()) {
+    pResult->repeats.push_back(std::move(repeat));
+  }
+}
+
+// Each round measures every load once, in the list's order, so that a
+// load's repeats spread over the whole run and their spread holds whatever
+// the machine did meanwhile.
+std::vector<LoadResult> MeasureRounds() {
+  std::vector<LoadResult> loads(bench.loads.size());
+  std::vector<FrameTotals> totals(bench.loads.size(), {0, 0, 0});
+  for (size_t i = 0; i < loads.size(); ++i) {
+    loads[i].name = bench.loads[i].name;
+    loads[i].keys = bench.loads[i].keys;
+  }
   for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
-    const bool warmUpNeeded = SetUpLoad(load);
-    if (bench.repeatIndex == 0) {
-      result.settings = TakeLoadSettings(rs);
-    }
-    RepeatResult repeat = {{}, false, ""};
-    repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
-    WarmUp(bench.repeatIndex == 0 || warmUpNeeded, &repeat);
-    if (!bench.stopped) {
-      Measure(&repeat, &totals);
-    }
-    ReportRepeat(repeat);
-    if (!repeat.frameMicrosecs.empty()) {
-      result.repeats.push_back(std::move(repeat));
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+      MeasureRepeat(bench.loads[bench.loadIndex], &loads[bench.loadIndex], &totals[bench.loadIndex]);
     }
   }
-  if (totals.frames > 0) {
-    result.trianglesPerFrame = totals.triangles / static_cast<double>(totals.frames);
-    result.verticesPerFrame = totals.vertices / static_cast<double>(totals.frames);
+  std::vector<LoadResult> measured;
+  for (size_t i = 0; i < loads.size(); ++i) {
+    if (totals[i].frames > 0) {
+      loads[i].trianglesPerFrame = totals[i].triangles / static_cast<double>(totals[i].frames);
+      loads[i].verticesPerFrame = totals[i].vertices / static_cast<double>(totals[i].frames);
+    }
+    if (!loads[i].repeats.empty()) {
+      measured.push_back(std::move(loads[i]));
+    }
   }
-  return result;
+  return measured;
 }
 
 RunResults RunHeader() {
@@ -299,6 +333,7 @@ RunResults RunHeader() {
   results.repeats = bench.repeats;
   results.warmUpSeconds = WARM_UP_SECONDS;
   results.warmUpFrames = WARM_UP_FRAMES;
+  results.repeatsInRounds = true;
   results.system = DescribeSystem();
   return results;
 }
@@ -358,12 +393,8 @@ int RunBenchmark() {
   bench.drawnShader = rs.shaderType;
   RunResults results = RunHeader();
   bench.lastPresent = MonotonicNow();
-  for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
-    LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
-    if (!load.repeats.empty()) {
-      results.loads.push_back(std::move(load));
-    }
-  }
+  bench.runStart = bench.lastPresent;
+  results.loads = MeasureRounds();
   StatusLineEnd();
   results.complete = !bench.stopped;
   if (results.loads.empty()) {

@@ -24,7 +24,12 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 1;
+constexpr int RESULTS_SCHEMA_VERSION = 2;
+// From this version on a run measures in rounds (every load once a round, in
+// the list's order) and each repeat says when it started. Earlier files ran
+// each load's repeats back to back; their repeats stand for rounds, and their
+// drift is unknown.
+constexpr int ROUNDS_SCHEMA_VERSION = 2;
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // Larger files are not results of ours: reading them would only fill memory.
 constexpr long MAX_RESULTS_FILE_BYTES = 512L << 20;
@@ -52,6 +57,9 @@ struct RepeatResult {
   // Keys typed at the terminal while the repeat ran, which changed what it
   // measured.
   std::string keysPressed;
+  // Seconds from the run's start to the repeat's first measured frame; not a
+  // number in files from before ROUNDS_SCHEMA_VERSION.
+  double startSeconds;
 };
 
 struct LoadResult {
@@ -68,6 +76,34 @@ struct LoadResult {
   FrameStatistics statistics;  // every measured frame of the load
   std::vector<FrameStatistics> repeatStatistics;
   double spreadPercent;  // of the repeats' frame rates; not a number for one repeat
+  // The trend of the repeats' frame rates over the run, in per cent a minute;
+  // not a number with fewer than two repeats or no times.
+  double trendPercentPerMinute;
+};
+
+// A round: every load of the list measured once.
+struct RoundFigures {
+  // When it ran: the mean of the middles of its loads' measured stretches, in
+  // seconds from the run's start; not a number where the file has no times.
+  double seconds;
+  double score;  // the geometric mean of its loads' frame rates
+};
+
+// How the run's speed moved while it ran, from its rounds (app/resultsRounds.cpp).
+struct Drift {
+  std::vector<RoundFigures> rounds;  // the rounds in which every load was measured
+  // The least-squares trend of the rounds' scores (of their logarithm,
+  // against time), in per cent a minute; not a number when unknown.
+  double trendPercentPerMinute;
+  double minutes;        // from the first round to the last
+  double changePercent;  // the trend over those minutes
+  // The loads' own trends agree on a direction: their mean differs from zero
+  // at 95 % (a single load: its trend's own interval excludes zero).
+  bool loadsAgree;
+  // The change over the run exceeds the spread of the rounds' scores and the
+  // loads agree: the machine's speed moved, and comparisons with runs made at
+  // other times are unreliable.
+  bool warning;
 };
 
 struct RunResults {
@@ -87,6 +123,10 @@ struct RunResults {
   std::vector<LoadResult> loads;
 
   Score score;  // derived
+  // Whether the repeats ran in rounds (files from before ROUNDS_SCHEMA_VERSION
+  // ran each load's repeats back to back), and what the rounds show.
+  bool repeatsInRounds;
+  Drift drift;  // derived
 };
 
 // ---------------------------------------------------------------------------
@@ -113,6 +153,19 @@ std::string LoadsWithKeysPressed(const RunResults& results);
 // A row per load, the score, and warnings: loads whose repeats scatter, keys
 // pressed during the run, a run stopped early.
 void PrintResultsTable(FILE* pStream, const RunResults& results);
+
+// ---------------------------------------------------------------------------
+// Rounds and drift (app/resultsRounds.cpp)
+
+// Fills in the rounds' scores, the loads' trends and the run's drift, from
+// the repeats' frame rates and start times. ComputeResultStatistics calls it.
+void ComputeDrift(RunResults* pResults);
+
+// "-1.2" per cent a minute, or "-".
+std::string FormatTrend(double percentPerMinute);
+
+// The lines under the table that say how the run drifted, and warn when it did.
+void PrintDrift(FILE* pStream, const RunResults& results);
 
 // ---------------------------------------------------------------------------
 // Reading a JSON results file (app/resultsJsonRead.cpp)

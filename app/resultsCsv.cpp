@@ -83,6 +83,7 @@ std::vector<std::string> CsvRow(const LoadResult& load) {
                                             FormatNumber("%.0f", load.trianglesPerFrame * s.meanFps),
                                             FormatNumber("%.0f", load.verticesPerFrame * s.meanFps)};
   cells.insert(cells.end(), figures.begin(), figures.end());
+  cells.push_back(CsvNumber(load.trendPercentPerMinute));
   return cells;
 }
 
@@ -100,6 +101,7 @@ std::string ResultsCsv(const RunResults& results) {
       "p99_ms", "one_percent_low_fps", "min_ms", "max_ms", "stddev_ms", "triangles_per_frame",
       "vertices_per_frame", "triangles_per_second", "vertices_per_second"};
   header.insert(header.end(), figures.begin(), figures.end());
+  header.push_back("trend_percent_per_minute");
   std::string csv = JoinCells(header);
   for (const LoadResult& load : results.loads) {
     csv += JoinCells(CsvRow(load));

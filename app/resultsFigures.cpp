@@ -51,6 +51,7 @@ void ComputeResultStatistics(RunResults* pResults) {
     repeatFps.push_back(RepeatFps(load));
   }
   pResults->score = ComputeScore(loadFps, repeatFps);
+  ComputeDrift(pResults);
 }
 
 void PrintAlignedTable(FILE* pStream, const std::vector<std::vector<std::string>>& rows) {
@@ -111,12 +112,15 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
                     FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), FormatMillisecs(s.medianMicrosecs),
                     FormatMillisecs(s.p1Microsecs), FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
                     FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6)});
+    rows.back().push_back(FormatTrend(load.trendPercentPerMinute));
   }
+  rows.front().push_back("trend/min");
   PrintAlignedTable(pStream, rows);
-  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u repeats%s\n",
+  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u rounds%s\n",
           FormatFps(results.score.value).c_str(), results.loads.size(),
           FormatPercent(results.score.spreadPercent).c_str(), results.score.repeatsCounted,
           results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)");
+  PrintDrift(pStream, results);
   if (!scattered.empty()) {
     std::string names;
     for (const std::string& name : scattered) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace {
@@ -171,8 +172,21 @@ SystemDescription ReadSystem(const Json& object, const std::string& where) {
   return system;
 }
 
-RepeatResult ReadRepeat(const Json& object, const std::string& where) {
+// When a repeat of a run in rounds started; files from before rounds do not say.
+double ReadStartSeconds(const Json& object, const std::string& where, int fileVersion) {
+  if (fileVersion < ROUNDS_SCHEMA_VERSION) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const double seconds = NumberAt(object, "startSeconds", where);
+  if (seconds < 0) {
+    Refuse(where + ".startSeconds is before the run's start");
+  }
+  return seconds;
+}
+
+RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVersion) {
   RepeatResult repeat;
+  repeat.startSeconds = ReadStartSeconds(object, where, fileVersion);
   repeat.complete = FlagAt(object, "complete", where);
   repeat.keysPressed = TextAt(object, "keysPressed", where);
   const Json& times = ListAt(object, "frameMicrosecs", where);
@@ -203,7 +217,7 @@ LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersio
     Refuse(where + ".repeats holds no repeat");
   }
   for (size_t i = 0; i < repeats.size(); ++i) {
-    load.repeats.push_back(ReadRepeat(repeats[i], where + ".repeats[" + std::to_string(i) + "]"));
+    load.repeats.push_back(ReadRepeat(repeats[i], where + ".repeats[" + std::to_string(i) + "]", fileVersion));
   }
   return load;
 }
@@ -243,6 +257,7 @@ void ReadDocument(const Json& document, RunResults* pResults) {
   pResults->warmUpSeconds = NumberAt(method, "warmUpSeconds", "method");
   pResults->warmUpFrames = CountAt(method, "warmUpFrames", "method");
   pResults->system = ReadSystem(Member(document, "system", "the file"), "system");
+  pResults->repeatsInRounds = fileVersion >= ROUNDS_SCHEMA_VERSION;
   const Json& loads = ListAt(document, "loads", "the file");
   std::set<std::string> names;
   for (size_t i = 0; i < loads.size(); ++i) {

@@ -79,6 +79,7 @@ OrderedJson LoadJson(const LoadResult& load) {
                                   {"keysPressed", load.repeats[i].keysPressed},
                                   {"statistics", StatisticsJson(load.repeatStatistics[i])},
                                   {"frameMicrosecs", load.repeats[i].frameMicrosecs}});
+    repeats.back()["startSeconds"] = load.repeats[i].startSeconds;
   }
   return OrderedJson{{"name", load.name},
                      {"keys", load.keys},
@@ -92,14 +93,34 @@ OrderedJson LoadJson(const LoadResult& load) {
                      {"repeats", repeats}};
 }
 
-}  // namespace
+// The rounds and the drift they show; every figure here is derived, and a
+// reader computes it anew from the repeats.
+OrderedJson RoundsJson(const RunResults& results) {
+  const Drift& drift = results.drift;
+  OrderedJson rounds = OrderedJson::array();
+  for (const RoundFigures& round : drift.rounds) {
+    rounds.push_back(OrderedJson{{"seconds", round.seconds}, {"score", round.score}});
+  }
+  return OrderedJson{
+      {"order",
+       "each round measures every load of the list once, in the list's order; a load's repeats are its rounds"},
+      {"trend", "least-squares slope of the logarithm of the rounds' scores (a load: of its frame rates) against time"},
+      {"warning", "the change over the run exceeds the spread of the rounds' scores and the loads' trends agree"},
+      {"scores", rounds},
+      {"trendPercentPerMinute", drift.trendPercentPerMinute},
+      {"minutes", drift.minutes},
+      {"changePercent", drift.changePercent},
+      {"loadsAgree", drift.loadsAgree},
+      {"driftWarning", drift.warning}};
+}
 
-std::string ResultsJson(const RunResults& results) {
+OrderedJson RunDocument(const RunResults& results) {
   OrderedJson loads = OrderedJson::array();
   for (const LoadResult& load : results.loads) {
     loads.push_back(LoadJson(load));
+    loads.back()["trendPercentPerMinute"] = load.trendPercentPerMinute;
   }
-  const OrderedJson document = {
+  OrderedJson document = {
       {"format", RESULTS_FORMAT_NAME},
       {"schemaVersion", RESULTS_SCHEMA_VERSION},
       {"gridmark", {{"version", results.gridmarkVersion}, {"revision", results.sourceRevision}}},
@@ -123,5 +144,12 @@ std::string ResultsJson(const RunResults& results) {
         {"spreadPercent", results.score.spreadPercent},
         {"repeatsCounted", results.score.repeatsCounted}}},
       {"loads", loads}};
-  return document.dump(1, '\t') + "\n";
+  document["rounds"] = RoundsJson(results);
+  return document;
+}
+
+}  // namespace
+
+std::string ResultsJson(const RunResults& results) {
+  return RunDocument(results).dump(1, '\t') + "\n";
 }

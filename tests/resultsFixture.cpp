@@ -22,6 +22,7 @@ RunResults SmallRunResults() {
   results.complete = false;
   results.durationSeconds = 5;
   results.repeats = 2;
+  results.repeatsInRounds = true;
   results.warmUpSeconds = 2;
   results.warmUpFrames = 30;
   results.system = {"virtual", 1920, 1080, "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", "OpenGL ES 3.2 Mesa 22.3.6",
@@ -33,7 +34,7 @@ RunResults SmallRunResults() {
   cube.settings = StartSettings();
   cube.trianglesPerFrame = 1012;
   cube.verticesPerFrame = 2064;
-  cube.repeats = {{{16000, 17000, 16500.5, 33000}, true, ""}, {{16200, 16800}, false, ""}};
+  cube.repeats = {{{16000, 17000, 16500.5, 33000}, true, "", 2.5}, {{16200, 16800}, false, "", 4.75}};
 
   LoadResult fill = {};
   fill.name = "fill-fff";
@@ -43,7 +44,7 @@ RunResults SmallRunResults() {
   fill.settings.state.fbHeight = 320;
   fill.trianglesPerFrame = 1012;
   fill.verticesPerFrame = 2064;
-  fill.repeats = {{{5000, 5100, 4900}, true, "x"}};
+  fill.repeats = {{{5000, 5100, 4900}, true, "x", 3.25}};
 
   results.loads = {cube, fill};
   ComputeResultStatistics(&results);
