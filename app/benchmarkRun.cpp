@@ -17,12 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -338,38 +335,6 @@ RunResults RunHeader() {
   return results;
 }
 
-// ", .csv or .html": the files that go beside the JSON that --results names.
-std::string OtherResultsExtensions() {
-  std::string others;
-  const size_t count = std::size(resultsFormats);
-  for (size_t i = 1; i < count; ++i) {
-    others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
-  }
-  return others;
-}
-
-// The stem of the results files, checked before the run: a named one must
-// be free and its folder writable.
-bool ChooseResultsStem(const char* pResults) {
-  if (pResults == nullptr) {
-    bench.resultsStem = FreeResultsStem(DefaultResultsStem("results", time(nullptr)));
-  } else {
-    const std::string path = pResults;
-    bench.resultsStem = path.substr(0, path.size() - 5);
-    if (AnyResultsFileExists(bench.resultsStem)) {
-      fprintf(stderr, "gridmark: %s%s exists; results are never written over a file: name another\n", pResults,
-              OtherResultsExtensions().c_str());
-      return false;
-    }
-  }
-  const std::string folder = FolderOf(bench.resultsStem);
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    fprintf(stderr, "gridmark: the results cannot be written into %s: %s\n", folder.c_str(), strerror(errno));
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat) {
@@ -385,7 +350,7 @@ int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat
     fprintf(stderr, "gridmark: nothing was run\n");
     return 1;
   }
-  return ChooseResultsStem(benchmark.pResults) ? -1 : 1;
+  return ChooseResultsStem(benchmark.pResults, "results", &bench.resultsStem) ? -1 : 1;
 }
 
 int RunBenchmark() {

@@ -116,9 +116,10 @@ std::string RunName(const std::vector<std::string>& names, const std::vector<std
 }
 
 // Runs whose rounds drifted, and runs from before rounds, whose spread
-// leaves the drift out: either way the intervals say less than they seem to.
+// leaves the drift out: either way the intervals say less than they seem to,
+// unless the runs' rounds alternated.
 void PrintRoundNotes(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& names,
-                     const std::vector<std::string>& labels) {
+                     const std::vector<std::string>& labels, bool interleaved) {
   std::string drifted;
   std::string backToBack;
   for (size_t run = 0; run < runs.size(); ++run) {
@@ -131,7 +132,12 @@ void PrintRoundNotes(FILE* pStream, const std::vector<RunResults>& runs, const s
       backToBack += (backToBack.empty() ? "" : ", ") + RunName(names, labels, run);
     }
   }
-  if (!drifted.empty()) {
+  if (!drifted.empty() && interleaved) {
+    fprintf(pStream,
+            "Drift: the machine's speed moved while the rounds ran (%s); the rounds alternated, so it fell on both "
+            "sides alike, and the intervals hold its scatter.\n",
+            drifted.c_str());
+  } else if (!drifted.empty()) {
     fprintf(pStream,
             "Warning: the runs drifted; interleave them. Their scores moved while they ran (%s), and what moved "
             "between the runs is beyond any interval: gridmark --ab runs two set-ups in alternating rounds, so "
@@ -274,7 +280,7 @@ RatioEstimate CompareRounds(const std::vector<double>& firstRounds, const std::v
 }
 
 Comparison CompareRuns(const std::vector<RunResults>& runs) {
-  Comparison comparison = {{}, true, {}};
+  Comparison comparison = {{}, true, {}, false};
   std::map<std::string, bool> met;
   for (const RunResults& run : runs) {
     for (const LoadResult& load : run.loads) {
@@ -309,7 +315,7 @@ void PrintComparisonTable(FILE* pStream, const std::vector<RunResults>& runs, co
   if (anyDiffer) {
     fprintf(pStream, "* the runs drew something else under this name (keys, objects, model or framebuffer)\n");
   }
-  PrintRoundNotes(pStream, runs, names, labels);
+  PrintRoundNotes(pStream, runs, names, labels, comparison.interleaved);
   PrintMissingLoads(pStream, names, labels, comparison);
   PrintScores(pStream, runs, names, comparison);
   PrintVerdicts(pStream, names, comparison);
@@ -329,19 +335,28 @@ void PrintComparison(FILE* pStream, const std::vector<RunResults>& runs, const s
 }
 
 int CompareResultFiles(const std::vector<std::string>& paths) {
-  std::vector<RunResults> runs(paths.size());
+  std::vector<RunResults> runs;
+  std::vector<std::string> labels;
+  const std::vector<std::string> fileLabels = RunLabels(paths);
   bool allRead = true;
   for (size_t i = 0; i < paths.size(); ++i) {
+    std::vector<RunResults> fileRuns;
+    std::vector<std::string> sideNames;
     std::string problem;
-    if (!ReadResultsFile(paths[i], &runs[i], &problem)) {
+    if (!ReadRunsFile(paths[i], &fileRuns, &sideNames, &problem)) {
       fprintf(stderr, "gridmark: %s: %s\n", paths[i].c_str(), problem.c_str());
       allRead = false;
+      continue;
+    }
+    // An A/B file's sides are runs of their own.
+    for (size_t run = 0; run < fileRuns.size(); ++run) {
+      runs.push_back(std::move(fileRuns[run]));
+      labels.push_back(fileLabels[i] + (sideNames[run].empty() ? "" : " " + sideNames[run]));
     }
   }
   if (!allRead) {
     return 1;
   }
-  const std::vector<std::string> labels = RunLabels(paths);
   const Comparison comparison = CompareRuns(runs);
   PrintComparison(stdout, runs, labels, comparison);
   fflush(stdout);

@@ -55,6 +55,8 @@ struct Comparison {
   std::vector<ComparedLoad> loads;  // every load of every run, in the order first met
   bool sameLoads;                   // every run measured the same loads, so scores compare
   std::vector<RatioEstimate> scores;  // each run's score over the first's, when sameLoads
+  // The runs' rounds alternated (an A/B run): drift fell on both alike.
+  bool interleaved;
 };
 
 // The runs must outlive the comparison, which points into them.

@@ -610,7 +610,8 @@ std::string LoadTrendsTable(const RunResults& run) {
 
 // The chart where the rounds have times, the runs' drift, and for a single
 // run its loads' trends.
-std::string RoundsSection(const std::vector<const RunResults*>& runs, const std::vector<std::string>& labels) {
+std::string RoundsSection(const std::vector<const RunResults*>& runs, const std::vector<std::string>& labels,
+                          bool interleaved) {
   bool anyTimes = false;
   for (const RunResults* pRun : runs) {
     anyTimes = anyTimes || HasRoundTimes(*pRun);
@@ -622,8 +623,14 @@ std::string RoundsSection(const std::vector<const RunResults*>& runs, const std:
             "start of the run; dashed, the least-squares trend.</p>\n<div class=\"scroll\">" +
             RoundsChart(runs) + "</div>\n";
   }
+  bool anyDrifted = false;
   for (size_t run = 0; run < runs.size(); ++run) {
     html += DriftText(*runs[run], labels[run]);
+    anyDrifted = anyDrifted || runs[run]->drift.warning;
+  }
+  if (runs.size() > 1 && anyDrifted && !interleaved) {
+    html += "<p class=\"warning\">The runs drifted; interleave them: what moved between the runs is beyond any "
+            "interval. gridmark --ab runs two set-ups in alternating rounds, so that drift falls on both alike.</p>\n";
   }
   if (runs.size() == 1) {
     html += "<div class=\"scroll\">" + LoadTrendsTable(*runs[0]) + "</div>\n";
@@ -697,6 +704,24 @@ std::string RunSummary(const RunResults& run) {
   return html;
 }
 
+// A comparison page's body: the table, the charts, the rounds, the systems.
+std::string ComparisonBody(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
+                           const Comparison& comparison) {
+  std::vector<ChartRow> rows;
+  for (const ComparedLoad& load : comparison.loads) {
+    rows.push_back({load.name, load.pResults});
+  }
+  std::vector<const RunResults*> pRuns;
+  for (const RunResults& run : runs) {
+    pRuns.push_back(&run);
+  }
+  return "<h2>Frame rates</h2>\n<div class=\"scroll\">" + ComparisonTable(labels, comparison) +
+         "</div>\n<p>Ratios of the rounds' frame rates, with their 95 % interval (Welch's t on the logarithms of "
+         "the per-round frame rates). Ratios marked ~ are not significant: the interval holds 1.</p>\n" +
+         ChartSections(rows, labels) + RoundsSection(pRuns, labels, comparison.interleaved) + "<h2>System</h2>\n<div class=\"scroll\">" +
+         SystemTable(pRuns, labels) + "</div>\n";
+}
+
 }  // namespace
 
 const char* RunColour(size_t run) {
@@ -709,7 +734,7 @@ std::string RunReportHtml(const RunResults& results) {
     rows.push_back({load.name, {&load}});
   }
   const std::string body = RunSummary(results) + ChartSections(rows, {"this run"}) +
-                           RoundsSection({&results}, {"this run"}) +
+                           RoundsSection({&results}, {"this run"}, false) +
                            "<h2>Figures</h2>\n<div class=\"scroll\">" + FiguresTable(results) +
                            "</div>\n<h2>System</h2>\n" + SystemTable({&results}, {"this run"});
   return Page("gridmark results, " + results.startedAt, body);
@@ -717,19 +742,27 @@ std::string RunReportHtml(const RunResults& results) {
 
 std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
                                  const Comparison& comparison) {
-  std::vector<ChartRow> rows;
-  for (const ComparedLoad& load : comparison.loads) {
-    rows.push_back({load.name, load.pResults});
+  return Page("gridmark comparison", ComparisonBody(runs, labels, comparison));
+}
+
+std::string AbReportHtml(const AbResults& results, const std::vector<std::string>& labels,
+                         const Comparison& comparison) {
+  std::string intro = "<p>The sides' rounds ran in the order " + Escape(results.order) +
+                      ", each round of each side a child gridmark of its own, with gridmark's environment and the "
+                      "side's assignments:</p>\n<table class=\"system\">" +
+                      TableRow({"side", "environment"}, "th");
+  for (size_t side = 0; side < results.sides.size(); ++side) {
+    std::string assignments;
+    for (const std::string& assignment : results.environments[side]) {
+      assignments += (assignments.empty() ? "" : " ") + assignment;
+    }
+    intro += TableRow({results.names[side], assignments.empty() ? "(no change)" : assignments});
   }
-  std::vector<const RunResults*> pRuns;
-  for (const RunResults& run : runs) {
-    pRuns.push_back(&run);
+  intro += "</table>\n";
+  if (!results.complete) {
+    intro += "<p class=\"warning\">Incomplete: the A/B run was stopped, or a child failed; the figures are those "
+             "of the rounds that ran.</p>\n";
   }
-  const std::string body =
-      "<h2>Frame rates</h2>\n<div class=\"scroll\">" + ComparisonTable(labels, comparison) +
-      "</div>\n<p>Ratios of the rounds' frame rates, with their 95 % interval (Welch's t on the logarithms of the "
-      "per-round frame rates). Ratios marked ~ are not significant: the interval holds 1.</p>\n" +
-      ChartSections(rows, labels) + RoundsSection(pRuns, labels) + "<h2>System</h2>\n<div class=\"scroll\">" + SystemTable(pRuns, labels) +
-      "</div>\n";
-  return Page("gridmark comparison", body);
+  return Page("gridmark A/B comparison, " + results.startedAt,
+              intro + ComparisonBody(results.sides, labels, comparison));
 }

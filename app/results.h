@@ -177,6 +177,38 @@ bool ParseResults(const std::string& text, RunResults* pResults, std::string* pP
 bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem);
 
 // ---------------------------------------------------------------------------
+// A/B runs (app/abRun.cpp): two set-ups measured in alternating rounds, each
+// round of each side a child gridmark of its own. Their results file is of
+// its own format, from ROUNDS_SCHEMA_VERSION on, and holds each side as a
+// whole run's results.
+
+constexpr const char* AB_RESULTS_FORMAT_NAME = "gridmark-ab-results";
+
+struct AbResults {
+  std::string startedAt;  // UTC, ISO 8601
+  std::string order;      // the sides' names in the order their rounds ran: "ABBAAB"
+  bool complete;          // false when stopped, or when a child failed
+  // Per side, A first: its name, the assignments its environment differed by,
+  // and its rounds as one run, their start times on the A/B run's clock.
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> environments;
+  std::vector<RunResults> sides;
+};
+
+// The A/B results file (app/resultsJsonWrite.cpp), with the comparison of
+// its sides, B over A.
+std::string AbResultsJson(const AbResults& results);
+
+// Reads an A/B results file back (app/resultsJsonRead.cpp), each side
+// checked as a results file is.
+bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem);
+
+// Reads a results file or an A/B results file: its run, or its two sides
+// with their names ("A", "B"; empty for a plain run's file).
+bool ReadRunsFile(const std::string& path, std::vector<RunResults>* pRuns, std::vector<std::string>* pNames,
+                  std::string* pProblem);
+
+// ---------------------------------------------------------------------------
 // Files (app/resultsFiles.cpp)
 
 // A run's files: STEM.EXTENSION for each format, in the formats' order.
@@ -194,6 +226,12 @@ std::string DefaultResultsStem(const char* pKind, time_t time);
 // stem-3, ... of which none exists.
 std::string FreeResultsStem(const std::string& stem);
 
+// The stem of a run's files, chosen before the run: from --results'
+// PATH.json when given, which must be free, else a free default of the kind
+// ("results": gridmark-results-DATE-TIME); its folder must be writable.
+// False after saying what is wrong.
+bool ChooseResultsStem(const char* pResults, const char* pKind, std::string* pStem);
+
 // Writes a new file through a temporary file in the same folder renamed into
 // place, so that no reader ever sees half a file and an interrupted write
 // leaves none; never replaces a file that exists.
@@ -204,3 +242,12 @@ WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std
 // nothing measured is lost to a name taken meanwhile. Returns the stem
 // written, or an empty text after printing why nothing could be written.
 std::string WriteResultsFiles(const RunResults& results, const std::string& stem);
+
+// One of the files written side by side at a stem: STEM.EXTENSION.
+struct StemFile {
+  const char* pExtension;
+  std::string bytes;
+};
+
+// Writes the files at the stem as WriteResultsFiles writes a run's.
+std::string WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem);

@@ -1,5 +1,7 @@
 #include "app/resultsFormats.h"
 
+#include "app/compare.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -152,4 +154,60 @@ OrderedJson RunDocument(const RunResults& results) {
 
 std::string ResultsJson(const RunResults& results) {
   return RunDocument(results).dump(1, '\t') + "\n";
+}
+
+// ---------------------------------------------------------------------------
+// A/B runs
+
+namespace {
+
+// "NAME=VALUE" assignments as an object, in their order.
+OrderedJson EnvironmentJson(const std::vector<std::string>& assignments) {
+  OrderedJson environment = OrderedJson::object();
+  for (const std::string& assignment : assignments) {
+    const size_t equals = assignment.find('=');
+    environment[assignment.substr(0, equals)] = assignment.substr(equals + 1);
+  }
+  return environment;
+}
+
+// A ratio with its interval; significant is null when unknown.
+OrderedJson RatioJson(const RatioEstimate& estimate) {
+  const OrderedJson significant = estimate.significance == SIGNIFICANT       ? OrderedJson(true)
+                                  : estimate.significance == NOT_SIGNIFICANT ? OrderedJson(false)
+                                                                             : OrderedJson(nullptr);
+  return OrderedJson{
+      {"ratio", estimate.ratio}, {"low", estimate.low}, {"high", estimate.high}, {"significant", significant}};
+}
+
+}  // namespace
+
+std::string AbResultsJson(const AbResults& results) {
+  OrderedJson sides = OrderedJson::array();
+  for (size_t side = 0; side < results.sides.size(); ++side) {
+    sides.push_back(OrderedJson{{"name", results.names[side]},
+                                {"environment", EnvironmentJson(results.environments[side])},
+                                {"results", RunDocument(results.sides[side])}});
+  }
+  const Comparison comparison = CompareRuns(results.sides);
+  OrderedJson loads = OrderedJson::array();
+  for (const ComparedLoad& load : comparison.loads) {
+    OrderedJson ratio = RatioJson(load.ratios.back());
+    loads.push_back(OrderedJson{{"name", load.name}});
+    loads.back().update(ratio);
+  }
+  const OrderedJson document = {
+      {"format", AB_RESULTS_FORMAT_NAME},
+      {"schemaVersion", RESULTS_SCHEMA_VERSION},
+      {"startedAt", results.startedAt},
+      {"complete", results.complete},
+      {"order", results.order},
+      {"method",
+       {{"rounds", "the sides' rounds alternate A B B A A B ...; each is a child gridmark measuring every load once"},
+        {"environment", "each side's child runs with gridmark's environment and these assignments"},
+        {"comparison", "B over A: ratio of the geometric means of the per-round frame rates, with the 95 % "
+                       "interval of Welch's t on their logarithms"}}},
+      {"sides", sides},
+      {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
+  return document.dump(1, '\t') + "\n";
 }

@@ -8,3 +8,7 @@
 // second with one during which X was pressed; a system without a board model
 // or Mesa version.
 RunResults SmallRunResults();
+
+// An A/B run of two sides like the run above, B's frames 10 % longer, and
+// the environments each side differed by.
+AbResults SmallAbResults();

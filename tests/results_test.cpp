@@ -553,6 +553,58 @@ TEST(Drift, AFileFromBeforeRoundsHasNoTrendAndIsNamedInComparisons) {
   EXPECT_NE(RunReportHtml(old).find("repeats back to back"), std::string::npos);
 }
 
+// An A/B run's file holds both sides whole, their environments and the
+// comparison of B over A; it reads back, and refuses what is not one.
+TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
+  const AbResults written = SmallAbResults();
+  const Json document = Json::parse(AbResultsJson(written));
+  EXPECT_EQ(document["format"], "gridmark-ab-results");
+  EXPECT_EQ(document["order"], "ABBA");
+  EXPECT_EQ(document["sides"][1]["environment"]["LP_NUM_THREADS"], "2");
+  EXPECT_EQ(document["sides"][0]["results"]["format"], "gridmark-results");
+  // B's frames took 10 % longer: B over A is 1 / 1.1 for every load.
+  EXPECT_NEAR(document["comparison"]["loads"][0]["ratio"].get<double>(), 1 / 1.1, 1e-9);
+  EXPECT_NEAR(document["comparison"]["score"]["ratio"].get<double>(), 1 / 1.1, 1e-9);
+  EXPECT_TRUE(document["comparison"]["loads"][1]["significant"].is_null()) << "one round: no interval";
+
+  AbResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseAbResults(AbResultsJson(written), &read, &problem)) << problem;
+  EXPECT_EQ(read.names, written.names);
+  EXPECT_EQ(read.environments, written.environments);
+  ASSERT_EQ(read.sides.size(), 2u);
+  EXPECT_DOUBLE_EQ(read.sides[1].loads[0].statistics.meanFps, written.sides[1].loads[0].statistics.meanFps);
+
+  // --compare takes it as two runs, named by their sides.
+  const std::string path = folder + "/ab.json";
+  ASSERT_EQ(WriteNewFile(path, AbResultsJson(written), &problem), WRITTEN) << problem;
+  std::vector<RunResults> runs;
+  std::vector<std::string> names;
+  ASSERT_TRUE(ReadRunsFile(path, &runs, &names, &problem)) << problem;
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_TRUE(ReadRunsFile(GRIDMARK_SOURCE_DIR "/tests/results-v1.json", &runs, &names, &problem)) << problem;
+  EXPECT_EQ(runs.size(), 1u);
+
+  const Damage abDamages[] = {
+      {"three sides", [](Json* p) { (*p)["sides"].push_back((*p)["sides"][0]); }, "the file.sides holds 3 sides, not 2"},
+      {"a value not a text", [](Json* p) { (*p)["sides"][0]["environment"]["GALLIUM_DRIVER"] = 1; },
+       "sides[0].environment.GALLIUM_DRIVER is not a text"},
+      {"a side damaged", [](Json* p) { (*p)["sides"][1]["results"]["loads"][0]["repeats"][0].erase("startSeconds"); },
+       "sides[1].results: loads[0].repeats[0].startSeconds is missing"},
+      {"from before A/B runs", [](Json* p) { (*p)["schemaVersion"] = 1; },
+       "it has A/B results schema version 1; this gridmark reads versions 2 to 2"},
+      {"a run's file", [](Json* p) { (*p)["format"] = "gridmark-results"; }, "it is not a gridmark A/B results file"},
+  };
+  for (const Damage& damage : abDamages) {
+    SCOPED_TRACE(damage.pName);
+    Json damaged = document;
+    damage.pApply(&damaged);
+    EXPECT_FALSE(ParseAbResults(damaged.dump(), &read, &problem));
+    EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
+  }
+}
+
 TEST(Report, IsOnePageWithNothingFetchedAndEveryChart) {
   RunResults results = SmallRunResults();
   results.system.glRenderer = "<b>renderer</b> & co";
