@@ -25,14 +25,6 @@ const LoadResult* FindLoad(const RunResults& run, const std::string& name) {
   return nullptr;
 }
 
-std::vector<double> RoundFps(const LoadResult& load) {
-  std::vector<double> rates;
-  for (const FrameStatistics& repeat : load.repeatStatistics) {
-    rates.push_back(repeat.meanFps);
-  }
-  return rates;
-}
-
 std::vector<double> RoundScores(const RunResults& run) {
   std::vector<double> scores;
   for (const RoundFigures& round : run.drift.rounds) {
@@ -56,7 +48,7 @@ ComparedLoad CompareLoad(const std::vector<RunResults>& runs, const std::string&
   }
   for (const LoadResult* pLoad : compared.pResults) {
     const bool compares = pLoad != pFirst && pLoad != nullptr && pFirst != nullptr;
-    compared.ratios.push_back(compares ? CompareRounds(RoundFps(*pFirst), RoundFps(*pLoad))
+    compared.ratios.push_back(compares ? CompareRounds(RepeatFps(*pFirst), RepeatFps(*pLoad))
                                        : RatioEstimate{NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, NOT_COMPARED});
   }
   return compared;

@@ -135,6 +135,9 @@ struct RunResults {
 // Fills in the derived figures from the frame times.
 void ComputeResultStatistics(RunResults* pResults);
 
+// The load's frame rate in each repeat (each round), once its figures are in.
+std::vector<double> RepeatFps(const LoadResult& load);
+
 // Rows of cells, the first row the header, printed with each column as wide
 // as its widest cell: the first column left-aligned, the others right-aligned.
 void PrintAlignedTable(FILE* pStream, const std::vector<std::vector<std::string>>& rows);

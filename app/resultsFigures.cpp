@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 std::vector<double> RepeatFps(const LoadResult& load) {
   std::vector<double> rates;
   for (const FrameStatistics& repeat : load.repeatStatistics) {
@@ -12,6 +10,8 @@ std::vector<double> RepeatFps(const LoadResult& load) {
   }
   return rates;
 }
+
+namespace {
 
 std::vector<double> AllFrameMicrosecs(const LoadResult& load) {
   std::vector<double> times;
