@@ -254,8 +254,9 @@ const char* ConflictOf(const Options& options) {
     return pConflict;
   }
   if (!benchmark.run && !benchmark.ab) {
-    const bool benchmarkOnly = benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
-    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark" : nullptr;
+    const bool benchmarkOnly =
+        benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
+    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark or --ab" : nullptr;
   }
   if (options.objectCountGiven) {
     return "--objects does not apply to --benchmark or --ab: a load list gives each load's objects=N";

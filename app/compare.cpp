@@ -158,8 +158,8 @@ void PrintVerdicts(FILE* pStream, const std::vector<std::string>& names, const C
       same += estimate.significance == NOT_SIGNIFICANT;
       unknown += estimate.significance == INTERVAL_UNKNOWN;
     }
-    fprintf(pStream, "%s against %s: faster in %d loads, slower in %d, no significant difference in %d", names[run].c_str(),
-            names[0].c_str(), faster, slower, same);
+    fprintf(pStream, "%s against %s: faster in %d loads, slower in %d, no significant difference in %d",
+            names[run].c_str(), names[0].c_str(), faster, slower, same);
     fprintf(pStream, unknown > 0 ? ", no interval (one round) in %d\n" : "\n", unknown);
   }
 }
@@ -262,7 +262,8 @@ RatioEstimate CompareRounds(const std::vector<double>& firstRounds, const std::v
     logs.push_back(std::log(value));
     sum += logs.back();
   }
-  const double ratio = std::exp(sum / static_cast<double>(logs.size()) - firstSum / static_cast<double>(firstLogs.size()));
+  const double ratio =
+      std::exp(sum / static_cast<double>(logs.size()) - firstSum / static_cast<double>(firstLogs.size()));
   const Interval interval = WelchInterval(firstLogs, logs, COMPARISON_CONFIDENCE);
   if (!interval.known) {
     return {ratio, NOT_A_NUMBER, NOT_A_NUMBER, INTERVAL_UNKNOWN};

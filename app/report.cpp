@@ -443,7 +443,8 @@ std::string ComparisonTable(const std::vector<std::string>& labels, const Compar
                                              FormatPercent(pLoad->spreadPercent));
       if (run > 0) {
         char ratio[64];
-        snprintf(ratio, sizeof(ratio), "%.3f%s", load.ratios[run].ratio, SignificanceNote(load.ratios[run].significance));
+        snprintf(ratio, sizeof(ratio), "%.3f%s", load.ratios[run].ratio,
+                 SignificanceNote(load.ratios[run].significance));
         cells.push_back(std::isfinite(load.ratios[run].ratio) ? ratio : "-");
         cells.push_back(IntervalText(load.ratios[run]));
       }
@@ -718,8 +719,8 @@ std::string ComparisonBody(const std::vector<RunResults>& runs, const std::vecto
   return "<h2>Frame rates</h2>\n<div class=\"scroll\">" + ComparisonTable(labels, comparison) +
          "</div>\n<p>Ratios of the rounds' frame rates, with their 95 % interval (Welch's t on the logarithms of "
          "the per-round frame rates). Ratios marked ~ are not significant: the interval holds 1.</p>\n" +
-         ChartSections(rows, labels) + RoundsSection(pRuns, labels, comparison.interleaved) + "<h2>System</h2>\n<div class=\"scroll\">" +
-         SystemTable(pRuns, labels) + "</div>\n";
+         ChartSections(rows, labels) + RoundsSection(pRuns, labels, comparison.interleaved) +
+         "<h2>System</h2>\n<div class=\"scroll\">" + SystemTable(pRuns, labels) + "</div>\n";
 }
 
 }  // namespace

@@ -587,7 +587,8 @@ TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
   EXPECT_EQ(runs.size(), 1u);
 
   const Damage abDamages[] = {
-      {"three sides", [](Json* p) { (*p)["sides"].push_back((*p)["sides"][0]); }, "the file.sides holds 3 sides, not 2"},
+      {"three sides", [](Json* p) { (*p)["sides"].push_back((*p)["sides"][0]); },
+       "the file.sides holds 3 sides, not 2"},
       {"a value not a text", [](Json* p) { (*p)["sides"][0]["environment"]["GALLIUM_DRIVER"] = 1; },
        "sides[0].environment.GALLIUM_DRIVER is not a text"},
       {"a side damaged", [](Json* p) { (*p)["sides"][1]["results"]["loads"][0]["repeats"][0].erase("startSeconds"); },
