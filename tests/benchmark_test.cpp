@@ -481,15 +481,17 @@ TEST_F(AbRun, IdenticalSidesShowNoDifference) {
   EXPECT_TRUE(Contains(again.out, "4: " + file + " B (")) << again.out;
 }
 
+// Three rounds a side: with two, Welch's t has one or two degrees of freedom,
+// and on a busy machine even a tenfold difference can stay inside its interval.
 TEST_F(AbRun, SoftpipeIsSlowerThanLlvmpipeAndSaysSo) {
-  const ProgramResult result = RunAb("GALLIUM_DRIVER=llvmpipe", "GALLIUM_DRIVER=softpipe", "drivers.json", 2);
+  const ProgramResult result = RunAb("GALLIUM_DRIVER=llvmpipe", "GALLIUM_DRIVER=softpipe", "drivers.json", 3);
   ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-  EXPECT_TRUE(Contains(result.out, "A (GALLIUM_DRIVER=llvmpipe): 2 rounds, llvmpipe")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "B (GALLIUM_DRIVER=softpipe): 2 rounds, softpipe")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "A (GALLIUM_DRIVER=llvmpipe): 3 rounds, llvmpipe")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "B (GALLIUM_DRIVER=softpipe): 3 rounds, softpipe")) << result.out;
   EXPECT_TRUE(Contains(result.out, "B against A: faster in 0 loads, slower in 1, no significant difference in 0"))
       << result.out;
   const Json ab = ReadJson("drivers.json");
-  EXPECT_EQ(ab["order"], "ABBA");
+  EXPECT_EQ(ab["order"], "ABBAAB");
   const Json& few = ab["comparison"]["loads"][0];
   EXPECT_TRUE(few["significant"].get<bool>());
   EXPECT_LT(few["high"].get<double>(), 1);
