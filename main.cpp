@@ -1,6 +1,7 @@
 // gridmark: draws a grid of spinning, lit, textured copies of one model, one
 // draw call per copy, and shows what the GPU managed per second.
 
+#include "app/abRun.h"
 #include "app/benchmarkRun.h"
 #include "app/commandLine.h"
 #include "app/compare.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
   }
   if (!ChooseDataFolder(options.pDataFolder)) {
     return 1;
+  }
+  if (benchmark.ab) {
+    return RunAbComparison(options);
   }
   const bool scripted = benchmark.run || benchmark.analyse;
   if (scripted) {

@@ -21,12 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,11 +62,14 @@ struct BenchmarkState {
   timespec lastPresent;         // when the last pass's frame was presented
   uint32_t lastFrameMicrosecs;  // its frame time, which the next pass spins by and shows
   uint8_t drawnShader;          // the shader of the last frame drawn
-  double recentFps;             // of the last warm-up or repeat: sizes the frame-time buffer
+  double recentFps;             // of the load's last warm-up or repeat: sizes the frame-time buffer
   bool stopped;                 // ESC, Ctrl-D or a signal
   bool capacityWarned;
 
-  // Where the run is, for the progress line.
+  timespec runStart;  // repeats say when they started from here
+
+  // Where the run is, for the progress line. In rounds, the round is also the
+  // repeat of each load measured in it.
   const Load* pMeasured;  // the load, or one of its variations
   size_t loadIndex;
   uint32_t repeatIndex;
@@ -87,21 +87,35 @@ std::string IsoTimeUtc(time_t time) {
   return text;
 }
 
+double RepeatFps(const RepeatResult& repeat) {
+  double microsecs = 0;
+  for (double frame : repeat.frameMicrosecs) {
+    microsecs += frame;
+  }
+  return static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs;
+}
+
 // ---------------------------------------------------------------------------
 // Progress: a line rewritten in place on a terminal, else a line per repeat.
 
-// An analysed load is measured some nine times: itself and its variations.
-double MeasurementsPerLoad() {
-  return bench.analyse ? 9.0 : 1.0;
-}
+// An analysed load is measured some nine times, back to back: itself and its
+// variations.
+constexpr double ANALYSED_MEASUREMENTS = 9.0;
 
+// In rounds, counts a warm-up for each load's first round, where all of them
+// warm up.
 double SecondsLeft(double elapsedInRepeat) {
-  const size_t loadsAfter = bench.loads.size() - bench.loadIndex - 1;
-  const double repeatsLeft = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
+  const double loadsAfter = static_cast<double>(bench.loads.size() - bench.loadIndex - 1);
+  const double roundsAfter = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
   const double current = bench.phase == MEASURING ? std::max(0.0, bench.durationSeconds - elapsedInRepeat)
                                                   : bench.durationSeconds;
-  return current + repeatsLeft * bench.durationSeconds +
-         static_cast<double>(loadsAfter) * MeasurementsPerLoad() * (bench.repeats * bench.durationSeconds + bench.warmUpSeconds);
+  if (bench.analyse) {
+    return current + roundsAfter * bench.durationSeconds +
+           loadsAfter * ANALYSED_MEASUREMENTS * (bench.repeats * bench.durationSeconds + bench.warmUpSeconds);
+  }
+  const double warmUpsAfter = bench.repeatIndex == 0 ? loadsAfter : 0;
+  return current + (loadsAfter + roundsAfter * static_cast<double>(bench.loads.size())) * bench.durationSeconds +
+         warmUpsAfter * bench.warmUpSeconds;
 }
 
 void ShowProgress(float fps, size_t framesMeasured) {
@@ -127,13 +141,9 @@ void ReportRepeat(const RepeatResult& repeat) {
   if (bench.progressOnTerminal || repeat.frameMicrosecs.empty()) {
     return;
   }
-  double microsecs = 0;
-  for (double frame : repeat.frameMicrosecs) {
-    microsecs += frame;
-  }
   fprintf(stderr, "gridmark: load %zu of %zu: %s, repeat %u of %u: %zu frames, %.2f FPS\n", bench.loadIndex + 1,
           bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
-          repeat.frameMicrosecs.size(), static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs);
+          repeat.frameMicrosecs.size(), RepeatFps(repeat));
 }
 
 // ---------------------------------------------------------------------------
@@ -277,40 +287,85 @@ bool SetUpLoad(const Load& load) {
   return rebuilt || rs.shaderType != bench.drawnShader;
 }
 
-LoadResult MeasureLoad(const Load& load) {
+// The load's repeat: set up, warmed up where needed, measured. Its first
+// repeat warms it up in any case; later ones where its set-up asks for it,
+// else its frame-time buffer is sized by its own last repeat, not by the load
+// before it. A stress run's loops follow one another as they are.
+void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) {
   bench.pMeasured = &load;
+  const bool firstRepeat = bench.repeatIndex == 0;
+  const bool setUp = firstRepeat || StressLoops() == 0;
+  const bool warmUpNeeded = setUp && SetUpLoad(load);
+  if (firstRepeat) {
+    pResult->settings = TakeLoadSettings(rs);
+  }
+  RepeatResult repeat = {};
+  repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
+  if (setUp) {
+    WarmUp(firstRepeat || warmUpNeeded, &repeat);
+  }
+  if (!firstRepeat && !warmUpNeeded && !pResult->repeats.empty()) {
+    bench.recentFps = RepeatFps(pResult->repeats.back());
+  }
+  if (!bench.stopped) {
+    Measure(&repeat, pTotals);
+    repeat.startSeconds = SecondsBetween(bench.runStart, bench.phaseStart);
+  }
+  ReportRepeat(repeat);
+  if (!repeat.frameMicrosecs.empty()) {
+    AddRepeatSpan(&pResult->conditions, bench.phaseStart, bench.lastPresent);
+    pResult->repeats.push_back(std::move(repeat));
+  }
+}
+
+void AverageFrameFigures(const FrameTotals& totals, LoadResult* pResult) {
+  if (totals.frames > 0) {
+    pResult->trianglesPerFrame = totals.triangles / static_cast<double>(totals.frames);
+    pResult->verticesPerFrame = totals.vertices / static_cast<double>(totals.frames);
+  }
+}
+
+// A load's repeats back to back, as --analyse measures a load and its
+// variations.
+LoadResult MeasureLoad(const Load& load) {
   LoadResult result = {};
   result.name = load.name;
   result.keys = load.keys;
   FrameTotals totals = {0, 0, 0};
   BeginLoadConditions(&result.conditions);
   for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
-    // A stress run's loops follow one another as they are.
-    const bool setUp = bench.repeatIndex == 0 || StressLoops() == 0;
-    const bool warmUpNeeded = setUp && SetUpLoad(load);
-    if (bench.repeatIndex == 0) {
-      result.settings = TakeLoadSettings(rs);
-    }
-    RepeatResult repeat = {{}, false, "", {{}, {}, {}, NAN}};
-    repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
-    if (setUp) {
-      WarmUp(bench.repeatIndex == 0 || warmUpNeeded, &repeat);
-    }
-    if (!bench.stopped) {
-      Measure(&repeat, &totals);
-    }
-    ReportRepeat(repeat);
-    if (!repeat.frameMicrosecs.empty()) {
-      AddRepeatSpan(&result.conditions, bench.phaseStart, bench.lastPresent);
-      result.repeats.push_back(std::move(repeat));
-    }
+    MeasureRepeat(load, &result, &totals);
   }
   EndLoadConditions(&result.conditions);
-  if (totals.frames > 0) {
-    result.trianglesPerFrame = totals.triangles / static_cast<double>(totals.frames);
-    result.verticesPerFrame = totals.vertices / static_cast<double>(totals.frames);
-  }
+  AverageFrameFigures(totals, &result);
   return result;
+}
+
+// Each round measures every load once, in the list's order, so that a
+// load's repeats spread over the whole run and their spread holds whatever
+// the machine did meanwhile. A load's conditions are those of its repeats.
+std::vector<LoadResult> MeasureRounds() {
+  std::vector<LoadResult> loads(bench.loads.size());
+  std::vector<FrameTotals> totals(bench.loads.size(), {0, 0, 0});
+  for (size_t i = 0; i < loads.size(); ++i) {
+    loads[i].name = bench.loads[i].name;
+    loads[i].keys = bench.loads[i].keys;
+  }
+  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+      MeasureRepeat(bench.loads[bench.loadIndex], &loads[bench.loadIndex], &totals[bench.loadIndex]);
+    }
+  }
+  std::vector<LoadResult> measured;
+  for (size_t i = 0; i < loads.size(); ++i) {
+    AverageFrameFigures(totals[i], &loads[i]);
+    if (!loads[i].repeats.empty()) {
+      const std::vector<TimeSpan>& spans = loads[i].conditions.repeatSpans;
+      loads[i].conditions.span = {spans.front().startSeconds, spans.back().endSeconds};
+      measured.push_back(std::move(loads[i]));
+    }
+  }
+  return measured;
 }
 
 // --analyse: the load's variations, measured after it as loads of their own,
@@ -348,42 +403,11 @@ RunResults RunHeader() {
   results.repeats = bench.repeats;
   results.warmUpSeconds = bench.warmUpSeconds;
   results.warmUpFrames = bench.warmUpFrames;
+  results.repeatsInRounds = !bench.analyse;
   results.system = DescribeSystem();
   results.stress.loops = StressLoops();
   results.gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
   return results;
-}
-
-// ", .csv or .html": the files that go beside the JSON that --results names.
-std::string OtherResultsExtensions() {
-  std::string others;
-  const size_t count = std::size(resultsFormats);
-  for (size_t i = 1; i < count; ++i) {
-    others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
-  }
-  return others;
-}
-
-// The stem of the results files, checked before the run: a named one must
-// be free and its folder writable.
-bool ChooseResultsStem(const char* pResults) {
-  if (pResults == nullptr) {
-    bench.resultsStem = FreeResultsStem(DefaultResultsStem(bench.analyse ? "analysis" : "results", time(nullptr)));
-  } else {
-    const std::string path = pResults;
-    bench.resultsStem = path.substr(0, path.size() - 5);
-    if (AnyResultsFileExists(bench.resultsStem)) {
-      fprintf(stderr, "gridmark: %s%s exists; results are never written over a file: name another\n", pResults,
-              OtherResultsExtensions().c_str());
-      return false;
-    }
-  }
-  const std::string folder = FolderOf(bench.resultsStem);
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    fprintf(stderr, "gridmark: the results cannot be written into %s: %s\n", folder.c_str(), strerror(errno));
-    return false;
-  }
-  return true;
 }
 
 // The load of --analyse alone: the start settings, --objects=N, then
@@ -405,7 +429,6 @@ bool CommandLineLoad(const Options& options, std::vector<Load>* pLoads) {
   }
   return true;
 }
-
 }  // namespace
 
 int PrepareBenchmark(const Options& options) {
@@ -436,7 +459,7 @@ int PrepareBenchmark(const Options& options) {
     fprintf(stderr, "gridmark: nothing was run\n");
     return 1;
   }
-  return ChooseResultsStem(benchmark.pResults) ? -1 : 1;
+  return ChooseResultsStem(benchmark.pResults, bench.analyse ? "analysis" : "results", &bench.resultsStem) ? -1 : 1;
 }
 
 int RunBenchmark() {
@@ -445,16 +468,21 @@ int RunBenchmark() {
   StartConditions(true);
   RunResults results = RunHeader();
   bench.lastPresent = MonotonicNow();
-  for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
-    LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
-    if (load.repeats.empty()) {
-      continue;
+  bench.runStart = bench.lastPresent;
+  if (bench.analyse) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+      LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
+      if (load.repeats.empty()) {
+        continue;
+      }
+      if (bench.stopped) {
+        results.loads.push_back(std::move(load));
+      } else {
+        AnalyseMeasuredLoad(bench.loads[bench.loadIndex], std::move(load), &results);
+      }
     }
-    if (bench.analyse && !bench.stopped) {
-      AnalyseMeasuredLoad(bench.loads[bench.loadIndex], std::move(load), &results);
-    } else {
-      results.loads.push_back(std::move(load));
-    }
+  } else {
+    results.loads = MeasureRounds();
   }
   StatusLineEnd();
   results.conditions = EndConditions();

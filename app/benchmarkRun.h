@@ -1,20 +1,23 @@
 #pragma once
 
-// Scripted benchmark runs. Each load of a list is set up from the start
-// settings as a user would set it up (its object count, then its keys), warmed
-// up, then measured for a time or a number of frames, repeat after repeat.
-// The passes are the frame loop's own, overlay included, so the GPU does the
-// work it does in interactive use; keys typed meanwhile still act, and ESC,
-// Ctrl-D or a signal stop the run with what was measured so far.
+// Scripted benchmark runs. A run measures in rounds: each round sets up every
+// load of the list in its order, from the start settings as a user would set
+// it up (its object count, then its keys), warms it up, then measures it for
+// a time or a number of frames. A load's repeats are its rounds, so they
+// spread over the whole run. The passes are the frame loop's own, overlay
+// included, so the GPU does the work it does in interactive use; keys typed
+// meanwhile still act, and ESC, Ctrl-D or a signal stop the run with what was
+// measured so far.
 //
-// Between repeats the load is set up again from the start settings. Where
-// that rebuilds the display (F, P) or changes the shader, the warm-up is
-// waited for again: at least WARM_UP_SECONDS and WARM_UP_FRAMES after the
-// last rebuild or shader change.
+// Every load warms up in the first round. In later rounds, where its set-up
+// rebuilds the display (F, P) or changes the shader, the warm-up is waited
+// for again: at least WARM_UP_SECONDS and WARM_UP_FRAMES after the last
+// rebuild or shader change.
 //
-// With --analyse, each load is followed by its variations (app/loadAnalysis.h),
-// measured as loads of their own, briefly; the results add what bounds each
-// load.
+// With --analyse, each load's repeats run back to back and are followed by
+// its variations (app/loadAnalysis.h), measured as loads of their own,
+// briefly: the fit compares frame times measured close together. The results
+// add what bounds each load.
 
 #include "app/commandLine.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/keys.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -72,7 +73,7 @@ void PrintUsage(FILE* pStream) {
         "                    rates and frame times, and write the results files\n"
         "  --duration=S      measure each load for S seconds a repeat (default 5)\n"
         "  --frames=N        with --benchmark: measure N frames a repeat instead\n"
-        "  --repeat=N        measure each load N times (default 3)\n"
+        "  --repeat=N        measure in N rounds, each load once a round (default 3)\n"
         "  --results=PATH    the results' JSON file, ending in .json (default\n"
         "                    gridmark-results-DATE-TIME.json); the CSV and the HTML\n"
         "                    report go beside it. An existing file is never replaced.\n"
@@ -81,8 +82,9 @@ void PrintUsage(FILE* pStream) {
         "                    PASS when the slowest loop runs at 97 % of the fastest\n"
         "  --stress-load=NAME  the load of --stress instead of the list's first\n"
         "  --compare A.json B.json ...  compare runs: per load the frame rate over\n"
-        "                    the first run's, marked ~ when within the runs' spread;\n"
-        "                    writes a comparison page\n"
+        "                    the first run's with its 95% interval from the runs'\n"
+        "                    rounds, marked ~ when not significant; writes a\n"
+        "                    comparison page\n"
         "\n"
         "What bounds a load:\n"
         "  --analyse         with --benchmark: for every load of the list; alone: for\n"
@@ -92,6 +94,17 @@ void PrintUsage(FILE* pStream) {
         "                    frame time = fixed + per draw + per triangle + per pixel\n"
         "                    and says what bounds it; writes the results files\n"
         "  --keys=K          with --analyse alone: the keys pressed at the start\n"
+        "\n"
+        "A/B runs:\n"
+        "  --ab --a 'NAME=VALUE ...' --b 'NAME=VALUE ...'  run the list (the\n"
+        "                    standard one, or --benchmark=FILE) in rounds that\n"
+        "                    alternate two child gridmarks, A B B A A B ..., whose\n"
+        "                    environments differ by these assignments (words, no\n"
+        "                    shell; '' for none); print per load B/A with its 95%\n"
+        "                    interval, write both sides into one results file\n"
+        "                    (--results=PATH.json) and a comparison page beside it.\n"
+        "                    --duration, --frames, --repeat (rounds per side) and\n"
+        "                    the display options apply to both\n"
         "\n",
         pStream);
   fputs(KeyUsage().c_str(), pStream);
@@ -196,6 +209,14 @@ bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
   if (const char* pValue = OptionValue(pArgument, "--stress-load")) {
     return ParseName(pValue, &pBenchmark->pStressLoad);
   }
+  if (const char* pValue = OptionValue(pArgument, "--a")) {
+    pBenchmark->pAbEnvironments[SIDE_A] = pValue;
+    return true;
+  }
+  if (const char* pValue = OptionValue(pArgument, "--b")) {
+    pBenchmark->pAbEnvironments[SIDE_B] = pValue;
+    return true;
+  }
   return false;
 }
 
@@ -235,13 +256,36 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
   return ParseBenchmarkOption(pArgument, &pOptions->benchmark);
 }
 
+// The assignments of --a and --b, checked.
+const char* AbConflictOf(const BenchmarkOptions& benchmark) {
+  const bool anySide = benchmark.pAbEnvironments[SIDE_A] != nullptr || benchmark.pAbEnvironments[SIDE_B] != nullptr;
+  if (!benchmark.ab) {
+    return anySide ? "--a and --b belong to --ab" : nullptr;
+  }
+  if (benchmark.pAbEnvironments[SIDE_A] == nullptr || benchmark.pAbEnvironments[SIDE_B] == nullptr) {
+    return "--ab needs --a 'NAME=VALUE ...' and --b 'NAME=VALUE ...', the two sides' environments ('' for none)";
+  }
+  static std::string problem;
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
+    std::vector<std::string> assignments;
+    if (!ParseAssignments(benchmark.pAbEnvironments[side], &assignments, &problem)) {
+      problem = std::string(side == SIDE_A ? "--a: " : "--b: ") + problem;
+      return problem.c_str();
+    }
+  }
+  return nullptr;
+}
+
 // Options that make no sense together: the message, or null.
 const char* ConflictOf(const Options& options) {
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
-    return benchmark.run || benchmark.analyse
-               ? "--compare reads the results of earlier runs; it does not run with --benchmark or --analyse"
+    return benchmark.run || benchmark.analyse || benchmark.ab
+               ? "--compare reads the results of earlier runs; it does not run with --benchmark, --analyse or --ab"
                : nullptr;
+  }
+  if (const char* pConflict = AbConflictOf(benchmark)) {
+    return pConflict;
   }
   if (options.pKeys != nullptr && (benchmark.run || !benchmark.analyse)) {
     return "--keys belongs to --analyse without --benchmark: a load list gives each load's keys=K";
@@ -255,11 +299,15 @@ const char* ConflictOf(const Options& options) {
   if (benchmark.stress && benchmark.analyse) {
     return "--stress and --analyse do not go together: a stability run measures one load as it stands";
   }
-  if (!benchmark.run && !benchmark.analyse) {
-    const bool benchmarkOnly = benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
-    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark and --analyse" : nullptr;
+  if (benchmark.ab && (benchmark.analyse || benchmark.stress)) {
+    return "--ab does not go with --analyse or --stress: it compares two sides over every load of the list";
   }
-  if (!benchmark.run) {
+  if (!benchmark.run && !benchmark.analyse && !benchmark.ab) {
+    const bool benchmarkOnly =
+        benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
+    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark, --analyse or --ab" : nullptr;
+  }
+  if (!benchmark.run && !benchmark.ab) {
     return options.benchmarkFrames != 0 && benchmark.durationSeconds != 0 ? "give --duration or --frames, not both"
                                                                             : nullptr;
   }
@@ -270,10 +318,10 @@ const char* ConflictOf(const Options& options) {
     return "give --stress=LOOPS or --repeat, not both: a stress run's loops are its repeats";
   }
   if (options.objectCountGiven) {
-    return "--objects does not apply to --benchmark: a load list gives each load's objects=N";
+    return "--objects does not apply to --benchmark or --ab: a load list gives each load's objects=N";
   }
   if (options.printOverlay) {
-    return "--print-overlay does not apply to --benchmark: printing every frame would be measured too";
+    return "--print-overlay does not apply to --benchmark or --ab: printing every frame would be measured too";
   }
   if (options.benchmarkFrames != 0 && benchmark.durationSeconds != 0) {
     return "give --duration or --frames, not both";
@@ -281,7 +329,45 @@ const char* ConflictOf(const Options& options) {
   return nullptr;
 }
 
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool IsNameCharacter(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+
 }  // namespace
+
+bool ParseAssignments(const char* pText, std::vector<std::string>* pAssignments, std::string* pProblem) {
+  pAssignments->clear();
+  const std::string text = pText;
+  const char* const pBlanks = " \t\n";
+  for (size_t start = text.find_first_not_of(pBlanks); start != std::string::npos;
+       start = text.find_first_not_of(pBlanks, start)) {
+    const size_t end = std::min(text.find_first_of(pBlanks, start), text.size());
+    const std::string word = text.substr(start, end - start);
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    bool valid = equals != std::string::npos && equals > 0 && IsNameStart(name[0]);
+    for (char c : name) {
+      valid = valid && IsNameCharacter(c);
+    }
+    if (!valid) {
+      *pProblem = "'" + word + "' is no NAME=VALUE assignment (NAME: a letter or _, then letters, digits or _)";
+      return false;
+    }
+    for (const std::string& earlier : *pAssignments) {
+      if (earlier.compare(0, equals + 1, name + "=") == 0) {
+        *pProblem = name + " is given twice";
+        return false;
+      }
+    }
+    pAssignments->push_back(word);
+    start = end;
+  }
+  return true;
+}
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
   *pOptions = Options{};
@@ -307,6 +393,21 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
     }
     if (strcmp(argv[i], "--no-conditions") == 0) {
       pOptions->noConditions = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--ab") == 0) {
+      pOptions->benchmark.ab = true;
+      continue;
+    }
+    // --a and --b take their value as the next argument too, as the
+    // environment's words are usually quoted there.
+    if (strcmp(argv[i], "--a") == 0 || strcmp(argv[i], "--b") == 0) {
+      if (i + 1 == argc) {
+        fprintf(stderr, "gridmark: %s needs the environment: %s 'NAME=VALUE ...'\n", argv[i], argv[i]);
+        return 2;
+      }
+      pOptions->benchmark.pAbEnvironments[argv[i][2] == 'a' ? SIDE_A : SIDE_B] = argv[i + 1];
+      i += 1;
       continue;
     }
     if (strcmp(argv[i], "--windowed") == 0) {

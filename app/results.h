@@ -27,6 +27,11 @@
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
 constexpr int RESULTS_SCHEMA_VERSION = 2;
+// From this version on a run measures in rounds (every load once a round, in
+// the list's order) and each repeat says when it started. Earlier files ran
+// each load's repeats back to back; their repeats stand for rounds, and their
+// drift is unknown.
+constexpr int ROUNDS_SCHEMA_VERSION = 2;
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // Larger files are not results of ours: reading them would only fill memory.
 constexpr long MAX_RESULTS_FILE_BYTES = 512L << 20;
@@ -139,6 +144,9 @@ struct RepeatResult {
   // Keys typed at the terminal while the repeat ran, which changed what it
   // measured.
   std::string keysPressed;
+  // Seconds from the run's start to the repeat's first measured frame; not a
+  // number in files from before ROUNDS_SCHEMA_VERSION.
+  double startSeconds = NAN;
   FrameSplit split = {{}, {}, {}, NAN};
 };
 
@@ -159,6 +167,34 @@ struct LoadResult {
 
   LoadConditions conditions;
   SplitStatistics splitStatistics;
+  // The trend of the repeats' frame rates over the run, in per cent a minute;
+  // not a number with fewer than two repeats or no times.
+  double trendPercentPerMinute;
+};
+
+// A round: every load of the list measured once.
+struct RoundFigures {
+  // When it ran: the mean of the middles of its loads' measured stretches, in
+  // seconds from the run's start; not a number where the file has no times.
+  double seconds;
+  double score;  // the geometric mean of its loads' frame rates
+};
+
+// How the run's speed moved while it ran, from its rounds (app/resultsRounds.cpp).
+struct Drift {
+  std::vector<RoundFigures> rounds;  // the rounds in which every load was measured
+  // The least-squares trend of the rounds' scores (of their logarithm,
+  // against time), in per cent a minute; not a number when unknown.
+  double trendPercentPerMinute;
+  double minutes;        // from the first round to the last
+  double changePercent;  // the trend over those minutes
+  // The loads' own trends agree on a direction: their mean differs from zero
+  // at 95 % (a single load: its trend's own interval excludes zero).
+  bool loadsAgree;
+  // The change over the run exceeds the spread of the rounds' scores and the
+  // loads agree: the machine's speed moved, and comparisons with runs made at
+  // other times are unreliable.
+  bool warning;
 };
 
 // What bounds a load (app/loadAnalysis.h): frame times measured at short
@@ -232,6 +268,10 @@ struct RunResults {
 
   ConditionsSeries conditions;
   StressResult stress;
+  // Whether the repeats ran in rounds (files from before ROUNDS_SCHEMA_VERSION
+  // ran each load's repeats back to back), and what the rounds show.
+  bool repeatsInRounds;
+  Drift drift;  // derived
 };
 
 // ---------------------------------------------------------------------------
@@ -242,6 +282,8 @@ void ComputeResultStatistics(RunResults* pResults);
 
 // What the split times of the repeats come to (app/resultsSplit.cpp).
 SplitStatistics ComputeSplitStatistics(const std::vector<RepeatResult>& repeats);
+// The load's frame rate in each repeat (each round), once its figures are in.
+std::vector<double> RepeatFps(const LoadResult& load);
 
 // Rows of cells, the first row the header, printed with each column as wide
 // as its widest cell: the first column left-aligned, the others right-aligned.
@@ -279,6 +321,9 @@ void ComputeConditions(RunResults* pResults);
 // The figures of the samples within the span, or, where none falls within
 // it, of the last sample before it.
 ConditionsFigures FiguresOfSpan(const ConditionsSeries& series, const TimeSpan& span, uint32_t cpuCount);
+// The same over the samples of several spans, such as a load's repeats.
+ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vector<TimeSpan>& spans,
+                                 uint32_t cpuCount);
 
 // The table's conditions column: the hottest temperature, "!" when warned.
 std::string ConditionsHeader();
@@ -300,6 +345,18 @@ std::string StressVerdictText(const RunResults& results);
 // "First clock drop after 212.0 s (cpu0-3); no alarm".
 std::string StressThrottlingText(const RunResults& results);
 
+// Rounds and drift (app/resultsRounds.cpp)
+
+// Fills in the rounds' scores, the loads' trends and the run's drift, from
+// the repeats' frame rates and start times. ComputeResultStatistics calls it.
+void ComputeDrift(RunResults* pResults);
+
+// "-1.2" per cent a minute, or "-".
+std::string FormatTrend(double percentPerMinute);
+
+// The lines under the table that say how the run drifted, and warn when it did.
+void PrintDrift(FILE* pStream, const RunResults& results);
+
 // ---------------------------------------------------------------------------
 // Reading a JSON results file (app/resultsJsonRead.cpp)
 
@@ -308,6 +365,38 @@ std::string StressThrottlingText(const RunResults& results);
 // On failure gives a message that says what is wrong, without the file's name.
 bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem);
 bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem);
+
+// ---------------------------------------------------------------------------
+// A/B runs (app/abRun.cpp): two set-ups measured in alternating rounds, each
+// round of each side a child gridmark of its own. Their results file is of
+// its own format, from ROUNDS_SCHEMA_VERSION on, and holds each side as a
+// whole run's results.
+
+constexpr const char* AB_RESULTS_FORMAT_NAME = "gridmark-ab-results";
+
+struct AbResults {
+  std::string startedAt;  // UTC, ISO 8601
+  std::string order;      // the sides' names in the order their rounds ran: "ABBAAB"
+  bool complete;          // false when stopped, or when a child failed
+  // Per side, A first: its name, the assignments its environment differed by,
+  // and its rounds as one run, their start times on the A/B run's clock.
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> environments;
+  std::vector<RunResults> sides;
+};
+
+// The A/B results file (app/resultsJsonWrite.cpp), with the comparison of
+// its sides, B over A.
+std::string AbResultsJson(const AbResults& results);
+
+// Reads an A/B results file back (app/resultsJsonRead.cpp), each side
+// checked as a results file is.
+bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem);
+
+// Reads a results file or an A/B results file: its run, or its two sides
+// with their names ("A", "B"; empty for a plain run's file).
+bool ReadRunsFile(const std::string& path, std::vector<RunResults>* pRuns, std::vector<std::string>* pNames,
+                  std::string* pProblem);
 
 // ---------------------------------------------------------------------------
 // Files (app/resultsFiles.cpp)
@@ -327,6 +416,12 @@ std::string DefaultResultsStem(const char* pKind, time_t time);
 // stem-3, ... of which none exists.
 std::string FreeResultsStem(const std::string& stem);
 
+// The stem of a run's files, chosen before the run: from --results'
+// PATH.json when given, which must be free, else a free default of the kind
+// ("results": gridmark-results-DATE-TIME); its folder must be writable.
+// False after saying what is wrong.
+bool ChooseResultsStem(const char* pResults, const char* pKind, std::string* pStem);
+
 // Writes a new file through a temporary file in the same folder renamed into
 // place, so that no reader ever sees half a file and an interrupted write
 // leaves none; never replaces a file that exists.
@@ -337,3 +432,12 @@ WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std
 // nothing measured is lost to a name taken meanwhile. Returns the stem
 // written, or an empty text after printing why nothing could be written.
 std::string WriteResultsFiles(const RunResults& results, const std::string& stem);
+
+// One of the files written side by side at a stem: STEM.EXTENSION.
+struct StemFile {
+  const char* pExtension;
+  std::string bytes;
+};
+
+// Writes the files at the stem as WriteResultsFiles writes a run's.
+std::string WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem);

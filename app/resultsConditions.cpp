@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -134,11 +135,20 @@ std::string WarnedMark(const ConditionsFigures& figures) {
 }  // namespace
 
 ConditionsFigures FiguresOfSpan(const ConditionsSeries& series, const TimeSpan& span, uint32_t cpuCount) {
+  return FiguresOfSpans(series, {span}, cpuCount);
+}
+
+ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vector<TimeSpan>& spans,
+                                 uint32_t cpuCount) {
   ConditionsFigures figures = {};
   figures.coolest = NOT_A_NUMBER;
   figures.hottest = NOT_A_NUMBER;
   figures.loadAverageHighest = NOT_A_NUMBER;
-  const std::vector<size_t> samples = SamplesOf(series, span);
+  std::set<size_t> samples;
+  for (const TimeSpan& span : spans) {
+    const std::vector<size_t> ofSpan = SamplesOf(series, span);
+    samples.insert(ofSpan.begin(), ofSpan.end());
+  }
   for (size_t s = 0; s < series.sensors.size(); ++s) {
     const SensorSeries& sensor = series.sensors[s];
     double lowest = NOT_A_NUMBER;
@@ -186,7 +196,10 @@ void ComputeConditions(RunResults* pResults) {
   const uint32_t cpus = pResults->system.cpuCount;
   for (LoadResult& load : pResults->loads) {
     LoadConditions& conditions = load.conditions;
-    conditions.figures = FiguresOfSpan(series, conditions.span, cpus);
+    // In rounds a load's repeats are apart, and the other loads ran between them.
+    conditions.figures = pResults->repeatsInRounds && !conditions.repeatSpans.empty()
+                             ? FiguresOfSpans(series, conditions.repeatSpans, cpus)
+                             : FiguresOfSpan(series, conditions.span, cpus);
     conditions.repeatFigures.clear();
     for (size_t i = 0; i < load.repeats.size(); ++i) {
       const TimeSpan none = {NOT_A_NUMBER, NOT_A_NUMBER};

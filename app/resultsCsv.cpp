@@ -159,6 +159,7 @@ std::vector<std::string> CsvRow(const LoadResult& load, const ConditionsSeries& 
   AppendConditionsCells(load, conditions, &cells);
   const std::vector<std::string> split = SplitCells(load.splitStatistics);
   cells.insert(cells.end(), split.begin(), split.end());
+  cells.push_back(CsvNumber(load.trendPercentPerMinute));
   return cells;
 }
 
@@ -179,6 +180,7 @@ std::string ResultsCsv(const RunResults& results) {
   const std::vector<std::string> conditions = ConditionsCsvHeader();
   header.insert(header.end(), conditions.begin(), conditions.end());
   header.insert(header.end(), std::begin(splitColumns), std::end(splitColumns));
+  header.push_back("trend_percent_per_minute");
   std::string csv = JoinCells(header);
   for (const LoadResult& load : results.loads) {
     csv += JoinCells(CsvRow(load, results.conditions));

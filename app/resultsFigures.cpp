@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 std::vector<double> RepeatFps(const LoadResult& load) {
   std::vector<double> rates;
   for (const FrameStatistics& repeat : load.repeatStatistics) {
@@ -12,6 +10,8 @@ std::vector<double> RepeatFps(const LoadResult& load) {
   }
   return rates;
 }
+
+namespace {
 
 std::vector<double> AllFrameMicrosecs(const LoadResult& load) {
   std::vector<double> times;
@@ -53,6 +53,7 @@ void ComputeResultStatistics(RunResults* pResults) {
   }
   pResults->score = ComputeScore(loadFps, repeatFps);
   ComputeConditions(pResults);
+  ComputeDrift(pResults);
 }
 
 void PrintAlignedTable(FILE* pStream, const std::vector<std::vector<std::string>>& rows) {
@@ -115,12 +116,15 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
                     FormatMillisecs(s.medianMicrosecs), FormatMillisecs(s.p1Microsecs),
                     FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
                     FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6)});
+    rows.back().push_back(FormatTrend(load.trendPercentPerMinute));
   }
+  rows.front().push_back("trend/min");
   PrintAlignedTable(pStream, rows);
-  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u repeats%s\n",
+  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u rounds%s\n",
           FormatFps(results.score.value).c_str(), results.loads.size(),
           FormatPercent(results.score.spreadPercent).c_str(), results.score.repeatsCounted,
           results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)");
+  PrintDrift(pStream, results);
   if (!scattered.empty()) {
     std::string names;
     for (const std::string& name : scattered) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace {
@@ -209,8 +210,21 @@ FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames
   return split;
 }
 
+// When a repeat of a run in rounds started; files from before rounds do not say.
+double ReadStartSeconds(const Json& object, const std::string& where, int fileVersion) {
+  if (fileVersion < ROUNDS_SCHEMA_VERSION) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const double seconds = NumberAt(object, "startSeconds", where);
+  if (seconds < 0) {
+    Refuse(where + ".startSeconds is before the run's start");
+  }
+  return seconds;
+}
+
 RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVersion) {
   RepeatResult repeat;
+  repeat.startSeconds = ReadStartSeconds(object, where, fileVersion);
   repeat.complete = FlagAt(object, "complete", where);
   repeat.keysPressed = TextAt(object, "keysPressed", where);
   const Json& times = ListAt(object, "frameMicrosecs", where);
@@ -401,6 +415,8 @@ void ReadDocument(const Json& document, RunResults* pResults) {
   if (fileVersion >= 2) {
     pResults->gpuTimeSource = TextAt(Member(document, "timeSplit", "the file"), "gpuTimeSource", "timeSplit");
   }
+  pResults->repeatsInRounds = fileVersion >= ROUNDS_SCHEMA_VERSION &&
+                              FlagAt(Member(document, "rounds", "the file"), "repeatsInRounds", "rounds");
   const Json& loads = ListAt(document, "loads", "the file");
   std::set<std::string> names;
   for (size_t i = 0; i < loads.size(); ++i) {
@@ -415,21 +431,70 @@ void ReadDocument(const Json& document, RunResults* pResults) {
   pResults->stress = ReadStress(document, fileVersion);
 }
 
+RunResults ReadRun(const Json& document) {
+  RunResults results = {};
+  ReadDocument(document, &results);
+  ComputeResultStatistics(&results);
+  return results;
+}
+
+bool IsAbDocument(const Json& document) {
+  return document.is_object() && document.contains("format") && document["format"] == AB_RESULTS_FORMAT_NAME;
+}
+
+// "NAME": "VALUE" members as NAME=VALUE assignments.
+std::vector<std::string> ReadEnvironment(const Json& object, const std::string& where) {
+  if (!object.is_object()) {
+    Refuse(where + " is not an object");
+  }
+  std::vector<std::string> assignments;
+  for (const auto& [name, value] : object.items()) {
+    if (!value.is_string()) {
+      Refuse(where + "." + name + " is not a text");
+    }
+    assignments.push_back(name + "=" + value.get<std::string>());
+  }
+  return assignments;
+}
+
+void ReadAbDocument(const Json& document, AbResults* pResults) {
+  const Json& version = Member(document, "schemaVersion", "the file");
+  if (!version.is_number_integer() || version.get<int64_t>() < ROUNDS_SCHEMA_VERSION ||
+      version.get<int64_t>() > RESULTS_SCHEMA_VERSION) {
+    Refuse("it has A/B results schema version " + version.dump() + "; this gridmark reads versions " +
+           std::to_string(ROUNDS_SCHEMA_VERSION) + " to " + std::to_string(RESULTS_SCHEMA_VERSION));
+  }
+  pResults->startedAt = TextAt(document, "startedAt", "the file");
+  pResults->complete = FlagAt(document, "complete", "the file");
+  pResults->order = TextAt(document, "order", "the file");
+  const Json& sides = ListAt(document, "sides", "the file");
+  if (sides.size() != 2) {
+    Refuse("the file.sides holds " + std::to_string(sides.size()) + " sides, not 2");
+  }
+  for (size_t i = 0; i < sides.size(); ++i) {
+    const std::string where = "sides[" + std::to_string(i) + "]";
+    pResults->names.push_back(TextAt(sides[i], "name", where));
+    pResults->environments.push_back(ReadEnvironment(Member(sides[i], "environment", where), where + ".environment"));
+    try {
+      pResults->sides.push_back(ReadRun(Member(sides[i], "results", where)));
+    } catch (const ResultsProblem& problem) {
+      Refuse(where + ".results: " + problem.message);
+    }
+  }
+}
+
 // nlohmann's messages begin with a tag that means nothing to a user.
 std::string WithoutLibraryTag(const char* pMessage) {
   const char* pEnd = strstr(pMessage, "] ");
   return pMessage[0] == '[' && pEnd != nullptr ? pEnd + 2 : pMessage;
 }
 
-}  // namespace
-
-bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem) {
+// Parses the text and hands the document to read, which refuses what it
+// cannot take; false with the problem said.
+template <typename Read>
+bool ParseDocument(const std::string& text, Read read, std::string* pProblem) {
   try {
-    const Json document = Json::parse(text);
-    RunResults results = {};
-    ReadDocument(document, &results);
-    ComputeResultStatistics(&results);
-    *pResults = std::move(results);
+    read(Json::parse(text));
     return true;
   } catch (const Json::parse_error& error) {
     *pProblem = "it is damaged or cut short: " + WithoutLibraryTag(error.what());
@@ -441,8 +506,50 @@ bool ParseResults(const std::string& text, RunResults* pResults, std::string* pP
   return false;
 }
 
+}  // namespace
+
+bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem) {
+  return ParseDocument(text, [&](const Json& document) { *pResults = ReadRun(document); }, pProblem);
+}
+
 bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem) {
   std::string text;
   return ReadFileText(WORKING_FOLDER, path.c_str(), MAX_RESULTS_FILE_BYTES, &text, pProblem) &&
          ParseResults(text, pResults, pProblem);
+}
+
+bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem) {
+  return ParseDocument(
+      text,
+      [&](const Json& document) {
+        if (!IsAbDocument(document)) {
+          Refuse("it is not a gridmark A/B results file");
+        }
+        AbResults results = {};
+        ReadAbDocument(document, &results);
+        *pResults = std::move(results);
+      },
+      pProblem);
+}
+
+bool ReadRunsFile(const std::string& path, std::vector<RunResults>* pRuns, std::vector<std::string>* pNames,
+                  std::string* pProblem) {
+  std::string text;
+  if (!ReadFileText(WORKING_FOLDER, path.c_str(), MAX_RESULTS_FILE_BYTES, &text, pProblem)) {
+    return false;
+  }
+  return ParseDocument(
+      text,
+      [&](const Json& document) {
+        if (IsAbDocument(document)) {
+          AbResults results = {};
+          ReadAbDocument(document, &results);
+          *pRuns = std::move(results.sides);
+          *pNames = std::move(results.names);
+        } else {
+          *pRuns = {ReadRun(document)};
+          *pNames = {""};
+        }
+      },
+      pProblem);
 }

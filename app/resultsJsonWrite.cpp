@@ -1,5 +1,7 @@
 #include "app/resultsFormats.h"
 
+#include "app/compare.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -263,6 +265,7 @@ OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions)
                                   {"statistics", StatisticsJson(load.repeatStatistics[i])},
                                   {"frameMicrosecs", load.repeats[i].frameMicrosecs},
                                   {"split", SplitJson(load.repeats[i].split)}});
+    repeats.back()["startSeconds"] = load.repeats[i].startSeconds;
   }
   return OrderedJson{{"name", load.name},
                      {"keys", load.keys},
@@ -278,14 +281,36 @@ OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions)
                      {"conditions", LoadConditionsJson(load, conditions)}};
 }
 
-}  // namespace
+// The rounds and the drift they show; every figure here is derived, and a
+// reader computes it anew from the repeats.
+OrderedJson RoundsJson(const RunResults& results) {
+  const Drift& drift = results.drift;
+  OrderedJson rounds = OrderedJson::array();
+  for (const RoundFigures& round : drift.rounds) {
+    rounds.push_back(OrderedJson{{"seconds", round.seconds}, {"score", round.score}});
+  }
+  return OrderedJson{
+      {"repeatsInRounds", results.repeatsInRounds},
+      {"order",
+       "each round measures every load of the list once, in the list's order; a load's repeats are its rounds "
+       "(unless repeatsInRounds is false: --analyse measures each load's repeats back to back)"},
+      {"trend", "least-squares slope of the logarithm of the rounds' scores (a load: of its frame rates) against time"},
+      {"warning", "the change over the run exceeds the spread of the rounds' scores and the loads' trends agree"},
+      {"scores", rounds},
+      {"trendPercentPerMinute", drift.trendPercentPerMinute},
+      {"minutes", drift.minutes},
+      {"changePercent", drift.changePercent},
+      {"loadsAgree", drift.loadsAgree},
+      {"driftWarning", drift.warning}};
+}
 
-std::string ResultsJson(const RunResults& results) {
+OrderedJson RunDocument(const RunResults& results) {
   OrderedJson loads = OrderedJson::array();
   for (const LoadResult& load : results.loads) {
     loads.push_back(LoadJson(load, results.conditions));
+    loads.back()["trendPercentPerMinute"] = load.trendPercentPerMinute;
   }
-  const OrderedJson document = {
+  OrderedJson document = {
       {"format", RESULTS_FORMAT_NAME},
       {"schemaVersion", RESULTS_SCHEMA_VERSION},
       {"gridmark", {{"version", results.gridmarkVersion}, {"revision", results.sourceRevision}}},
@@ -313,5 +338,68 @@ std::string ResultsJson(const RunResults& results) {
       {"conditions", ConditionsJson(results.conditions)},
       {"stress", StressJson(results)},
       {"analyses", AnalysesJson(results)}};
+  document["rounds"] = RoundsJson(results);
+  return document;
+}
+
+}  // namespace
+
+std::string ResultsJson(const RunResults& results) {
+  return RunDocument(results).dump(1, '\t') + "\n";
+}
+
+// ---------------------------------------------------------------------------
+// A/B runs
+
+namespace {
+
+// "NAME=VALUE" assignments as an object, in their order.
+OrderedJson EnvironmentJson(const std::vector<std::string>& assignments) {
+  OrderedJson environment = OrderedJson::object();
+  for (const std::string& assignment : assignments) {
+    const size_t equals = assignment.find('=');
+    environment[assignment.substr(0, equals)] = assignment.substr(equals + 1);
+  }
+  return environment;
+}
+
+// A ratio with its interval; significant is null when unknown.
+OrderedJson RatioJson(const RatioEstimate& estimate) {
+  const OrderedJson significant = estimate.significance == SIGNIFICANT       ? OrderedJson(true)
+                                  : estimate.significance == NOT_SIGNIFICANT ? OrderedJson(false)
+                                                                             : OrderedJson(nullptr);
+  return OrderedJson{
+      {"ratio", estimate.ratio}, {"low", estimate.low}, {"high", estimate.high}, {"significant", significant}};
+}
+
+}  // namespace
+
+std::string AbResultsJson(const AbResults& results) {
+  OrderedJson sides = OrderedJson::array();
+  for (size_t side = 0; side < results.sides.size(); ++side) {
+    sides.push_back(OrderedJson{{"name", results.names[side]},
+                                {"environment", EnvironmentJson(results.environments[side])},
+                                {"results", RunDocument(results.sides[side])}});
+  }
+  const Comparison comparison = CompareRuns(results.sides);
+  OrderedJson loads = OrderedJson::array();
+  for (const ComparedLoad& load : comparison.loads) {
+    OrderedJson ratio = RatioJson(load.ratios.back());
+    loads.push_back(OrderedJson{{"name", load.name}});
+    loads.back().update(ratio);
+  }
+  const OrderedJson document = {
+      {"format", AB_RESULTS_FORMAT_NAME},
+      {"schemaVersion", RESULTS_SCHEMA_VERSION},
+      {"startedAt", results.startedAt},
+      {"complete", results.complete},
+      {"order", results.order},
+      {"method",
+       {{"rounds", "the sides' rounds alternate A B B A A B ...; each is a child gridmark measuring every load once"},
+        {"environment", "each side's child runs with gridmark's environment and these assignments"},
+        {"comparison", "B over A: ratio of the geometric means of the per-round frame rates, with the 95 % "
+                       "interval of Welch's t on their logarithms"}}},
+      {"sides", sides},
+      {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
   return document.dump(1, '\t') + "\n";
 }

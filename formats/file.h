@@ -69,3 +69,11 @@ struct BytePiece {
 // (ALREADY_EXISTS). WRITE_FAILED comes with the reason in *pProblem.
 WriteOutcome WriteWholeFile(const std::string& path, const std::vector<BytePiece>& pieces, bool replace,
                             std::string* pProblem);
+
+// A new folder that only this user may enter, PREFIX-XXXXXX in $TMPDIR (or
+// /tmp), for files nobody else is to see or change; empty after putting the
+// reason into *pProblem.
+std::string MakePrivateFolder(const char* pPrefix, std::string* pProblem);
+
+// Removes the files in the folder, then the folder itself.
+void RemoveFolderWithFiles(const std::string& folder);

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,9 +56,9 @@ class Benchmark : public ::testing::Test {
 
   Json ReadJson(const std::string& name) { return Json::parse(ReadFile(folder + "/" + name)); }
 
-  std::vector<std::string> FilesNamed(const std::string& prefix) const {
+  std::vector<std::string> FilesNamed(const std::string& prefix, const std::string& where = "") const {
     std::vector<std::string> names;
-    DIR* pDir = opendir(folder.c_str());
+    DIR* pDir = opendir((where.empty() ? folder : where).c_str());
     while (dirent* pEntry = readdir(pDir)) {
       if (std::string(pEntry->d_name).rfind(prefix, 0) == 0) {
         names.push_back(pEntry->d_name);
@@ -180,6 +181,41 @@ void CheckLoad(const Json& load, uint32_t repeats, double minimumRepeatSeconds, 
               1e-6 * load["trianglesPerSecond"].get<double>());
 }
 
+// A run of the two test loads in two rounds: each round measured every load
+// once, in the list's order, so that a load's frame-time lists come from
+// separate rounds; the rounds' scores and trends are there.
+void CheckRounds(const Json& run, const std::string& err) {
+  SCOPED_TRACE("rounds");
+  const Json& few = run["loads"][0]["repeats"];
+  const Json& lit = run["loads"][1]["repeats"];
+  ASSERT_EQ(few.size(), 2u);
+  ASSERT_EQ(lit.size(), 2u);
+  auto start = [](const Json& repeat) { return repeat["startSeconds"].get<double>(); };
+  auto end = [&](const Json& repeat) { return start(repeat) + repeat["statistics"]["seconds"].get<double>(); };
+  EXPECT_GE(start(few[0]), 0);
+  EXPECT_LE(end(few[0]), start(lit[0]));
+  EXPECT_LE(end(lit[0]), start(few[1]));
+  EXPECT_LE(end(few[1]), start(lit[1]));
+  // The log says so in the same order.
+  const size_t firstOfFew = err.find("load 1 of 2: few, repeat 1 of 2");
+  const size_t firstOfLit = err.find("load 2 of 2: lit, repeat 1 of 2");
+  const size_t secondOfFew = err.find("load 1 of 2: few, repeat 2 of 2");
+  EXPECT_LT(firstOfFew, firstOfLit) << err;
+  EXPECT_LT(firstOfLit, secondOfFew) << err;
+  EXPECT_NE(secondOfFew, std::string::npos) << err;
+
+  const Json& rounds = run["rounds"];
+  ASSERT_EQ(rounds["scores"].size(), 2u);
+  EXPECT_LT(rounds["scores"][0]["seconds"].get<double>(), rounds["scores"][1]["seconds"].get<double>());
+  EXPECT_TRUE(rounds["trendPercentPerMinute"].is_number());
+  EXPECT_GT(rounds["minutes"].get<double>(), 0);
+  EXPECT_TRUE(rounds["changePercent"].is_number());
+  EXPECT_TRUE(rounds["driftWarning"].is_boolean());
+  for (const Json& load : run["loads"]) {
+    EXPECT_TRUE(load["trendPercentPerMinute"].is_number()) << load["name"];
+  }
+}
+
 // Runs headless Chromium on the page, the way the report is meant to be
 // seen, and reads its screenshot.
 bool ScreenshotInChromium(const std::string& folder, const std::string& page, PngImage* pImage) {
@@ -235,6 +271,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_EQ(lines[header + 2].rfind("lit ", 0), 0u) << result.out;
   EXPECT_EQ(lines[header + 1].size(), lines[header].size()) << "the columns line up";
   EXPECT_TRUE(Contains(result.out, "\nScore ")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "\nDrift: the score's trend ")) << result.out;
   EXPECT_TRUE(Contains(result.out, "Results: run.json, run.csv; report: run.html")) << result.out;
 
   const Json run = ReadJson("run.json");
@@ -257,6 +294,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   for (const Json& load : run["loads"]) {
     CheckLoad(load, 2, DURATION, 0);
   }
+  CheckRounds(run, result.err);
   const Json& few = run["loads"][0]["settings"];
   EXPECT_EQ(few["objects"], 4);
   EXPECT_EQ(few["framebufferWidth"], 480);
@@ -368,7 +406,7 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
       {{"--benchmark", "--frames=10", "--duration=1"}, 2, "give --duration or --frames, not both"},
       {{"--benchmark", "--duration=0"}, 2, "invalid option '--duration=0'"},
       {{"--benchmark", "--repeat=0"}, 2, "invalid option '--repeat=0'"},
-      {{"--duration=1"}, 2, "--duration, --repeat and --results belong to --benchmark and --analyse"},
+      {{"--duration=1"}, 2, "--duration, --repeat and --results belong to --benchmark, --analyse or --ab"},
       {{"--keys=x"}, 2, "--keys belongs to --analyse without --benchmark"},
       {{"--analyse", "--benchmark", "--keys=x"}, 2, "--keys belongs to --analyse without --benchmark"},
       {{"--analyse", "--keys=xr"}, 2, "--objects or --keys: R saves a screenshot; it has no place in a load's keys"},
@@ -380,6 +418,12 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
       {{"--benchmark", "--stress=0"}, 2, "invalid option '--stress=0'"},
       {{"--benchmark=test.loads", "--stress", "--stress-load=none"}, 1,
        "--stress-load=none: test.loads has no load of that name"},
+      {{"--ab", "--a", "1X=2", "--b", ""}, 2, "--a: '1X=2' is no NAME=VALUE assignment"},
+      {{"--ab", "--a", "", "--b", "X=1 Y=2 X=3"}, 2, "--b: X is given twice"},
+      {{"--ab", "--a", "X=1"}, 2, "--ab needs --a 'NAME=VALUE ...' and --b"},
+      {{"--ab", "--a"}, 2, "--a needs the environment"},
+      {{"--a", "X=1", "--b", "X=2"}, 2, "--a and --b belong to --ab"},
+      {{"--ab", "--a", "", "--b", "", "--benchmark=bad.loads"}, 1, "bad.loads:3: objects=lots: give a whole number"},
       {{"--benchmark", "--compare", "a.json", "b.json"}, 2, "does not run with --benchmark"},
   };
   for (const auto& mistake : mistakes) {
@@ -393,6 +437,7 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
     EXPECT_FALSE(Contains(result.err, "gridmark: display:")) << result.err;
   }
   EXPECT_TRUE(FilesNamed("gridmark-results-").empty());
+  EXPECT_TRUE(FilesNamed("gridmark-ab-").empty());
   EXPECT_EQ(ReadFile(folder + "/taken.csv"), "someone else's");
 }
 
@@ -609,6 +654,136 @@ TEST_F(Benchmark, AnalyseSaysWhatBoundsALoad) {
   EXPECT_GT(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
   const std::string html = ReadFile(folder + "/analysis.html");
   EXPECT_TRUE(Contains(html, "What bounds each load")) << html.substr(0, 500);
+}
+
+// A/B runs: a child gridmark per round of each side, in private folders under
+// the test's own TMPDIR; a one-load list, to keep them short.
+class AbRun : public Benchmark {
+ protected:
+  void SetUp() override {
+    Benchmark::SetUp();
+    WriteFile(folder + "/ab.loads", "few objects=4\n");
+    temporary = folder + "/tmp";
+    mkdir(temporary.c_str(), 0700);
+    SetProgramEnvironment({"TMPDIR=" + temporary});
+  }
+  void TearDown() override {
+    SetProgramEnvironment({});
+    Benchmark::TearDown();
+  }
+
+  ProgramResult RunAb(const std::string& a, const std::string& b, const std::string& results, int rounds) {
+    return Run({SMALL_DISPLAY, "--ab", "--benchmark=ab.loads", "--duration=0.3", "--repeat=" + std::to_string(rounds),
+                "--a", a, "--b", b, "--results=" + results});
+  }
+
+  // The children's private folder went, with every file they wrote.
+  void ExpectNothingOfTheChildrenLeft() { EXPECT_EQ(FilesNamed("", temporary).size(), 2u) << "beyond . and .."; }
+
+  std::string temporary;
+};
+
+// The same gridmark on both sides: the interval of B over A holds 1. At 95 %
+// an interval misses the truth in one run of twenty, so a second run may
+// follow; two misses in a row (one in 400) are a fault. B's environment is
+// what a shell would run: gridmark hands it over as a value and nothing runs.
+TEST_F(AbRun, IdenticalSidesShowNoDifference) {
+  const std::string trap = folder + "/ran";
+  const std::string shellBait = "$(touch${IFS}" + trap + ");touch${IFS}" + trap + "2;`touch${IFS}" + trap + "3`";
+  bool heldOne = false;
+  std::string file;
+  for (int attempt = 1; attempt <= 2 && !heldOne; ++attempt) {
+    file = "same-" + std::to_string(attempt) + ".json";
+    const ProgramResult result = RunAb("", "GRIDMARK_AB_TEST=" + shellBait, file, 3);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+    EXPECT_TRUE(Contains(result.err, "round 6 of 6: B (GRIDMARK_AB_TEST=")) << result.err;
+    EXPECT_TRUE(Contains(result.out, "Results: same-" + std::to_string(attempt) + ".json; comparison page: same-" +
+                                         std::to_string(attempt) + ".html"))
+        << result.out;
+    const Json ab = ReadJson(file);
+    EXPECT_EQ(ab["format"], "gridmark-ab-results");
+    EXPECT_EQ(ab["schemaVersion"], 2);
+    EXPECT_EQ(ab["order"], "ABBAAB");
+    EXPECT_TRUE(ab["complete"].get<bool>());
+    ASSERT_EQ(ab["sides"].size(), 2u);
+    EXPECT_EQ(ab["sides"][0]["environment"], Json::object());
+    EXPECT_EQ(ab["sides"][1]["environment"]["GRIDMARK_AB_TEST"], shellBait);
+    for (const Json& side : ab["sides"]) {
+      const Json& run = side["results"];
+      EXPECT_EQ(run["format"], "gridmark-results");
+      ASSERT_EQ(run["loads"].size(), 1u);
+      CheckLoad(run["loads"][0], 3, DURATION, 0);
+      EXPECT_EQ(run["rounds"]["scores"].size(), 3u);
+    }
+    // On the A/B run's clock, the sides' rounds alternate A B B A A B.
+    auto start = [&](int side, int round) {
+      return ab["sides"][side]["results"]["loads"][0]["repeats"][round]["startSeconds"].get<double>();
+    };
+    EXPECT_LT(start(0, 0), start(1, 0));
+    EXPECT_LT(start(1, 1), start(0, 1));
+    EXPECT_LT(start(0, 2), start(1, 2));
+    const Json& few = ab["comparison"]["loads"][0];
+    EXPECT_EQ(few["name"], "few");
+    EXPECT_LE(few["low"].get<double>(), few["ratio"].get<double>());
+    EXPECT_GE(few["high"].get<double>(), few["ratio"].get<double>());
+    heldOne = few["low"].get<double>() <= 1 && few["high"].get<double>() >= 1;
+    if (heldOne) {
+      EXPECT_FALSE(few["significant"].get<bool>());
+      EXPECT_TRUE(Contains(result.out, "B against A: faster in 0 loads, slower in 0, no significant difference in 1"))
+          << result.out;
+    }
+  }
+  EXPECT_TRUE(heldOne) << "identical sides differed significantly twice in a row";
+  for (const char* pEnding : {"", "2", "3"}) {
+    EXPECT_NE(access((trap + pEnding).c_str(), F_OK), 0) << "a shell ran the environment's words";
+  }
+  ExpectNothingOfTheChildrenLeft();
+  EXPECT_TRUE(FilesNamed("a-").empty() && FilesNamed("b-").empty());
+
+  // The A/B file compares again later, each side a run of its own.
+  const ProgramResult again = Run({"--compare", file, file});
+  ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.err;
+  EXPECT_TRUE(Contains(again.out, "1: " + file + " A (")) << again.out;
+  EXPECT_TRUE(Contains(again.out, "2: " + file + " B (")) << again.out;
+  EXPECT_TRUE(Contains(again.out, "4: " + file + " B (")) << again.out;
+}
+
+// Three rounds a side: with two, Welch's t has one or two degrees of freedom,
+// and on a busy machine even a tenfold difference can stay inside its interval.
+TEST_F(AbRun, SoftpipeIsSlowerThanLlvmpipeAndSaysSo) {
+  const ProgramResult result = RunAb("GALLIUM_DRIVER=llvmpipe", "GALLIUM_DRIVER=softpipe", "drivers.json", 3);
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "A (GALLIUM_DRIVER=llvmpipe): 3 rounds, llvmpipe")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "B (GALLIUM_DRIVER=softpipe): 3 rounds, softpipe")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "B against A: faster in 0 loads, slower in 1, no significant difference in 0"))
+      << result.out;
+  const Json ab = ReadJson("drivers.json");
+  EXPECT_EQ(ab["order"], "ABBAAB");
+  const Json& few = ab["comparison"]["loads"][0];
+  EXPECT_TRUE(few["significant"].get<bool>());
+  EXPECT_LT(few["high"].get<double>(), 1);
+  EXPECT_TRUE(ab["comparison"]["score"]["significant"].get<bool>());
+  const std::string page = ReadFile(folder + "/drivers.html");
+  EXPECT_TRUE(Contains(page, "GALLIUM_DRIVER=softpipe")) << "the page names the environments";
+  ExpectNothingOfTheChildrenLeft();
+}
+
+// A driver that does not exist: Mesa's EGL cannot make its screen, and the
+// child ends at its first fatal check. The A/B run shows what the child said
+// and ends with status 1, writing nothing, for B never measured a round.
+TEST_F(AbRun, AFailingChildEndsItWithItsOutput) {
+  const ProgramResult result = RunAb("", "GALLIUM_DRIVER=nonexistent", "failed.json", 2);
+  ASSERT_TRUE(result.exited) << result.err;
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(Contains(result.err, "B (GALLIUM_DRIVER=nonexistent), round 1 of 2: the child gridmark was killed by "
+                                   "signal 6 (Aborted); its output:\ngridmark: display: virtual"))
+      << result.err;
+  EXPECT_TRUE(Contains(result.err, "failed to create dri2 screen")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "(end of its output)")) << result.err;
+  EXPECT_TRUE(Contains(result.out, "No round of B (GALLIUM_DRIVER=nonexistent) was measured: no results written."))
+      << result.out;
+  EXPECT_TRUE(FilesNamed("failed.").empty());
+  ExpectNothingOfTheChildrenLeft();
 }
 
 }  // namespace

@@ -14,3 +14,7 @@ RunResults SmallRunResults();
 // raised at the third, when the load average exceeded the two CPUs too; the
 // third sample ends the cube's load.
 RunResults SmallRunResultsWithConditions();
+
+// An A/B run of two sides like the run above, B's frames 10 % longer, and
+// the environments each side differed by.
+AbResults SmallAbResults();
