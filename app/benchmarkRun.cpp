@@ -12,6 +12,8 @@
 #include "display/statusLine.h"
 #include "formats/file.h"
 #include "platform/clock.h"
+#include "platform/progress.h"
+#include "platform/signals.h"
 #include "sourceRevision.h"
 
 #include <unistd.h>
@@ -144,7 +146,11 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
       pRepeat->keysPressed += static_cast<char>(key);
     }
   }
-  const FrameFigures figures = DrawPass(bench.lastFrameMicrosecs, {false, false});
+  FrameFigures figures;
+  if (!DrawPass(bench.lastFrameMicrosecs, {false, false}, &figures)) {
+    bench.stopped = true;
+    return false;
+  }
   const timespec presented = MonotonicNow();
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
   bench.lastPresent = presented;
@@ -335,6 +341,22 @@ bool ChooseResultsStem(const char* pResults) {
   return true;
 }
 
+// The table and the files; the exit status.
+int ReportResults(RunResults* pResults) {
+  if (pResults->loads.empty()) {
+    printf("Stopped before a frame was measured: no results written.\n");
+    return 0;
+  }
+  ComputeResultStatistics(pResults);
+  PrintResultsTable(stdout, *pResults);
+  const std::string stem = WriteResultsFiles(*pResults, bench.resultsStem);
+  if (stem.empty()) {
+    return 1;
+  }
+  printf("Results: %s\n", ResultsFilesText(stem).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat) {
@@ -353,9 +375,14 @@ int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat
   return ChooseResultsStem(benchmark.pResults) ? -1 : 1;
 }
 
+// What the loads' set-ups rebuild is progress, not results: standard output
+// keeps the start-up's lines and the table. What was measured is written,
+// even when a second signal hurries the stop.
 int RunBenchmark() {
+  HoldHurriedStop();
   bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
   bench.drawnShader = rs.shaderType;
+  SendProgressTo(StatusLineShow);
   RunResults results = RunHeader();
   bench.lastPresent = MonotonicNow();
   for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
@@ -365,17 +392,9 @@ int RunBenchmark() {
     }
   }
   StatusLineEnd();
+  SendProgressTo(nullptr);
   results.complete = !bench.stopped;
-  if (results.loads.empty()) {
-    printf("Stopped before a frame was measured: no results written.\n");
-    return 0;
-  }
-  ComputeResultStatistics(&results);
-  PrintResultsTable(stdout, results);
-  const std::string stem = WriteResultsFiles(results, bench.resultsStem);
-  if (stem.empty()) {
-    return 1;
-  }
-  printf("Results: %s\n", ResultsFilesText(stem).c_str());
-  return 0;
+  const int status = ReportResults(&results);
+  ReleaseHurriedStop();
+  return status;
 }

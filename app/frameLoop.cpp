@@ -31,16 +31,30 @@ bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
   return keepRunning;
 }
 
+// What a frame in progress stops for; keys other than ESC and Ctrl-D wait
+// for the passes after it, one a pass.
+bool FrameMustStop() {
+  return StopRequested(EndsTheFrameLoop);
+}
+
+// Every few draws: a long frame is paced, and a stop cuts it short.
+bool BetweenDraws() {
+  PaceWithinFrame();
+  return FrameMustStop();
+}
+
 }  // namespace
 
-FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output) {
+bool DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output, FrameFigures* pFigures) {
   loop.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
-  Render(rs, loop.yaw);
-  const FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
-  QueueOverlay(rs, figures, output.printOverlay, output.mirrorStatus);
+  if (!Render(rs, loop.yaw, BetweenDraws) || FrameMustStop()) {
+    return false;
+  }
+  *pFigures = TakeFrameFigures(frameTimeMicrosecs);
+  QueueOverlay(rs, *pFigures, output.printOverlay, output.mirrorStatus);
   RenderText();
   SwapBuffers();
-  return figures;
+  return true;
 }
 
 void RestartSpin() {
@@ -64,7 +78,10 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
     if (!keepRunning) {
       break;
     }
-    DrawPass(frameTimeMicrosecs, {options.printOverlay, true});
+    FrameFigures figures;
+    if (!DrawPass(frameTimeMicrosecs, {options.printOverlay, true}, &figures)) {
+      break;
+    }
     pSummary->framesDrawn += 1;
   }
   pSummary->loopEnd = MonotonicNow();
