@@ -37,8 +37,13 @@ bool FrameMustStop() {
   return StopRequested(EndsTheFrameLoop);
 }
 
-// Every few draws: a long frame is paced, and a stop cuts it short.
+// Every few draws: a long frame is paced, and a stop cuts it short. A stop
+// already asked for does not first wait for the pace, and one asked for
+// during its wait is seen at once.
 bool BetweenDraws() {
+  if (FrameMustStop()) {
+    return true;
+  }
   PaceWithinFrame();
   return FrameMustStop();
 }

@@ -12,9 +12,12 @@ namespace {
 // What a stop may find left to render: about this much. A part of a long
 // frame is as long as the rendering needs for this, up to MAX_PART_NANOSECS
 // of issuing, which is long enough that a part's flush costs nothing
-// measurable.
+// measurable. Parts start at the smallest and grow while the rendering keeps
+// up: a robot's part renders some fifteen times longer than it took to
+// issue, and a first part of the largest size would leave a stop seconds of
+// rendering to finish.
 constexpr int64_t RENDERING_BEHIND_NANOSECS = 150000000;
-constexpr int64_t MAX_PART_NANOSECS = 100000000;
+constexpr int64_t MAX_PART_NANOSECS = 25000000;
 constexpr int64_t MIN_PART_NANOSECS = 2000000;
 // A wait this long means the rendering, not the issuing, set the pace.
 constexpr int64_t WAITED_NANOSECS = 1000000;
@@ -25,7 +28,7 @@ struct FramePacing {
   int64_t partNanosecs;    // how long a part's commands may take to issue
 };
 
-FramePacing pacing = {EGL_NO_SYNC, {0, 0}, MAX_PART_NANOSECS};
+FramePacing pacing = {EGL_NO_SYNC, {0, 0}, MIN_PART_NANOSECS};
 
 // True when it had to wait.
 bool WaitForPending(EGLDisplay display) {

@@ -15,7 +15,7 @@
 void FramePacingFrameIssued(EGLDisplay display);
 
 // Called between draws; ends a part of the frame, as a frame is ended, once
-// its commands have taken long to issue (a tenth of a second at most).
+// its commands have taken long to issue (25 ms at most).
 // Frames issued faster are never cut into parts.
 void FramePacingWithinFrame(EGLDisplay display);
 
