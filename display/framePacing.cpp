@@ -10,15 +10,17 @@
 namespace {
 
 // What a stop may find left to render: about this much. A part of a long
-// frame is as long as the rendering needs for this, up to MAX_PART_NANOSECS
-// of issuing, which is long enough that a part's flush costs nothing
-// measurable. Parts start at the smallest and grow while the rendering keeps
-// up: a robot's part renders some fifteen times longer than it took to
-// issue, and a first part of the largest size would leave a stop seconds of
-// rendering to finish.
+// frame is as long as the rendering needs for this, between
+// MIN_PART_NANOSECS and MAX_PART_NANOSECS of issuing. The smallest is long
+// enough that the frames of usual loads are not cut even on a busy machine
+// (a cut makes the GL store and load the whole framebuffer once more); the
+// largest is short enough that a robot's part, which renders some fifteen
+// times longer than it took to issue, leaves a stop far less than a second
+// of rendering to finish. Parts start at the smallest and grow while the
+// rendering keeps up.
 constexpr int64_t RENDERING_BEHIND_NANOSECS = 150000000;
 constexpr int64_t MAX_PART_NANOSECS = 25000000;
-constexpr int64_t MIN_PART_NANOSECS = 2000000;
+constexpr int64_t MIN_PART_NANOSECS = 15000000;
 // A wait this long means the rendering, not the issuing, set the pace.
 constexpr int64_t WAITED_NANOSECS = 1000000;
 
