@@ -4,6 +4,7 @@
 #include "app/benchmarkRun.h"
 #include "app/commandLine.h"
 #include "app/compare.h"
+#include "app/conditions.h"
 #include "app/dataFolder.h"
 #include "app/frameLoop.h"
 #include "app/renderState.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   if (optionsStatus >= 0) {
     return optionsStatus;
   }
+  ChooseConditionsSampling(!options.noConditions);
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
     return CompareResultFiles(

@@ -1,11 +1,13 @@
 #include "app/benchmarkRun.h"
 
+#include "app/conditions.h"
 #include "app/displayActions.h"
 #include "app/frameLoop.h"
 #include "app/keys.h"
 #include "app/loadList.h"
 #include "app/renderState.h"
 #include "app/resultsFormats.h"
+#include "app/stressRun.h"
 #include "app/systemDescription.h"
 #include "display/host.h"
 #include "display/input.h"
@@ -154,6 +156,7 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
   const timespec presented = MonotonicNow();
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
   bench.lastPresent = presented;
+  TickConditions(presented);
   bench.lastFrameMicrosecs = static_cast<uint32_t>(std::min<int64_t>(nanosecs / 1000, UINT32_MAX));
   bench.drawnShader = rs.shaderType;
   if (bench.phase == MEASURING) {
@@ -269,22 +272,29 @@ LoadResult MeasureLoad(const Load& load) {
   result.name = load.name;
   result.keys = load.keys;
   FrameTotals totals = {0, 0, 0};
+  BeginLoadConditions(&result.conditions);
   for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
-    const bool warmUpNeeded = SetUpLoad(load);
+    // A stress run's loops follow one another as they are.
+    const bool setUp = bench.repeatIndex == 0 || StressLoops() == 0;
+    const bool warmUpNeeded = setUp && SetUpLoad(load);
     if (bench.repeatIndex == 0) {
       result.settings = TakeLoadSettings(rs);
     }
     RepeatResult repeat = {{}, false, ""};
     repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
-    WarmUp(bench.repeatIndex == 0 || warmUpNeeded, &repeat);
+    if (setUp) {
+      WarmUp(bench.repeatIndex == 0 || warmUpNeeded, &repeat);
+    }
     if (!bench.stopped) {
       Measure(&repeat, &totals);
     }
     ReportRepeat(repeat);
     if (!repeat.frameMicrosecs.empty()) {
+      AddRepeatSpan(&result.conditions, bench.phaseStart, bench.lastPresent);
       result.repeats.push_back(std::move(repeat));
     }
   }
+  EndLoadConditions(&result.conditions);
   if (totals.frames > 0) {
     result.trianglesPerFrame = totals.triangles / static_cast<double>(totals.frames);
     result.verticesPerFrame = totals.vertices / static_cast<double>(totals.frames);
@@ -306,6 +316,7 @@ RunResults RunHeader() {
   results.warmUpSeconds = WARM_UP_SECONDS;
   results.warmUpFrames = WARM_UP_FRAMES;
   results.system = DescribeSystem();
+  results.stress.loops = StressLoops();
   return results;
 }
 
@@ -349,6 +360,7 @@ int ReportResults(RunResults* pResults) {
   }
   ComputeResultStatistics(pResults);
   PrintResultsTable(stdout, *pResults);
+  PrintStressSummary(stdout, *pResults);
   const std::string stem = WriteResultsFiles(*pResults, bench.resultsStem);
   if (stem.empty()) {
     return 1;
@@ -368,7 +380,8 @@ int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat
   bench.repeats = benchmark.repeats != 0 ? benchmark.repeats : DEFAULT_REPEATS;
   // The standard list is one of gridmark's data files; a user's list is
   // named from the working directory.
-  if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(), &bench.loads)) {
+  if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(), &bench.loads) ||
+      !PrepareStressRun(benchmark, bench.loadList, &bench.loads, &bench.repeats)) {
     fprintf(stderr, "gridmark: nothing was run\n");
     return 1;
   }
@@ -383,6 +396,7 @@ int RunBenchmark() {
   bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
   bench.drawnShader = rs.shaderType;
   SendProgressTo(StatusLineShow);
+  StartConditions(true);
   RunResults results = RunHeader();
   bench.lastPresent = MonotonicNow();
   for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
@@ -393,6 +407,7 @@ int RunBenchmark() {
   }
   StatusLineEnd();
   SendProgressTo(nullptr);
+  results.conditions = EndConditions();
   results.complete = !bench.stopped;
   const int status = ReportResults(&results);
   ReleaseHurriedStop();

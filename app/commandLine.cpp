@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t MAX_DISPLAY_SIZE = 16384;
 constexpr double MAX_DURATION_SECONDS = 3600;
 constexpr uint32_t MAX_REPEATS = 100;
+constexpr uint32_t MAX_STRESS_LOOPS = 1000;
 constexpr uint32_t DEFAULT_WINDOW_WIDTH = 1280;
 constexpr uint32_t DEFAULT_WINDOW_HEIGHT = 720;
 // The usage text's lines are no wider than this.
@@ -61,6 +62,8 @@ void PrintUsage(FILE* pStream) {
         "  --print-overlay   print every frame's overlay lines on standard output\n"
         "  --data-dir=DIR    read the data files from DIR (default: the working\n"
         "                    directory when it holds them, else the installed ones)\n"
+        "  --no-conditions   read no temperature, clock, power, alarm or load average\n"
+        "                    while running (by default once a second)\n"
         "  --help            show this text\n"
         "\n"
         "Scripted benchmark runs:\n"
@@ -73,6 +76,10 @@ void PrintUsage(FILE* pStream) {
         "  --results=PATH    the results' JSON file, ending in .json (default\n"
         "                    gridmark-results-DATE-TIME.json); the CSV and the HTML\n"
         "                    report go beside it. An existing file is never replaced.\n"
+        "  --stress[=LOOPS]  a stability run: the list's first load measured LOOPS\n"
+        "                    times (default 20) without a rebuild between them;\n"
+        "                    PASS when the slowest loop runs at 97 % of the fastest\n"
+        "  --stress-load=NAME  the load of --stress instead of the list's first\n"
         "  --compare A.json B.json ...  compare runs: per load the frame rate over\n"
         "                    the first run's, marked ~ when within the runs' spread;\n"
         "                    writes a comparison page\n"
@@ -165,6 +172,17 @@ bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
   if (const char* pValue = OptionValue(pArgument, "--results")) {
     return ParseResultsPath(pValue, &pBenchmark->pResults);
   }
+  if (strcmp(pArgument, "--stress") == 0) {
+    pBenchmark->stress = true;
+    return true;
+  }
+  if (const char* pValue = OptionValue(pArgument, "--stress")) {
+    pBenchmark->stress = true;
+    return ParseWholeCount(pValue, 1, &pBenchmark->stressLoops, MAX_STRESS_LOOPS);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--stress-load")) {
+    return ParseName(pValue, &pBenchmark->pStressLoad);
+  }
   return false;
 }
 
@@ -207,9 +225,18 @@ const char* ConflictOf(const Options& options) {
   if (benchmark.ppCompareFiles != nullptr) {
     return benchmark.run ? "--compare reads the results of earlier runs; it does not run with --benchmark" : nullptr;
   }
+  if (!benchmark.run && (benchmark.stress || benchmark.pStressLoad != nullptr)) {
+    return "--stress and --stress-load belong to --benchmark";
+  }
   if (!benchmark.run) {
     const bool benchmarkOnly = benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
     return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark" : nullptr;
+  }
+  if (benchmark.pStressLoad != nullptr && !benchmark.stress) {
+    return "--stress-load names the load of a stress run: give --stress too";
+  }
+  if (benchmark.stress && benchmark.repeats != 0) {
+    return "give --stress=LOOPS or --repeat, not both: a stress run's loops are its repeats";
   }
   if (options.objectCountGiven) {
     return "--objects does not apply to --benchmark: a load list gives each load's objects=N";
@@ -227,7 +254,7 @@ const char* ConflictOf(const Options& options) {
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
   *pOptions = {0, 0, 0, false, false, 0, nullptr, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0},
-               {false, nullptr, 0, 0, nullptr, nullptr, 0}};
+               {false, nullptr, 0, 0, nullptr, nullptr, 0, false, 0, nullptr}, false};
   for (int i = 1; i < argc; ++i) {
     // Every argument after --compare is a results file.
     if (strcmp(argv[i], "--compare") == 0) {
@@ -245,6 +272,10 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
     }
     if (strcmp(argv[i], "--print-overlay") == 0) {
       pOptions->printOverlay = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--no-conditions") == 0) {
+      pOptions->noConditions = true;
       continue;
     }
     if (strcmp(argv[i], "--windowed") == 0) {

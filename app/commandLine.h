@@ -13,6 +13,9 @@ struct BenchmarkOptions {
   const char* pResults;    // the JSON's path; null: a name of its own
   char** ppCompareFiles;   // --compare: the results files, else null
   int compareFileCount;
+  bool stress;              // --stress: a stability run
+  uint32_t stressLoops;     // 0: not given
+  const char* pStressLoad;  // --stress-load: its load; null for the list's first
 };
 
 // The command line. Options only add to what a run without them does.
@@ -28,6 +31,7 @@ struct Options {
   const char* pDataFolder;  // null: search the usual places
   HostSettings host;
   BenchmarkOptions benchmark;
+  bool noConditions;  // --no-conditions: no sensor is read
 };
 
 // Fills *pOptions. Returns the exit status when the command line says the

@@ -1,5 +1,6 @@
 #include "app/frameLoop.h"
 
+#include "app/conditions.h"
 #include "app/displayActions.h"
 #include "app/keys.h"
 #include "app/overlayRows.h"
@@ -68,12 +69,17 @@ void RestartSpin() {
 
 void RunFrameLoop(const Options& options, RunSummary* pSummary) {
   const uint32_t benchmarkFrames = options.benchmarkFrames;
+  StartConditions(false);
   pSummary->loopStart = MonotonicNow();
   timespec then = pSummary->loopStart;
   while (!ShouldTerminate() && (benchmarkFrames == 0 || pSummary->framesDrawn < benchmarkFrames)) {
     const timespec now = MonotonicNow();
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
     then = now;
+    // Interactive runs sample while their overlay shows the conditions.
+    if (benchmarkFrames != 0 || rs.showStats) {
+      TickConditions(now);
+    }
     const int32_t key = GetKey();
     if (DisplaySizeChanged()) {
       RestartFramebufferCycle();
@@ -90,6 +96,7 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
     pSummary->framesDrawn += 1;
   }
   pSummary->loopEnd = MonotonicNow();
+  EndConditions();
 }
 
 void PrintRunSummary(const RunSummary& summary) {
@@ -102,4 +109,5 @@ void PrintRunSummary(const RunSummary& summary) {
     printf("%u frames rendered, %u shown; the layer is stretched by %s\n", present.framesRendered,
            present.framesShown, present.pStretch);
   }
+  PrintConditionsSummary(stdout);
 }

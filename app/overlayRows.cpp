@@ -1,5 +1,6 @@
 #include "app/overlayRows.h"
 
+#include "app/conditions.h"
 #include "app/keys.h"
 #include "display/host.h"
 #include "scene/font.h"
@@ -60,6 +61,11 @@ void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, O
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
   for (const KeyCommand* pKey : KeysInOverlayOrder()) {
     QueueKeyRow(*pKey, settings, pRows);
+  }
+  // Last, so that the rows above stand where they always stood.
+  char conditionsRow[100];
+  if (FormatConditionsRow(conditionsRow, sizeof(conditionsRow))) {
+    QueueRow(conditionsRow, pRows);
   }
 }
 

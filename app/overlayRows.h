@@ -17,6 +17,7 @@ struct FrameFigures {
 FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs);
 
 // Queues the overlay's rows for the text overlay: the figures, and while the
-// stats are on a row per setting. When asked, mirrors the first row to the
+// stats are on the vertices, a row per setting and the conditions (when they
+// are sampled). When asked, mirrors the first row to the
 // status line and prints every row on standard output.
 void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus);

@@ -14,6 +14,7 @@
 #include "app/frameStatistics.h"
 #include "app/loadSettings.h"
 #include "formats/file.h"
+#include "platform/sensors.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +25,7 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 1;
+constexpr int RESULTS_SCHEMA_VERSION = 2;
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // Larger files are not results of ours: reading them would only fill memory.
 constexpr long MAX_RESULTS_FILE_BYTES = 512L << 20;
@@ -44,6 +45,71 @@ struct SystemDescription {
   uint32_t cpuCount;
   std::string boardModel;   // empty where the system has no device tree
   std::string mesaVersion;  // empty when the GL is not Mesa's
+};
+
+// ---------------------------------------------------------------------------
+// Conditions: what the machine was doing while a run measured (schema 2 on;
+// files of version 1 hold none).
+
+// A sensor's readings over the run, one per sample; NaN where unknown.
+struct SensorSeries {
+  std::string name;
+  SensorKind kind;
+  std::string governor;  // a clock's, at the start of the run; empty if none
+  std::vector<double> values;
+};
+
+// Sampled once a second while the run went, and at the end of every load.
+struct ConditionsSeries {
+  bool sampled;  // false: a file of version 1, or a run with --no-conditions
+  std::vector<double> seconds;          // since the run's start
+  std::vector<double> framesPerSecond;  // over the time since the sample before; NaN for the first
+  std::vector<double> loadAverage;      // of the last minute
+  std::vector<SensorSeries> sensors;
+};
+
+struct TimeSpan {
+  double startSeconds;
+  double endSeconds;
+};
+
+// A stretch of the run as its samples tell it (derived). Per sensor the
+// lowest, highest and mean reading, NaN where unknown.
+struct ConditionsFigures {
+  std::vector<double> lowest;
+  std::vector<double> highest;
+  std::vector<double> mean;
+  double coolest;  // over every temperature sensor
+  double hottest;
+  double loadAverageHighest;
+  std::vector<size_t> alarmsRaised;    // alarm sensors that were up
+  std::vector<size_t> clocksDropped;   // clocks that fell below the start's by CLOCK_DROP_PERCENT
+  bool busy;                           // the load average exceeded the CPU count
+  bool warned;                         // any of the three
+};
+
+struct LoadConditions {
+  TimeSpan span;                      // from the end of the load before to the end of this one
+  std::vector<TimeSpan> repeatSpans;  // each repeat's measured frames
+  ConditionsFigures figures;                     // derived
+  std::vector<ConditionsFigures> repeatFigures;  // derived
+};
+
+// A stability run (--stress): one load measured loop after loop.
+struct StressResult {
+  uint32_t loops;  // asked for; 0 when the run is no stress run
+  // Derived from the loops' frame rates and the conditions:
+  double stabilityPercent;  // the slowest loop's frame rate over the fastest's
+  bool passed;              // at least STABILITY_PASS_PERCENT
+  uint32_t slowestLoop;     // counted from 1
+  uint32_t fastestLoop;
+  // The first loop below that share of the fastest loop before it; 0 for
+  // none (a run that only sped up).
+  uint32_t fellAtLoop;
+  double firstAlarmSeconds;      // since the first loop began; NaN for none
+  std::string firstAlarmSensor;
+  double firstClockDropSeconds;  // likewise
+  std::string firstClockDropSensor;
 };
 
 struct RepeatResult {
@@ -68,6 +134,8 @@ struct LoadResult {
   FrameStatistics statistics;  // every measured frame of the load
   std::vector<FrameStatistics> repeatStatistics;
   double spreadPercent;  // of the repeats' frame rates; not a number for one repeat
+
+  LoadConditions conditions;
 };
 
 struct RunResults {
@@ -87,6 +155,9 @@ struct RunResults {
   std::vector<LoadResult> loads;
 
   Score score;  // derived
+
+  ConditionsSeries conditions;
+  StressResult stress;
 };
 
 // ---------------------------------------------------------------------------
@@ -113,6 +184,44 @@ std::string LoadsWithKeysPressed(const RunResults& results);
 // A row per load, the score, and warnings: loads whose repeats scatter, keys
 // pressed during the run, a run stopped early.
 void PrintResultsTable(FILE* pStream, const RunResults& results);
+
+// ---------------------------------------------------------------------------
+// Conditions (app/resultsConditions.cpp)
+
+// A clock that falls by more than this below its reading at the start of the
+// run marks the loads it fell in.
+constexpr double CLOCK_DROP_PERCENT = 5.0;
+// A stability run passes when its slowest loop ran at this share of its
+// fastest loop's frame rate or more.
+constexpr double STABILITY_PASS_PERCENT = 97.0;
+
+// Fills in every load's and repeat's conditions figures and the stress
+// verdict; ComputeResultStatistics calls it.
+void ComputeConditions(RunResults* pResults);
+
+// The figures of the samples within the span, or, where none falls within
+// it, of the last sample before it.
+ConditionsFigures FiguresOfSpan(const ConditionsSeries& series, const TimeSpan& span, uint32_t cpuCount);
+
+// The table's conditions column: the hottest temperature, "!" when warned.
+std::string ConditionsHeader();
+std::string ConditionsCell(const LoadResult& load);
+
+// One sentence per kind of warning that some load drew (an alarm, a clock
+// drop, a busy machine), naming the loads and the sensors.
+std::vector<std::string> ConditionsWarnings(const RunResults& results);
+
+// "45.1 C", "-" when unknown.
+std::string FormatTemperature(double celsius);
+std::string FormatSensorValue(SensorKind kind, double value);
+
+// The stability run's loops and verdict, after the table; nothing for
+// another run.
+void PrintStressSummary(FILE* pStream, const RunResults& results);
+// "Stability 98.2 %: PASS", with the loop it fell at on a FAIL.
+std::string StressVerdictText(const RunResults& results);
+// "First clock drop after 212.0 s (cpu0-3); no alarm".
+std::string StressThrottlingText(const RunResults& results);
 
 // ---------------------------------------------------------------------------
 // Reading a JSON results file (app/resultsJsonRead.cpp)

@@ -51,6 +51,7 @@ void ComputeResultStatistics(RunResults* pResults) {
     repeatFps.push_back(RepeatFps(load));
   }
   pResults->score = ComputeScore(loadFps, repeatFps);
+  ComputeConditions(pResults);
 }
 
 void PrintAlignedTable(FILE* pStream, const std::vector<std::vector<std::string>>& rows) {
@@ -98,7 +99,8 @@ std::string FormatPercent(double percent) {
 
 void PrintResultsTable(FILE* pStream, const RunResults& results) {
   std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread",
-                                                 "median ms", "p1 ms", "p99 ms", "1% low FPS", "Mtris/s"}};
+                                                 ConditionsHeader(), "median ms", "p1 ms", "p99 ms", "1% low FPS",
+                                                 "Mtris/s"}};
   std::vector<std::string> scattered;
   for (const LoadResult& load : results.loads) {
     const FrameStatistics& s = load.statistics;
@@ -108,8 +110,9 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
     }
     rows.push_back({load.name, FramebufferText(load.settings), std::to_string(load.settings.state.numObjects),
                     std::to_string(s.frames), FormatFps(s.meanFps),
-                    FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), FormatMillisecs(s.medianMicrosecs),
-                    FormatMillisecs(s.p1Microsecs), FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
+                    FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), ConditionsCell(load),
+                    FormatMillisecs(s.medianMicrosecs), FormatMillisecs(s.p1Microsecs),
+                    FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
                     FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6)});
   }
   PrintAlignedTable(pStream, rows);
@@ -124,6 +127,9 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
     }
     fprintf(pStream, "Warning: the frame rate scattered by more than %.0f %% between repeats of %s; was the machine busy?\n",
             SPREAD_WARNING_PERCENT, names.c_str());
+  }
+  for (const std::string& warning : ConditionsWarnings(results)) {
+    fprintf(pStream, "Warning: %s\n", warning.c_str());
   }
   const std::string disturbed = LoadsWithKeysPressed(results);
   if (!disturbed.empty()) {

@@ -191,6 +191,117 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where) {
   return repeat;
 }
 
+// ---------------------------------------------------------------------------
+// Conditions, from schema version 2 on
+
+constexpr int CONDITIONS_SINCE = 2;
+// No run of ours comes near: ten days of samples, a run's worth of sensors.
+constexpr size_t MAX_SAMPLES = 1000000;
+constexpr size_t MAX_SENSORS = 1024;
+constexpr double MAX_RUN_SECONDS = 1e7;
+
+// Numbers from lowest to highest, or null for unknown (NaN), count of them.
+std::vector<double> ReadingsAt(const Json& object, const char* pName, const std::string& where, size_t count,
+                               double lowest, double highest) {
+  const Json& list = ListAt(object, pName, where);
+  if (list.size() != count) {
+    Refuse(where + "." + pName + " holds " + std::to_string(list.size()) + " values for " + std::to_string(count) +
+           " samples");
+  }
+  std::vector<double> values;
+  values.reserve(count);
+  for (const Json& value : list) {
+    if (!value.is_null() && !(value.is_number() && value.get<double>() >= lowest && value.get<double>() <= highest)) {
+      Refuse(where + "." + pName + "[" + std::to_string(values.size()) + "] is not null or a reading from " +
+             FormatNumber("%g", lowest) + " to " + FormatNumber("%g", highest));
+    }
+    values.push_back(value.is_null() ? NAN : value.get<double>());
+  }
+  return values;
+}
+
+SensorKind KindAt(const Json& object, const std::string& where) {
+  const std::string name = TextAt(object, "kind", where);
+  for (int kind = FIRST_SENSOR_KIND; kind < NUM_SENSOR_KINDS; ++kind) {
+    if (name == sensorKinds[kind].pName) {
+      return static_cast<SensorKind>(kind);
+    }
+  }
+  Refuse(where + ".kind '" + name + "' is no kind of sensor");
+}
+
+ConditionsSeries ReadConditions(const Json& document, int fileVersion) {
+  ConditionsSeries series = {false, {}, {}, {}, {}};
+  if (fileVersion < CONDITIONS_SINCE || Member(document, "conditions", "the file").is_null()) {
+    return series;
+  }
+  const Json& object = document["conditions"];
+  const std::string where = "conditions";
+  series.sampled = true;
+  const size_t count = ListAt(object, "seconds", where).size();
+  if (count == 0 || count > MAX_SAMPLES) {
+    Refuse(where + ".seconds holds no sample, or more than " + std::to_string(MAX_SAMPLES));
+  }
+  series.seconds = ReadingsAt(object, "seconds", where, count, 0, MAX_RUN_SECONDS);
+  for (size_t i = 0; i < count; ++i) {
+    if (std::isnan(series.seconds[i]) || (i > 0 && series.seconds[i] < series.seconds[i - 1])) {
+      Refuse(where + ".seconds[" + std::to_string(i) + "] is unknown or earlier than the sample before");
+    }
+  }
+  series.framesPerSecond = ReadingsAt(object, "framesPerSecond", where, count, 0, 1e9);
+  series.loadAverage = ReadingsAt(object, "loadAverage", where, count, 0, 1e6);
+  const Json& sensors = ListAt(object, "sensors", where);
+  if (sensors.size() > MAX_SENSORS) {
+    Refuse(where + ".sensors holds more than " + std::to_string(MAX_SENSORS) + " sensors");
+  }
+  for (size_t i = 0; i < sensors.size(); ++i) {
+    const std::string at = where + ".sensors[" + std::to_string(i) + "]";
+    const SensorKind kind = KindAt(sensors[i], at);
+    const SensorKindInfo& info = sensorKinds[kind];
+    series.sensors.push_back({TextAt(sensors[i], "name", at), kind, TextOrNullAt(sensors[i], "governor", at),
+                              ReadingsAt(sensors[i], "values", at, count, info.lowest, info.highest)});
+  }
+  return series;
+}
+
+TimeSpan ReadSpan(double start, double end, const std::string& where) {
+  if (!(start >= 0 && start <= end && end <= MAX_RUN_SECONDS)) {
+    Refuse(where + " is no span of seconds within a run");
+  }
+  return {start, end};
+}
+
+LoadConditions ReadLoadConditions(const Json& object, const std::string& where, size_t repeats) {
+  LoadConditions conditions = {};
+  if (object.is_null()) {
+    return conditions;
+  }
+  conditions.span = ReadSpan(NumberAt(object, "startSeconds", where), NumberAt(object, "endSeconds", where), where);
+  const Json& spans = ListAt(object, "repeatSpans", where);
+  if (spans.size() != repeats) {
+    Refuse(where + ".repeatSpans holds " + std::to_string(spans.size()) + " spans for " + std::to_string(repeats) +
+           " repeats");
+  }
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const std::string at = where + ".repeatSpans[" + std::to_string(i) + "]";
+    if (!spans[i].is_array() || spans[i].size() != 2 || !spans[i][0].is_number() || !spans[i][1].is_number()) {
+      Refuse(at + " is not two numbers");
+    }
+    conditions.repeatSpans.push_back(ReadSpan(spans[i][0].get<double>(), spans[i][1].get<double>(), at));
+  }
+  return conditions;
+}
+
+StressResult ReadStress(const Json& document, int fileVersion) {
+  StressResult stress = {};
+  if (fileVersion >= CONDITIONS_SINCE && !Member(document, "stress", "the file").is_null()) {
+    stress.loops = static_cast<uint32_t>(WholeNumberAt(document["stress"], "loops", "stress", 1, UINT32_MAX));
+  }
+  return stress;
+}
+
+// ---------------------------------------------------------------------------
+
 LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersion) {
   LoadResult load = {};
   load.name = TextAt(object, "name", where);
@@ -204,6 +315,9 @@ LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersio
   }
   for (size_t i = 0; i < repeats.size(); ++i) {
     load.repeats.push_back(ReadRepeat(repeats[i], where + ".repeats[" + std::to_string(i) + "]"));
+  }
+  if (fileVersion >= CONDITIONS_SINCE) {
+    load.conditions = ReadLoadConditions(Member(object, "conditions", where), where + ".conditions", repeats.size());
   }
   return load;
 }
@@ -253,6 +367,8 @@ void ReadDocument(const Json& document, RunResults* pResults) {
       Refuse(where + ".name '" + pResults->loads.back().name + "' is given to an earlier load too");
     }
   }
+  pResults->conditions = ReadConditions(document, fileVersion);
+  pResults->stress = ReadStress(document, fileVersion);
 }
 
 // nlohmann's messages begin with a tag that means nothing to a user.

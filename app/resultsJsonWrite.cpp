@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace {
 
 using OrderedJson = nlohmann::ordered_json;
@@ -72,7 +74,111 @@ OrderedJson SystemJson(const SystemDescription& system) {
                      {"mesaVersion", TextOrNull(system.mesaVersion)}};
 }
 
-OrderedJson LoadJson(const LoadResult& load) {
+// ---------------------------------------------------------------------------
+// Conditions
+
+OrderedJson NumberOrNull(double value) {
+  return std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
+}
+
+OrderedJson NumbersOrNull(const std::vector<double>& values) {
+  OrderedJson list = OrderedJson::array();
+  for (double value : values) {
+    list.push_back(NumberOrNull(value));
+  }
+  return list;
+}
+
+// The samples, each sensor's readings in its kind's unit, null where unknown.
+OrderedJson ConditionsJson(const ConditionsSeries& series) {
+  if (!series.sampled) {
+    return nullptr;
+  }
+  OrderedJson sensors = OrderedJson::array();
+  for (const SensorSeries& sensor : series.sensors) {
+    sensors.push_back(OrderedJson{{"name", sensor.name},
+                                  {"kind", sensorKinds[sensor.kind].pName},
+                                  {"unit", sensorKinds[sensor.kind].pUnit},
+                                  {"governor", TextOrNull(sensor.governor)},
+                                  {"values", NumbersOrNull(sensor.values)}});
+  }
+  return OrderedJson{{"method", "sampled once a second while the run went and at the end of every load"},
+                     {"clockDropPercent", CLOCK_DROP_PERCENT},
+                     {"seconds", series.seconds},
+                     {"framesPerSecond", NumbersOrNull(series.framesPerSecond)},
+                     {"loadAverage", NumbersOrNull(series.loadAverage)},
+                     {"sensors", sensors}};
+}
+
+OrderedJson SensorNames(const ConditionsSeries& series, const std::vector<size_t>& indices) {
+  OrderedJson names = OrderedJson::array();
+  for (size_t i : indices) {
+    names.push_back(series.sensors[i].name);
+  }
+  return names;
+}
+
+// What a stretch of the run ran in, as derived from the samples.
+OrderedJson FiguresJson(const ConditionsSeries& series, const ConditionsFigures& figures) {
+  OrderedJson sensors = OrderedJson::array();
+  for (size_t i = 0; i < figures.lowest.size(); ++i) {
+    sensors.push_back(OrderedJson{{"name", series.sensors[i].name},
+                                  {"lowest", NumberOrNull(figures.lowest[i])},
+                                  {"highest", NumberOrNull(figures.highest[i])},
+                                  {"mean", NumberOrNull(figures.mean[i])}});
+  }
+  return OrderedJson{{"coolest", NumberOrNull(figures.coolest)},
+                     {"hottest", NumberOrNull(figures.hottest)},
+                     {"loadAverageHighest", NumberOrNull(figures.loadAverageHighest)},
+                     {"alarmsRaised", SensorNames(series, figures.alarmsRaised)},
+                     {"clocksDropped", SensorNames(series, figures.clocksDropped)},
+                     {"busy", figures.busy},
+                     {"warned", figures.warned},
+                     {"sensors", sensors}};
+}
+
+OrderedJson LoadConditionsJson(const LoadResult& load, const ConditionsSeries& series) {
+  if (!series.sampled) {
+    return nullptr;
+  }
+  OrderedJson spans = OrderedJson::array();
+  for (const TimeSpan& span : load.conditions.repeatSpans) {
+    spans.push_back(OrderedJson::array({span.startSeconds, span.endSeconds}));
+  }
+  return OrderedJson{{"startSeconds", load.conditions.span.startSeconds},
+                     {"endSeconds", load.conditions.span.endSeconds},
+                     {"repeatSpans", spans},
+                     {"figures", FiguresJson(series, load.conditions.figures)}};
+}
+
+OrderedJson StressJson(const RunResults& results) {
+  const StressResult& stress = results.stress;
+  if (stress.loops == 0 || results.loads.empty()) {
+    return nullptr;
+  }
+  const LoadResult& load = results.loads[0];
+  OrderedJson loops = OrderedJson::array();
+  for (size_t i = 0; i < load.repeats.size(); ++i) {
+    loops.push_back(OrderedJson{{"loop", i + 1},
+                                {"meanFps", load.repeatStatistics[i].meanFps},
+                                {"conditions", FiguresJson(results.conditions, load.conditions.repeatFigures[i])}});
+  }
+  return OrderedJson{{"load", load.name},
+                     {"loops", stress.loops},
+                     {"stabilityPercent", NumberOrNull(stress.stabilityPercent)},
+                     {"verdict", stress.passed ? "PASS" : "FAIL"},
+                     {"passPercent", STABILITY_PASS_PERCENT},
+                     {"fellAtLoop", stress.fellAtLoop == 0 ? OrderedJson(nullptr) : OrderedJson(stress.fellAtLoop)},
+                     {"firstAlarmSeconds", NumberOrNull(stress.firstAlarmSeconds)},
+                     {"firstAlarmSensor", TextOrNull(stress.firstAlarmSensor)},
+                     {"firstClockDropSeconds", NumberOrNull(stress.firstClockDropSeconds)},
+                     {"firstClockDropSensor", TextOrNull(stress.firstClockDropSensor)},
+                     {"perLoop", loops}};
+}
+
+// ---------------------------------------------------------------------------
+
+OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions) {
   OrderedJson repeats = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     repeats.push_back(OrderedJson{{"complete", load.repeats[i].complete},
@@ -89,7 +195,8 @@ OrderedJson LoadJson(const LoadResult& load) {
                      {"verticesPerSecond", load.verticesPerFrame * load.statistics.meanFps},
                      {"statistics", StatisticsJson(load.statistics)},
                      {"spreadPercent", load.spreadPercent},
-                     {"repeats", repeats}};
+                     {"repeats", repeats},
+                     {"conditions", LoadConditionsJson(load, conditions)}};
 }
 
 }  // namespace
@@ -97,7 +204,7 @@ OrderedJson LoadJson(const LoadResult& load) {
 std::string ResultsJson(const RunResults& results) {
   OrderedJson loads = OrderedJson::array();
   for (const LoadResult& load : results.loads) {
-    loads.push_back(LoadJson(load));
+    loads.push_back(LoadJson(load, results.conditions));
   }
   const OrderedJson document = {
       {"format", RESULTS_FORMAT_NAME},
@@ -122,6 +229,8 @@ std::string ResultsJson(const RunResults& results) {
        {{"value", results.score.value},
         {"spreadPercent", results.score.spreadPercent},
         {"repeatsCounted", results.score.repeatsCounted}}},
-      {"loads", loads}};
+      {"loads", loads},
+      {"conditions", ConditionsJson(results.conditions)},
+      {"stress", StressJson(results)}};
   return document.dump(1, '\t') + "\n";
 }

@@ -5,6 +5,7 @@
 
 #include "tests/pngImage.h"
 #include "tests/programRunner.h"
+#include "tests/sysfsFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,7 +201,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
 
   const Json run = ReadJson("run.json");
   EXPECT_EQ(run["format"], "gridmark-results");
-  EXPECT_EQ(run["schemaVersion"], 1);
+  EXPECT_EQ(run["schemaVersion"], 2);
   EXPECT_FALSE(run["gridmark"]["version"].get<std::string>().empty());
   EXPECT_FALSE(run["gridmark"]["revision"].get<std::string>().empty());
   EXPECT_TRUE(run["startedAt"].is_string());
@@ -288,13 +290,13 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   const std::string text = ReadFile(folder + "/a.json");
   WriteFile(folder + "/cut.json", text.substr(0, text.size() / 2));
   Json future = a;
-  future["schemaVersion"] = 2;
+  future["schemaVersion"] = 3;
   WriteFile(folder + "/future.json", future.dump());
   const struct {
     const char* pFile;
     const char* pMessage;
   } refusals[] = {{"cut.json", "cut.json: it is damaged or cut short"},
-                  {"future.json", "future.json: it has results schema version 2; this gridmark reads version 1"},
+                  {"future.json", "future.json: it has results schema version 3; this gridmark reads versions 1 to 2"},
                   {"missing.json", "missing.json: cannot open it: No such file or directory"}};
   for (const auto& refusal : refusals) {
     const ProgramResult refused = Run({"--compare", "a.json", refusal.pFile});
@@ -349,6 +351,12 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
       {{"--benchmark", "--repeat=0"}, 2, "invalid option '--repeat=0'"},
       {{"--duration=1"}, 2, "--duration, --repeat and --results belong to --benchmark"},
       {{"--compare", "a.json"}, 2, "--compare needs two results files or more"},
+      {{"--stress"}, 2, "--stress and --stress-load belong to --benchmark"},
+      {{"--benchmark", "--stress-load=few"}, 2, "--stress-load names the load of a stress run: give --stress too"},
+      {{"--benchmark", "--stress=3", "--repeat=2"}, 2, "give --stress=LOOPS or --repeat, not both"},
+      {{"--benchmark", "--stress=0"}, 2, "invalid option '--stress=0'"},
+      {{"--benchmark=test.loads", "--stress", "--stress-load=none"}, 1,
+       "--stress-load=none: test.loads has no load of that name"},
       {{"--benchmark", "--compare", "a.json", "b.json"}, 2, "does not run with --benchmark"},
   };
   for (const auto& mistake : mistakes) {
@@ -363,6 +371,194 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
   }
   EXPECT_TRUE(FilesNamed("gridmark-results-").empty());
   EXPECT_EQ(ReadFile(folder + "/taken.csv"), "someone else's");
+}
+
+// ---------------------------------------------------------------------------
+// Conditions and stability runs
+
+// The row of the table that begins with the name, and the position in it of
+// the conditions column's mark: the header's "max temp" ends there.
+size_t ConditionsMarkColumn(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.rfind("load ", 0) == 0 && Contains(line, "max temp")) {
+      return line.find("max temp") + std::string("max temp").size() - 1;
+    }
+  }
+  return std::string::npos;
+}
+
+std::string TableRow(const std::vector<std::string>& lines, const std::string& name) {
+  for (const std::string& line : lines) {
+    if (line.rfind(name + " ", 0) == 0) {
+      return line;
+    }
+  }
+  return "";
+}
+
+// Runs on a folder that stands for /sys.
+class Conditions : public Benchmark {
+ protected:
+  void SetUp() override {
+    Benchmark::SetUp();
+    sysfs = MakeSysfsFolder();
+    SetProgramEnvironment({"GRIDMARK_SYSFS_ROOT=" + sysfs});
+  }
+  void TearDown() override {
+    SetProgramEnvironment({});
+    RemoveSysfsTree(sysfs);
+    Benchmark::TearDown();
+  }
+  std::string sysfs;
+};
+
+// Mid-run on a Raspberry Pi: the under-voltage alarm rises, the CPUs' clock
+// falls by half and the temperature's sensor goes away. The load they fell
+// in is marked, the warnings name them, and the run ends as any other.
+TEST_F(Conditions, AnAlarmAndAClockDropMarkTheirLoadAndAGoneSensorTurnsUnknown) {
+  MakePiTree(sysfs);
+  RunningProgram program = StartWithOpenInput(
+      folder, {SMALL_DISPLAY, "--benchmark=test.loads", "--duration=0.5", "--repeat=2", "--results=run.json"});
+  ASSERT_TRUE(WaitForErrorOutput(program, "load 1 of 2: few, repeat 1 of 2: ", 300));
+  SetSysfsValue(sysfs, PI_ALARM, "1\n");
+  SetSysfsValue(sysfs, PI_CPU_CLOCK, "1200000\n");
+  std::filesystem::remove(sysfs + "/" + PI_TEMPERATURE);
+  const ProgramResult result = WaitForEnd(&program, 300);
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+
+  EXPECT_TRUE(Contains(result.out, "ran (under-voltage); the board may have slowed itself down.")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "(cpu0-3 from 2400 MHz to 1200 MHz); the machine throttled, or its governor "
+                                   "(ondemand) lowered the clock"))
+      << result.out;
+  const std::vector<std::string> lines = Lines(result.out);
+  const size_t mark = ConditionsMarkColumn(lines);
+  ASSERT_NE(mark, std::string::npos) << result.out;
+  const std::string lit = TableRow(lines, "lit");
+  ASSERT_GT(lit.size(), mark) << result.out;
+  EXPECT_EQ(lit[mark], '!') << lit;
+
+  const Json run = ReadJson("run.json");
+  const Json& conditions = run["conditions"];
+  ASSERT_EQ(conditions["sensors"].size(), 4u) << conditions.dump();
+  const Json& temperature = conditions["sensors"][0];
+  const Json& clock = conditions["sensors"][1];
+  const Json& alarm = conditions["sensors"][3];
+  EXPECT_EQ(temperature["name"], "cpu-thermal");
+  EXPECT_EQ(clock["governor"], "ondemand");
+  EXPECT_EQ(alarm["name"], "under-voltage");
+  // The temperature is known at the start, and once unknown stays so.
+  const Json& temperatures = temperature["values"];
+  EXPECT_EQ(temperatures[0], 47.25);
+  const auto firstUnknown =
+      std::find_if(temperatures.begin(), temperatures.end(), [](const Json& value) { return value.is_null(); });
+  ASSERT_NE(firstUnknown, temperatures.end());
+  EXPECT_TRUE(std::all_of(firstUnknown, temperatures.end(), [](const Json& value) { return value.is_null(); }));
+  // The load that ran when the alarm was first seen is marked for it and for
+  // the clock, and so is the last load, which ran with both.
+  const std::vector<double> seconds = conditions["seconds"].get<std::vector<double>>();
+  size_t raised = 0;
+  while (raised < seconds.size() && alarm["values"][raised] != 1) {
+    raised += 1;
+  }
+  ASSERT_LT(raised, seconds.size());
+  size_t marked = 0;
+  for (const Json& load : run["loads"]) {
+    const Json& loadConditions = load["conditions"];
+    const bool during = loadConditions["startSeconds"].get<double>() <= seconds[raised] &&
+                        seconds[raised] <= loadConditions["endSeconds"].get<double>();
+    if (during || load["name"] == "lit") {
+      SCOPED_TRACE(load["name"].get<std::string>());
+      EXPECT_EQ(loadConditions["figures"]["alarmsRaised"], Json::array({"under-voltage"}));
+      EXPECT_EQ(loadConditions["figures"]["clocksDropped"], Json::array({"cpu0-3"}));
+      EXPECT_TRUE(loadConditions["figures"]["warned"].get<bool>());
+      marked += 1;
+    }
+  }
+  EXPECT_GE(marked, 1u);
+}
+
+// A --frames run says in a line what the machine offered, and its overlay
+// shows the latest sample in a row of its own; --no-conditions reads nothing.
+TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
+  const struct {
+    const char* pMachine;
+    void (*pMake)(const std::string& root);
+    bool sampled;
+    const char* pRow;
+    const char* pSummary;
+  } machines[] = {
+      {"Raspberry Pi 5", MakePiTree, true, "TEMP 47.2C CPU 2400MHZ V3D 960MHZ LOAD ",
+       "Conditions: 47.2 C at the start, 47.2 C at the end; lowest clocks cpu0-3 2400 MHz, v3d 960 MHz\n"},
+      {"desktop", MakeDesktopTree, true, "TEMP 55.0C CPU 800MHZ LOAD ",
+       "Conditions: 55.0 C at the start, 55.0 C at the end; lowest clocks cpu1 800 MHz\n"},
+      {"nothing to read", [](const std::string&) {}, true, "TEMP - CPU - LOAD ",
+       "Conditions: temperature unknown; clocks unknown\n"},
+      {"--no-conditions", MakePiTree, false, "", ""},
+  };
+  for (const auto& machine : machines) {
+    SCOPED_TRACE(machine.pMachine);
+    RemoveSysfsTree(sysfs);
+    std::filesystem::create_directories(sysfs);
+    machine.pMake(sysfs);
+    std::vector<std::string> arguments = {"--display=320x180", "--frames=3", "--print-overlay"};
+    if (!machine.sampled) {
+      arguments.push_back("--no-conditions");
+    }
+    const ProgramResult result = RunWithKeys(folder, arguments, "", 300);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+    const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
+    ASSERT_EQ(frames.size(), 3u) << result.out;
+    for (const std::vector<std::string>& rows : frames) {
+      ASSERT_EQ(rows.size(), machine.sampled ? 18u : 17u);
+      EXPECT_EQ(rows.back().rfind(machine.sampled ? machine.pRow : "TEMP ", 0),
+                machine.sampled ? 0u : std::string::npos)
+          << rows.back();
+    }
+    if (machine.sampled) {
+      EXPECT_TRUE(Contains(result.out, machine.pSummary)) << result.out;
+    }
+    EXPECT_EQ(Contains(result.out, "Conditions: "), machine.sampled) << result.out;
+  }
+}
+
+// On this machine's own /sys: three loops of one load, one after the other,
+// a stability figure and the verdict it gives, whichever it is.
+TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
+  const ProgramResult result = Run({SMALL_DISPLAY, "--benchmark=test.loads", "--stress=3", "--stress-load=lit",
+                                    "--duration=0.3", "--results=stress.json"});
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Stress: lit, 3 of 3 loops of 0.3 s, without a rebuild between them\n"))
+      << result.out;
+  const std::vector<std::string> lines = Lines(result.out);
+  for (const char* pLoop : {"1", "2", "3"}) {
+    EXPECT_NE(TableRow(lines, pLoop), "") << pLoop << result.out;
+  }
+
+  const Json run = ReadJson("stress.json");
+  ASSERT_EQ(run["loads"].size(), 1u);
+  const Json& load = run["loads"][0];
+  EXPECT_EQ(load["name"], "lit");
+  ASSERT_EQ(load["repeats"].size(), 3u);
+  std::vector<double> rates;
+  for (const Json& loop : load["repeats"]) {
+    rates.push_back(loop["statistics"]["meanFps"].get<double>());
+  }
+  const double stability = 100 * *std::min_element(rates.begin(), rates.end()) /
+                           *std::max_element(rates.begin(), rates.end());
+  const Json& stress = run["stress"];
+  EXPECT_EQ(stress["loops"], 3);
+  EXPECT_NEAR(stress["stabilityPercent"].get<double>(), stability, 1e-9);
+  const std::string verdict = stability >= 97 ? "PASS" : "FAIL";
+  EXPECT_EQ(stress["verdict"], verdict);
+  EXPECT_TRUE(Contains(result.out, "(the slowest loop's frame rate over the fastest's): " + verdict)) << result.out;
+  // Without a rebuild or a warm-up between them, each loop begins at the
+  // present that ended the one before.
+  const Json& spans = load["conditions"]["repeatSpans"];
+  ASSERT_EQ(spans.size(), 3u);
+  for (size_t i = 1; i < spans.size(); ++i) {
+    EXPECT_EQ(spans[i][0], spans[i - 1][1]);
+  }
+  EXPECT_TRUE(Contains(ReadFile(folder + "/stress.html"), "<h2>Stability</h2>"));
 }
 
 }  // namespace

@@ -93,7 +93,9 @@ std::vector<std::vector<std::string>> CountedRows(const std::string& out) {
 // shader, and a rebuild at a smaller framebuffer.
 TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
   const std::string keys = ".x.x.x.x.hhhhf.";  // one frame each, then ESC ends the run at once
-  const Runs runs = RunBoth({"--print-overlay", "--display=320x180", "--objects=9"}, keys + "\x1b");
+  // The conditions' row is no counted figure: the load average differs.
+  const Runs runs =
+      RunBoth({"--print-overlay", "--display=320x180", "--objects=9", "--no-conditions"}, keys + "\x1b");
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
   ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
   EXPECT_EQ(runs.cross.out.find("Couldn't"), std::string::npos) << runs.cross.out;
@@ -112,7 +114,7 @@ TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
 TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
   constexpr int TIMED_ROWS_HEIGHT = 2 * 20;
   constexpr int ROUNDING = 1;
-  const Runs runs = RunBoth({"--display=640x360", "--objects=4"}, "lxxxx.r\x1b");
+  const Runs runs = RunBoth({"--display=640x360", "--objects=4", "--no-conditions"}, "lxxxx.r\x1b");
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
   ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
   const Image& native = runs.nativeScreenshot;

@@ -251,8 +251,8 @@ bool IsFirstOverlayRow(const std::string& line) {
 
 // The other rows, told from progress messages by how they begin and end.
 bool IsDetailOverlayRow(const std::string& line) {
-  static const char* const prefixes[] = {"+/-: ", "X: ", "F: ", "P: ", "H: ", "I: ", "M: ", "C: ",
-                                         "D: ",   "W: ", "Z: ", "Y: ", "L: ", "S: ", "ESC: "};
+  static const char* const prefixes[] = {"TEMP ", "+/-: ", "X: ", "F: ", "P: ", "H: ", "I: ", "M: ",
+                                         "C: ",    "D: ",   "W: ", "Z: ", "Y: ", "L: ", "S: ", "ESC: "};
   const std::string verts = " VERTS/FRAME";
   if (line.size() > verts.size() && line.compare(line.size() - verts.size(), verts.size(), verts) == 0) {
     return true;

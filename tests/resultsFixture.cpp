@@ -1,5 +1,7 @@
 #include "tests/resultsFixture.h"
 
+#include <cmath>
+
 namespace {
 
 LoadSettings StartSettings() {
@@ -46,6 +48,20 @@ RunResults SmallRunResults() {
   fill.repeats = {{{5000, 5100, 4900}, true, "x"}};
 
   results.loads = {cube, fill};
+  ComputeResultStatistics(&results);
+  return results;
+}
+
+RunResults SmallRunResultsWithConditions() {
+  RunResults results = SmallRunResults();
+  results.conditions = {true, {0, 1, 2.5, 4}, {NAN, 55, 60, 58}, {0.5, 0.7, 2.5, 0.9}, {}};
+  results.conditions.sensors = {{"cpu-thermal", TEMPERATURE_SENSOR, "", {45, 47.5, 51, NAN}},
+                                {"cpu0-3", CPU_CLOCK_SENSOR, "ondemand", {2400, 2400, 1800, 2400}},
+                                {"under-voltage", ALARM_SENSOR, "", {0, 0, 1, 0}}};
+  results.loads[0].conditions.span = {0, 2.5};
+  results.loads[0].conditions.repeatSpans = {{0.5, 1.2}, {1.3, 2.4}};
+  results.loads[1].conditions.span = {2.5, 4};
+  results.loads[1].conditions.repeatSpans = {{3, 3.9}};
   ComputeResultStatistics(&results);
   return results;
 }

@@ -164,10 +164,10 @@ struct Damage {
 };
 
 const Damage damages[] = {
-    {"another schema", [](Json* p) { (*p)["schemaVersion"] = 2; },
-     "it has results schema version 2; this gridmark reads version 1"},
+    {"a later schema", [](Json* p) { (*p)["schemaVersion"] = 3; },
+     "it has results schema version 3; this gridmark reads versions 1 to 2"},
     {"a schema before the first", [](Json* p) { (*p)["schemaVersion"] = 0; },
-     "it has results schema version 0; this gridmark reads version 1"},
+     "it has results schema version 0; this gridmark reads versions 1 to 2"},
     {"no schema", [](Json* p) { p->erase("schemaVersion"); }, "the file.schemaVersion is missing"},
     {"another format", [](Json* p) { (*p)["format"] = "something-else"; }, "it is not a gridmark results file"},
     {"not an object", [](Json* p) { *p = Json::array(); }, "it is not a gridmark results file"},
@@ -218,6 +218,92 @@ TEST(Results, AFileOfTheFirstSchemaStillLoadsAndCompares) {
   const Comparison comparison = CompareRuns(runs);
   EXPECT_TRUE(comparison.sameLoads);
   EXPECT_DOUBLE_EQ(comparison.loads[0].ratios[1], 1.0);
+  // Its time knew no conditions: none are made up for it.
+  EXPECT_FALSE(old.conditions.sampled);
+  EXPECT_FALSE(old.loads[0].conditions.figures.warned);
+  EXPECT_EQ(old.stress.loops, 0u);
+}
+
+bool SameReading(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// The samples, each load's spans and a stress run's loop count go into the
+// file; the marks, warnings and verdict come out of them again.
+TEST(Results, ConditionsAndAStressVerdictReadBackAsWritten) {
+  RunResults written = SmallRunResultsWithConditions();
+  written.stress.loops = 2;
+  ComputeResultStatistics(&written);
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(ResultsJson(written), &read, &problem)) << problem;
+
+  ASSERT_TRUE(read.conditions.sampled);
+  EXPECT_EQ(read.conditions.seconds, written.conditions.seconds);
+  ASSERT_EQ(read.conditions.sensors.size(), 3u);
+  for (size_t s = 0; s < 3; ++s) {
+    const SensorSeries& sensor = read.conditions.sensors[s];
+    EXPECT_EQ(sensor.name, written.conditions.sensors[s].name);
+    EXPECT_EQ(sensor.kind, written.conditions.sensors[s].kind);
+    EXPECT_EQ(sensor.governor, written.conditions.sensors[s].governor);
+    for (size_t i = 0; i < sensor.values.size(); ++i) {
+      EXPECT_TRUE(SameReading(sensor.values[i], written.conditions.sensors[s].values[i])) << sensor.name << i;
+    }
+  }
+  EXPECT_TRUE(std::isnan(read.conditions.framesPerSecond[0]));
+  for (size_t l = 0; l < 2; ++l) {
+    const ConditionsFigures& figures = read.loads[l].conditions.figures;
+    EXPECT_EQ(read.loads[l].conditions.repeatSpans.size(), written.loads[l].repeats.size());
+    EXPECT_EQ(figures.warned, written.loads[l].conditions.figures.warned);
+    EXPECT_EQ(figures.clocksDropped, written.loads[l].conditions.figures.clocksDropped);
+  }
+  // The third sample ends the cube and begins fill-fff: both saw the alarm.
+  EXPECT_EQ(read.loads[0].conditions.figures.alarmsRaised, std::vector<size_t>{2});
+  EXPECT_EQ(read.loads[1].conditions.figures.alarmsRaised, std::vector<size_t>{2});
+  EXPECT_DOUBLE_EQ(read.loads[0].conditions.figures.hottest, 51);
+  EXPECT_EQ(ConditionsWarnings(read), ConditionsWarnings(written));
+  EXPECT_EQ(read.stress.loops, 2u);
+  EXPECT_DOUBLE_EQ(read.stress.stabilityPercent, written.stress.stabilityPercent);
+  EXPECT_EQ(StressVerdictText(read), StressVerdictText(written));
+  EXPECT_EQ(StressThrottlingText(read), StressThrottlingText(written));
+
+  // The CSV's conditions columns, and the report's chart and stability section.
+  const std::string csv = ResultsCsv(read);
+  EXPECT_NE(csv.find(",temperature_lowest_c,temperature_highest_c,cpu_clock_lowest_mhz,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",45,51,1800,2400,,,,2.5,under-voltage,cpu0-3,yes\n"), std::string::npos) << csv;
+  const std::string html = RunReportHtml(read);
+  EXPECT_NE(html.find("aria-label=\"conditions over the run\""), std::string::npos);
+  EXPECT_NE(html.find("<h2>Stability</h2>"), std::string::npos);
+}
+
+TEST(Results, DamagedConditionsAreRefusedNamingTheField) {
+  const Damage conditionsDamages[] = {
+      {"no conditions", [](Json* p) { p->erase("conditions"); }, "the file.conditions is missing"},
+      {"a sensor short of values", [](Json* p) { (*p)["conditions"]["sensors"][1]["values"].erase(0); },
+       "conditions.sensors[1].values holds 3 values for 4 samples"},
+      {"a sensor of an unknown kind", [](Json* p) { (*p)["conditions"]["sensors"][0]["kind"] = "humidity"; },
+       "conditions.sensors[0].kind 'humidity' is no kind of sensor"},
+      {"a reading out of its kind's range", [](Json* p) { (*p)["conditions"]["sensors"][0]["values"][1] = 1000; },
+       "conditions.sensors[0].values[1] is not null or a reading from -150 to 300"},
+      {"time running back", [](Json* p) { (*p)["conditions"]["seconds"][2] = 0.5; },
+       "conditions.seconds[2] is unknown or earlier than the sample before"},
+      {"a span per repeat missing", [](Json* p) { (*p)["loads"][0]["conditions"]["repeatSpans"].erase(1); },
+       "loads[0].conditions.repeatSpans holds 1 spans for 2 repeats"},
+      {"a span backwards", [](Json* p) { (*p)["loads"][1]["conditions"]["startSeconds"] = 9; },
+       "loads[1].conditions is no span of seconds within a run"},
+      {"a stress run of no loops", [](Json* p) { (*p)["stress"] = Json{{"loops", 0}}; },
+       "stress.loops is not a whole number from 1 to 4294967295"},
+  };
+  const Json intact = Json::parse(ResultsJson(SmallRunResultsWithConditions()));
+  for (const Damage& damage : conditionsDamages) {
+    SCOPED_TRACE(damage.pName);
+    Json document = intact;
+    damage.pApply(&document);
+    RunResults read;
+    std::string problem;
+    EXPECT_FALSE(ParseResults(document.dump(), &read, &problem));
+    EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
+  }
 }
 
 TEST(Results, FilesCutShortOrNotJsonAreRefused) {

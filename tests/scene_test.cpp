@@ -85,7 +85,7 @@ bool IsEmpty(const Box& box) {
   return box.left == box.right;
 }
 
-// Everything right of and below the overlay's 17 rows at full size.
+// Everything right of and below the overlay's 18 rows at full size.
 Box SceneArea(const Image& image) {
   return {0, 360, image.width, image.height};
 }
@@ -198,12 +198,12 @@ TEST_F(Scene, ScreenshotBeforeTheFirstFrameWritesNothingAndSaysWhy) {
 TEST_F(Scene, StartPictureHasOverlayModelsAndBackground) {
   const Image image = ScreenshotAfter("");
   ASSERT_EQ(image.width, 1920);
-  // The overlay's 17 rows in the top-left corner, left of every model.
+  // The overlay's 18 rows in the top-left corner, left of every model.
   const Box text = FindAll(image, {0, 0, 300, image.height}, IsText);
   EXPECT_LT(text.left, 10);
   EXPECT_LT(text.top, 20);
-  EXPECT_GT(text.bottom, 320);
-  EXPECT_LT(text.bottom, 340);
+  EXPECT_GT(text.bottom, 340);
+  EXPECT_LT(text.bottom, 360);
   // The grid around the middle, background in the corners.
   const Box below = Drawn(image, SceneArea(image));
   const Box beside = Drawn(image, SceneBeside(image));
@@ -279,7 +279,7 @@ TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
   ASSERT_EQ(frames.size(), 5u);
   size_t previousCharacters = 0;
   for (const std::vector<std::string>& frame : frames) {
-    ASSERT_EQ(frame.size(), 17u);
+    ASSERT_EQ(frame.size(), 18u);
     EXPECT_EQ(frame[1], std::to_string(81 * 24 + 6 * previousCharacters) + " VERTS/FRAME");
     EXPECT_NE(frame[0].find(TrianglesPerFrame(81 * 12 + 2 * previousCharacters)), std::string::npos) << frame[0];
     previousCharacters = CharacterCount(frame);
@@ -308,8 +308,10 @@ TEST_F(Scene, EveryKeyShowsItsSettingInItsRow) {
   ASSERT_EQ(frames.size(), keys.size() + 2);
   const std::vector<std::string>& first = frames.front();
   const std::vector<std::string>& last = frames[keys.size()];
-  EXPECT_EQ(std::vector<std::string>(first.begin() + 2, first.end()), start);
-  EXPECT_EQ(std::vector<std::string>(last.begin() + 2, last.end()), changed);
+  // Below the keys' rows, the conditions' row.
+  EXPECT_EQ(std::vector<std::string>(first.begin() + 2, first.end() - 1), start);
+  EXPECT_EQ(std::vector<std::string>(last.begin() + 2, last.end() - 1), changed);
+  EXPECT_EQ(last.back().rfind("TEMP ", 0), 0u) << last.back();
   EXPECT_EQ(frames.back().size(), 1u);
 }
 
@@ -413,8 +415,8 @@ TEST_F(Scene, RebuildRereadsEveryFileAndKeepsEverySetting) {
   ASSERT_GE(frames.size(), 3u);
   const std::vector<std::string>& before = frames[frames.size() - 3];
   const std::vector<std::string>& after = frames[frames.size() - 1];
-  ASSERT_EQ(before.size(), 17u);
-  ASSERT_EQ(after.size(), 17u);
+  ASSERT_EQ(before.size(), 18u);
+  ASSERT_EQ(after.size(), 18u);
   EXPECT_EQ(before[4], "F: FRAMEBUFFER [1920 X 1080]");
   EXPECT_EQ(after[4], "F: FRAMEBUFFER [1280 X 720]");
   for (size_t row = 2; row < 17; ++row) {

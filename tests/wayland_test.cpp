@@ -118,7 +118,11 @@ TEST_F(WaylandWindow, CompositorStretchesASmallerFramebufferOverTheWholeWindow) 
       {"window", {"--windowed=450x340"}, "F: FRAMEBUFFER [300 X 226]", 450, 340},
   };
   for (const ScaleCase& c : cases) {
-    RunningProgram program = StartInWindow(c.arguments);
+    // The conditions' row changes with every sample: the screenshot and the
+    // output are taken at different frames.
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("--no-conditions");
+    RunningProgram program = StartInWindow(arguments);
     Press(program, "lf");
     ASSERT_TRUE(WaitForOutput(program, c.smallerFramebuffer)) << c.name;
     Image screenshot;

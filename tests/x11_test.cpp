@@ -135,7 +135,9 @@ TEST_F(X11Window, ClosingTheWindowIsAnOrderlyStop) {
 // screen, the CPU's in the screenshot.
 TEST_F(X11Window, ScreenShowsWhatTheScreenshotShows) {
   Window window = 0;
-  RunningProgram program = StartInWindow({}, &window);
+  // The conditions' row changes with every sample: the screenshot and the
+  // screen are taken at different frames.
+  RunningProgram program = StartInWindow({"--no-conditions"}, &window);
   Press(program, "lf");
   ASSERT_TRUE(WaitForOutput(program, "F: FRAMEBUFFER [426 X 240]"));
   Image screenshot;
