@@ -22,6 +22,8 @@
 
 int main(int argc, char** argv) {
   CatchStopSignals();
+  // A log or a pipe follows the run line by line, as a terminal does.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   RunSummary summary = {MonotonicNow(), {0, 0}, {0, 0}, 0, 0, 0.0};
   Options options;
   const int optionsStatus = ParseCommandLine(argc, argv, &options);
@@ -72,11 +74,12 @@ int main(int argc, char** argv) {
     RunFrameLoop(options, &summary);
   }
 
+  StopUnderWay();
   EndStatusLine();
   if (!scripted && options.benchmarkFrames != 0) {
     PrintRunSummary(summary);
   }
-  puts("Cleaning up");
+  SayCleaningUp();
   FreeModel();
   DeInitFont();
   DeinitPlatform();

@@ -16,6 +16,8 @@
 #include "display/statusLine.h"
 #include "formats/file.h"
 #include "platform/clock.h"
+#include "platform/progress.h"
+#include "platform/signals.h"
 #include "sourceRevision.h"
 
 #include <unistd.h>
@@ -167,7 +169,11 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
       pRepeat->keysPressed += static_cast<char>(key);
     }
   }
-  const PassResult pass = DrawPass(bench.lastFrameMicrosecs, {false, false});
+  PassResult pass = {};
+  if (!DrawPass(bench.lastFrameMicrosecs, {false, false}, &pass)) {
+    bench.stopped = true;
+    return false;
+  }
   const FrameFigures& figures = pass.figures;
   const timespec presented = MonotonicNow();
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
@@ -429,6 +435,28 @@ bool CommandLineLoad(const Options& options, std::vector<Load>* pLoads) {
   }
   return true;
 }
+
+// The table and the files; the exit status.
+int ReportResults(RunResults* pResults) {
+  if (pResults->loads.empty()) {
+    printf("Stopped before a frame was measured: no results written.\n");
+    return 0;
+  }
+  ComputeResultStatistics(pResults);
+  PrintResultsTable(stdout, *pResults);
+  PrintStressSummary(stdout, *pResults);
+  if (!pResults->analyses.empty()) {
+    printf("\n");
+    PrintAnalysisTable(stdout, pResults->analyses);
+  }
+  const std::string stem = WriteResultsFiles(*pResults, bench.resultsStem);
+  if (stem.empty()) {
+    return 1;
+  }
+  printf("Results: %s\n", ResultsFilesText(stem).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int PrepareBenchmark(const Options& options) {
@@ -462,9 +490,14 @@ int PrepareBenchmark(const Options& options) {
   return ChooseResultsStem(benchmark.pResults, bench.analyse ? "analysis" : "results", &bench.resultsStem) ? -1 : 1;
 }
 
+// What the loads' set-ups rebuild is progress, not results: standard output
+// keeps the start-up's lines and the table. What was measured is written,
+// even when a second signal hurries the stop.
 int RunBenchmark() {
+  HoldHurriedStop();
   bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
   bench.drawnShader = rs.shaderType;
+  SendProgressTo(StatusLineShow);
   StartConditions(true);
   RunResults results = RunHeader();
   bench.lastPresent = MonotonicNow();
@@ -485,23 +518,10 @@ int RunBenchmark() {
     results.loads = MeasureRounds();
   }
   StatusLineEnd();
+  SendProgressTo(nullptr);
   results.conditions = EndConditions();
   results.complete = !bench.stopped;
-  if (results.loads.empty()) {
-    printf("Stopped before a frame was measured: no results written.\n");
-    return 0;
-  }
-  ComputeResultStatistics(&results);
-  PrintResultsTable(stdout, results);
-  PrintStressSummary(stdout, results);
-  if (!results.analyses.empty()) {
-    printf("\n");
-    PrintAnalysisTable(stdout, results.analyses);
-  }
-  const std::string stem = WriteResultsFiles(results, bench.resultsStem);
-  if (stem.empty()) {
-    return 1;
-  }
-  printf("Results: %s\n", ResultsFilesText(stem).c_str());
-  return 0;
+  const int status = ReportResults(&results);
+  ReleaseHurriedStop();
+  return status;
 }

@@ -51,16 +51,36 @@ void PrintTimeSplit() {
   }
 }
 
+// What a frame in progress stops for; keys other than ESC and Ctrl-D wait
+// for the passes after it, one a pass.
+bool FrameMustStop() {
+  return StopRequested(EndsTheFrameLoop);
+}
+
+// Every few draws: a long frame is paced, and a stop cuts it short. A stop
+// already asked for does not first wait for the pace, and one asked for
+// during its wait is seen at once.
+bool BetweenDraws() {
+  if (FrameMustStop()) {
+    return true;
+  }
+  PaceWithinFrame();
+  return FrameMustStop();
+}
+
 }  // namespace
 
-PassResult DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output) {
+bool DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output, PassResult* pPass) {
   loop.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
-  Render(rs, loop.yaw);
-  const FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
-  QueueOverlay(rs, figures, output.printOverlay, output.mirrorStatus);
+  if (!Render(rs, loop.yaw, BetweenDraws) || FrameMustStop()) {
+    return false;
+  }
+  pPass->figures = TakeFrameFigures(frameTimeMicrosecs);
+  QueueOverlay(rs, pPass->figures, output.printOverlay, output.mirrorStatus);
   RenderText();
   SwapBuffers();
-  return {figures, EndFrameTimes()};
+  pPass->times = EndFrameTimes();
+  return true;
 }
 
 void RestartSpin() {
@@ -90,7 +110,10 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
     if (!keepRunning) {
       break;
     }
-    DrawPass(frameTimeMicrosecs, {options.printOverlay, true});
+    PassResult pass = {};
+    if (!DrawPass(frameTimeMicrosecs, {options.printOverlay, true}, &pass)) {
+      break;
+    }
     pSummary->framesDrawn += 1;
   }
   pSummary->loopEnd = MonotonicNow();

@@ -273,3 +273,8 @@ bool ApplyKey(int32_t key) {
   pCommand->pApply(key);
   return true;
 }
+
+bool EndsTheFrameLoop(int32_t key) {
+  const KeyCommand* pCommand = FindKeyCommand(key);
+  return pCommand != nullptr && pCommand->pApply == ENDS_THE_FRAME_LOOP;
+}

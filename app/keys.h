@@ -52,3 +52,7 @@ const KeyCommand* FindKeyCommand(int32_t key);
 // Applies one key byte to the render state; false when the key ends the
 // frame loop (ESC, Ctrl-D).
 bool ApplyKey(int32_t key);
+
+// Whether a key byte ends the frame loop; such a key typed during a frame
+// also cuts that frame short.
+bool EndsTheFrameLoop(int32_t key);

@@ -286,6 +286,10 @@ void HostPresent(EGLDisplay display, EGLSurface surface) {
   host.layer.frameShown = true;
 }
 
+void HostPaceWithinFrame(EGLDisplay display) {
+  FramePacingWithinFrame(display);
+}
+
 void HostRemoveLayer(EGLDisplay display) {
   FramePacingDrain(display);
   GpuTimeLayerDown();

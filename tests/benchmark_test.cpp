@@ -313,6 +313,26 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_GT(CountPixels(screenshot, FIRST_RUN_COLOUR), 1000u);
 }
 
+// Loads that rebuild the display (F, P) build every shader program anew at
+// each set-up; what a rebuild is doing is progress, not results. Standard
+// output holds the start-up's lines once, the five models' programs and the
+// text's, then the table.
+TEST_F(Benchmark, StandardOutputHoldsTheStartUpOnceThenTheTable) {
+  WriteFile(folder + "/rebuilding.loads", "shrunk objects=4 keys=f\nsampled objects=4 keys=p\n");
+  const ProgramResult result =
+      Run({SMALL_DISPLAY, "--benchmark=rebuilding.loads", "--frames=5", "--repeat=2", "--results=rebuilt.json"});
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  const std::vector<std::string> lines = Lines(result.out);
+  size_t startUp = 0;
+  while (startUp < lines.size() && lines[startUp].rfind("Compiling ", 0) == 0) {
+    startUp += 1;
+  }
+  EXPECT_EQ(startUp, 12u) << result.out;
+  ASSERT_LT(startUp, lines.size()) << result.out;
+  EXPECT_EQ(lines[startUp].rfind("load ", 0), 0u) << result.out;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Compiling text.fragmentShader"), 1) << result.out;
+}
+
 TEST_F(Benchmark, RunsCountedInFramesCompare) {
   for (const char* pResults : {"--results=a.json", "--results=b.json"}) {
     const ProgramResult result = Run({SMALL_DISPLAY, "--benchmark=test.loads", "--frames=12", "--repeat=2", pResults});

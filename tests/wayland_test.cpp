@@ -159,6 +159,20 @@ TEST_F(WaylandWindow, CompositorGoneIsAnOrderlyStop) {
       << result.err;
 }
 
+// A frame of a million frogs takes minutes; the compositor's end must not
+// wait for it. The compositor goes once the program has read the key typed
+// before, within the first frame, which is never shown.
+TEST_F(WaylandWindow, CompositorGoneUnderAMillionFrogsIsAnOrderlyStop) {
+  RunningProgram program = StartWithOpenInput(folder, {"--backend=wayland", "--print-overlay", "--objects=1000000"});
+  ASSERT_TRUE(TypeAndWaitUntilTaken(program, "x")) << ReadFile(program.errPath);
+  kill(compositor.pid, SIGKILL);
+  const ProgramResult result = WaitForEnd(&program);
+  ExpectOrderlyStop(result, "compositor killed under a million frogs");
+  EXPECT_NE(result.err.find("gridmark: display: lost the connection to the compositor\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(CountFrames(result.out), 0) << result.out;
+}
+
 // weston as a window on Xvfb takes the X server's keyboard for its seat;
 // keys typed into its window go to the window it gave the focus, the
 // program's.
