@@ -211,8 +211,9 @@ FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames
 }
 
 // When a repeat of a run in rounds started; files from before rounds do not say.
+// A file written again from an older one keeps its starts unknown: null.
 double ReadStartSeconds(const Json& object, const std::string& where, int fileVersion) {
-  if (fileVersion < ROUNDS_SCHEMA_VERSION) {
+  if (fileVersion < ROUNDS_SCHEMA_VERSION || Member(object, "startSeconds", where).is_null()) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   const double seconds = NumberAt(object, "startSeconds", where);

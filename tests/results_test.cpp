@@ -194,9 +194,10 @@ const Damage damages[] = {
      "loads[1].name 'cube' is given to an earlier load too"},
 };
 
-TEST(Results, DamagedFilesAreRefusedNamingTheField) {
-  const Json intact = Json::parse(ResultsJson(SmallRunResults()));
-  for (const Damage& damage : damages) {
+// Each damage done to the intact file is refused, naming what is wrong.
+template <size_t N>
+void ExpectEachDamageRefused(const Json& intact, const Damage (&damagesDone)[N]) {
+  for (const Damage& damage : damagesDone) {
     SCOPED_TRACE(damage.pName);
     Json document = intact;
     damage.pApply(&document);
@@ -205,6 +206,10 @@ TEST(Results, DamagedFilesAreRefusedNamingTheField) {
     EXPECT_FALSE(ParseResults(document.dump(), &read, &problem));
     EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
   }
+}
+
+TEST(Results, DamagedFilesAreRefusedNamingTheField) {
+  ExpectEachDamageRefused(Json::parse(ResultsJson(SmallRunResults())), damages);
 }
 
 // Results are kept for years: a file of the first schema version, as
@@ -226,6 +231,12 @@ TEST(Results, AFileOfTheFirstSchemaStillLoadsAndCompares) {
   EXPECT_FALSE(old.conditions.sampled);
   EXPECT_FALSE(old.loads[0].conditions.figures.warned);
   EXPECT_EQ(old.stress.loops, 0u);
+  // Written again in today's layout, what it did not know stays unknown.
+  RunResults again;
+  ASSERT_TRUE(ParseResults(ResultsJson(old), &again, &problem)) << problem;
+  EXPECT_FALSE(again.repeatsInRounds);
+  EXPECT_TRUE(std::isnan(again.loads[0].repeats[0].startSeconds));
+  EXPECT_FALSE(again.conditions.sampled);
 }
 
 bool SameReading(double a, double b) {
@@ -320,16 +331,7 @@ TEST(Results, DamagedConditionsAreRefusedNamingTheField) {
       {"a stress run of no loops", [](Json* p) { (*p)["stress"] = Json{{"loops", 0}}; },
        "stress.loops is not a whole number from 1 to 4294967295"},
   };
-  const Json intact = Json::parse(ResultsJson(SmallRunResultsWithConditions()));
-  for (const Damage& damage : conditionsDamages) {
-    SCOPED_TRACE(damage.pName);
-    Json document = intact;
-    damage.pApply(&document);
-    RunResults read;
-    std::string problem;
-    EXPECT_FALSE(ParseResults(document.dump(), &read, &problem));
-    EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
-  }
+  ExpectEachDamageRefused(Json::parse(ResultsJson(SmallRunResultsWithConditions())), conditionsDamages);
 }
 
 TEST(Results, FilesCutShortOrNotJsonAreRefused) {
