@@ -5,12 +5,10 @@
 
 #include <cmath>
 #include <ctime>
-#include <limits>
 #include <map>
 
 namespace {
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 bool SameSettings(const LoadResult& a, const LoadResult& b) {
   return a.keys == b.keys && SameLoadSettings(a.settings, b.settings);
@@ -49,7 +47,7 @@ ComparedLoad CompareLoad(const std::vector<RunResults>& runs, const std::string&
   for (const LoadResult* pLoad : compared.pResults) {
     const bool compares = pLoad != pFirst && pLoad != nullptr && pFirst != nullptr;
     compared.ratios.push_back(compares ? CompareRounds(RepeatFps(*pFirst), RepeatFps(*pLoad))
-                                       : RatioEstimate{NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, NOT_COMPARED});
+                                       : RatioEstimate{NAN, NAN, NAN, NOT_COMPARED});
   }
   return compared;
 }
@@ -266,7 +264,7 @@ RatioEstimate CompareRounds(const std::vector<double>& firstRounds, const std::v
       std::exp(sum / static_cast<double>(logs.size()) - firstSum / static_cast<double>(firstLogs.size()));
   const Interval interval = WelchInterval(firstLogs, logs, COMPARISON_CONFIDENCE);
   if (!interval.known) {
-    return {ratio, NOT_A_NUMBER, NOT_A_NUMBER, INTERVAL_UNKNOWN};
+    return {ratio, NAN, NAN, INTERVAL_UNKNOWN};
   }
   const bool holdsOne = interval.low <= 0 && interval.high >= 0;
   return {ratio, std::exp(interval.low), std::exp(interval.high), holdsOne ? NOT_SIGNIFICANT : SIGNIFICANT};
@@ -289,7 +287,7 @@ Comparison CompareRuns(const std::vector<RunResults>& runs) {
   }
   for (const RunResults& run : runs) {
     comparison.scores.push_back(&run == &runs[0] || !comparison.sameLoads
-                                    ? RatioEstimate{NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, NOT_COMPARED}
+                                    ? RatioEstimate{NAN, NAN, NAN, NOT_COMPARED}
                                     : CompareRounds(RoundScores(runs[0]), RoundScores(run)));
   }
   return comparison;

@@ -6,13 +6,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 // Room for an hour of samples before the series grows, which it then does
 // once in a long while: a sample is a measured frame's work.
 constexpr size_t RESERVED_SAMPLES = 3600;
@@ -48,7 +46,7 @@ ConditionsState conditions = {};
 
 // The hottest of the temperatures in the readings; NaN for none known.
 double Hottest(const std::vector<double>& readings) {
-  double hottest = NOT_A_NUMBER;
+  double hottest = NAN;
   for (size_t i = 0; i < readings.size(); ++i) {
     if (conditions.kinds[i] == TEMPERATURE_SENSOR) {
       hottest = std::fmax(hottest, readings[i]);
@@ -96,7 +94,7 @@ void ComposeRow() {
   const size_t cpu = LowestOfKind(latest, CPU_CLOCK_SENSOR);
   size_t length = 0;
   AppendToRow(&length, "%.1fC", "TEMP ", Hottest(latest));
-  AppendToRow(&length, "%.0fMHZ", " CPU ", cpu < latest.size() ? latest[cpu] : NOT_A_NUMBER);
+  AppendToRow(&length, "%.0fMHZ", " CPU ", cpu < latest.size() ? latest[cpu] : NAN);
   if (conditions.deviceClock < latest.size()) {
     AppendToRow(&length, "%.0fMHZ", (" " + conditions.deviceLabel + " ").c_str(), latest[conditions.deviceClock]);
   }
@@ -118,7 +116,7 @@ void Sample(const timespec& now) {
   if (conditions.keepSeries) {
     const double interval = seconds - conditions.lastSampleSeconds;
     series.framesPerSecond.push_back(!series.seconds.empty() && interval > 0 ? conditions.framesSinceSample / interval
-                                                                              : NOT_A_NUMBER);
+                                                                              : NAN);
     series.seconds.push_back(seconds);
     series.loadAverage.push_back(conditions.latestLoadAverage);
     for (size_t i = 0; i < conditions.latest.size(); ++i) {
@@ -195,8 +193,8 @@ void StartConditions(bool keepSeries) {
     conditions.names.push_back(sensor.name);
     conditions.series.sensors.push_back({sensor.name, sensor.kind, sensor.governor, {}});
   }
-  conditions.latest.assign(sensors.size(), NOT_A_NUMBER);
-  conditions.lowest.assign(sensors.size(), NOT_A_NUMBER);
+  conditions.latest.assign(sensors.size(), NAN);
+  conditions.lowest.assign(sensors.size(), NAN);
   conditions.raised.assign(sensors.size(), false);
   ChooseDeviceClock(sensors);
   conditions.keepSeries = keepSeries;

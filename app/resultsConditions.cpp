@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <limits>
 #include <set>
 
 namespace {
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 bool IsClock(SensorKind kind) {
   return kind == CPU_CLOCK_SENSOR || kind == DEVICE_CLOCK_SENSOR;
@@ -16,7 +14,7 @@ bool IsClock(SensorKind kind) {
 
 // A clock's reading at the start of the run: its first sample's.
 double StartReading(const SensorSeries& sensor) {
-  return sensor.values.empty() ? NOT_A_NUMBER : sensor.values[0];
+  return sensor.values.empty() ? NAN : sensor.values[0];
 }
 
 bool ClockDropped(double reading, double startReading) {
@@ -65,7 +63,7 @@ void AddOnce(const std::string& name, std::vector<std::string>* pNames) {
 template <typename Test>
 void FindFirst(const ConditionsSeries& series, const TimeSpan& loops, Test test, double* pSeconds,
                std::string* pName) {
-  *pSeconds = NOT_A_NUMBER;
+  *pSeconds = NAN;
   pName->clear();
   for (size_t i = 0; i < series.seconds.size(); ++i) {
     if (!(series.seconds[i] >= loops.startSeconds && series.seconds[i] <= loops.endSeconds)) {
@@ -103,7 +101,7 @@ void ComputeStress(RunResults* pResults) {
     fastestSoFar = std::max(fastestSoFar, rates[i]);
   }
   const std::vector<TimeSpan>& spans = load.conditions.repeatSpans;
-  const TimeSpan loops = spans.empty() ? TimeSpan{NOT_A_NUMBER, NOT_A_NUMBER}
+  const TimeSpan loops = spans.empty() ? TimeSpan{NAN, NAN}
                                        : TimeSpan{spans.front().startSeconds, spans.back().endSeconds};
   FindFirst(
       pResults->conditions, loops,
@@ -119,7 +117,7 @@ void ComputeStress(RunResults* pResults) {
 
 // The lowest reading of a kind in the figures; NaN for none.
 double LowestOfKind(const ConditionsSeries& series, const ConditionsFigures& figures, SensorKind kind) {
-  double lowest = NOT_A_NUMBER;
+  double lowest = NAN;
   for (size_t i = 0; i < figures.lowest.size(); ++i) {
     if (series.sensors[i].kind == kind) {
       lowest = std::fmin(lowest, figures.lowest[i]);
@@ -141,9 +139,9 @@ ConditionsFigures FiguresOfSpan(const ConditionsSeries& series, const TimeSpan& 
 ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vector<TimeSpan>& spans,
                                  uint32_t cpuCount) {
   ConditionsFigures figures = {};
-  figures.coolest = NOT_A_NUMBER;
-  figures.hottest = NOT_A_NUMBER;
-  figures.loadAverageHighest = NOT_A_NUMBER;
+  figures.coolest = NAN;
+  figures.hottest = NAN;
+  figures.loadAverageHighest = NAN;
   std::set<size_t> samples;
   for (const TimeSpan& span : spans) {
     const std::vector<size_t> ofSpan = SamplesOf(series, span);
@@ -151,8 +149,8 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
   }
   for (size_t s = 0; s < series.sensors.size(); ++s) {
     const SensorSeries& sensor = series.sensors[s];
-    double lowest = NOT_A_NUMBER;
-    double highest = NOT_A_NUMBER;
+    double lowest = NAN;
+    double highest = NAN;
     double sum = 0;
     size_t known = 0;
     bool raised = false;
@@ -171,7 +169,7 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
     }
     figures.lowest.push_back(lowest);
     figures.highest.push_back(highest);
-    figures.mean.push_back(known > 0 ? sum / static_cast<double>(known) : NOT_A_NUMBER);
+    figures.mean.push_back(known > 0 ? sum / static_cast<double>(known) : NAN);
     if (sensor.kind == TEMPERATURE_SENSOR) {
       figures.coolest = std::fmin(figures.coolest, lowest);
       figures.hottest = std::fmax(figures.hottest, highest);
@@ -202,7 +200,7 @@ void ComputeConditions(RunResults* pResults) {
                              : FiguresOfSpan(series, conditions.span, cpus);
     conditions.repeatFigures.clear();
     for (size_t i = 0; i < load.repeats.size(); ++i) {
-      const TimeSpan none = {NOT_A_NUMBER, NOT_A_NUMBER};
+      const TimeSpan none = {NAN, NAN};
       const TimeSpan& span = i < conditions.repeatSpans.size() ? conditions.repeatSpans[i] : none;
       conditions.repeatFigures.push_back(FiguresOfSpan(series, span, cpus));
     }
@@ -247,8 +245,8 @@ std::string ConditionsCell(const LoadResult& load) {
 std::vector<std::string> ConditionsWarnings(const RunResults& results) {
   const ConditionsSeries& series = results.conditions;
   std::vector<std::string> alarmLoads, alarms, dropLoads, dropped, governors, busyLoads;
-  std::vector<double> droppedLowest(series.sensors.size(), NOT_A_NUMBER);
-  double busiest = NOT_A_NUMBER;
+  std::vector<double> droppedLowest(series.sensors.size(), NAN);
+  double busiest = NAN;
   for (const LoadResult& load : results.loads) {
     const ConditionsFigures& figures = load.conditions.figures;
     if (!figures.alarmsRaised.empty()) {

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 // How sure the loads' trends must be of their direction before they are
 // said to agree.
 constexpr double AGREEMENT_CONFIDENCE = 0.95;
@@ -60,12 +58,12 @@ bool TrendsAgree(const std::vector<LineFit>& fits, size_t repeatsOfASingleLoad) 
 }  // namespace
 
 void ComputeDrift(RunResults* pResults) {
-  Drift drift = {{}, NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, false, false};
+  Drift drift = {{}, NAN, NAN, NAN, false, false};
   std::vector<LineFit> loadTrends;
   size_t rounds = pResults->loads.empty() ? 0 : SIZE_MAX;
   for (LoadResult& load : pResults->loads) {
     loadTrends.push_back(LoadTrend(load));
-    load.trendPercentPerMinute = loadTrends.back().known ? PercentPerMinute(loadTrends.back().slope) : NOT_A_NUMBER;
+    load.trendPercentPerMinute = loadTrends.back().known ? PercentPerMinute(loadTrends.back().slope) : NAN;
     rounds = std::min(rounds, load.repeats.size());
   }
   std::vector<double> roundMinutes;

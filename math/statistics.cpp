@@ -1,11 +1,9 @@
 #include "math/statistics.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 constexpr int MAX_FRACTION_TERMS = 500;
 constexpr double FRACTION_PRECISION = 1e-15;
 // Keeps the continued fraction's running terms off zero.
@@ -76,7 +74,7 @@ double Variance(const std::vector<double>& values, double mean) {
 }
 
 Interval Unknown() {
-  return {NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, false};
+  return {NAN, NAN, NAN, NAN, false};
 }
 
 // estimate +- t * standardError at the two-sided confidence.
@@ -101,7 +99,7 @@ double StudentTDistribution(double t, double degreesOfFreedom) {
 
 double StudentTQuantile(double probability, double degreesOfFreedom) {
   if (!(probability > 0.0 && probability < 1.0) || !(degreesOfFreedom > 0.0)) {
-    return NOT_A_NUMBER;
+    return NAN;
   }
   if (probability < 0.5) {
     return -StudentTQuantile(1.0 - probability, degreesOfFreedom);
@@ -147,7 +145,7 @@ Interval WelchInterval(const std::vector<double>& first, const std::vector<doubl
 }
 
 LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y) {
-  LineFit fit = {NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, false};
+  LineFit fit = {NAN, NAN, NAN, false};
   if (x.size() != y.size() || x.size() < 2) {
     return fit;
   }

@@ -12,12 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace {
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 // A value file holds a number and a line break; a name file a few words.
 constexpr size_t MAX_TEXT_BYTES = 64;
 constexpr size_t MAX_NAME_CHARACTERS = 40;
@@ -88,22 +86,22 @@ bool ParseWholeNumber(const char* pText, double* pValue) {
 
 double ReadSensor(Sensor* pSensor) {
   if (pSensor->lost) {
-    return NOT_A_NUMBER;
+    return NAN;
   }
   const SensorKindInfo& kind = sensorKinds[pSensor->description.kind];
   char text[MAX_TEXT_BYTES + 1];
   const ssize_t count = ReadBytes(pSensor->folder, pSensor->file.c_str(), text, MAX_TEXT_BYTES);
-  double number = NOT_A_NUMBER;
+  double number = NAN;
   if (count > 0) {
     text[count] = '\0';
     if (!ParseWholeNumber(text, &number)) {
-      number = NOT_A_NUMBER;
+      number = NAN;
     }
   }
   const double value = number * kind.scale;
   if (!(value >= kind.lowest && value <= kind.highest)) {
     pSensor->lost = true;
-    return NOT_A_NUMBER;
+    return NAN;
   }
   return value;
 }
@@ -435,20 +433,20 @@ void ReadSensors(double* pValues) {
 
 double ReadLoadAverage() {
   if (machine.procFolder < 0 || machine.loadAverageLost) {
-    return NOT_A_NUMBER;
+    return NAN;
   }
   char text[MAX_TEXT_BYTES + 1];
   const ssize_t count = ReadBytes(machine.procFolder, "loadavg", text, MAX_TEXT_BYTES);
-  double value = NOT_A_NUMBER;
+  double value = NAN;
   if (count > 0) {
     text[count] = '\0';
     char* pEnd = nullptr;
     const double number = strtod(text, &pEnd);
-    value = pEnd != text && *pEnd == ' ' ? number : NOT_A_NUMBER;
+    value = pEnd != text && *pEnd == ' ' ? number : NAN;
   }
   if (!(value >= 0 && value < 1e6)) {
     machine.loadAverageLost = true;
-    return NOT_A_NUMBER;
+    return NAN;
   }
   return value;
 }
