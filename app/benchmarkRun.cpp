@@ -63,7 +63,7 @@ struct BenchmarkState {
 
   timespec lastPresent;         // when the last pass's frame was presented
   uint32_t lastFrameMicrosecs;  // its frame time, which the next pass spins by and shows
-  uint8_t drawnShader;          // the shader of the last frame drawn
+  uint8_t drawnShader;          // the shader of the last frame drawn; NUM_SHADER_TYPES before the first
   double recentFps;             // of the load's last warm-up or repeat: sizes the frame-time buffer
   bool stopped;                 // ESC, Ctrl-D or a signal
   bool capacityWarned;
@@ -216,12 +216,18 @@ bool RepeatDone(const RepeatResult& repeat, const timespec& start) {
   if (bench.framesPerRepeat != 0) {
     return repeat.frameMicrosecs.size() >= bench.framesPerRepeat;
   }
+  if (bench.analyse && repeat.frameMicrosecs.size() >= ANALYSIS_MAX_FRAMES) {
+    return true;
+  }
   return SecondsBetween(start, bench.lastPresent) >= bench.durationSeconds;
 }
 
 size_t FrameCapacity() {
   if (bench.framesPerRepeat != 0) {
     return bench.framesPerRepeat;
+  }
+  if (bench.analyse) {
+    return ANALYSIS_MAX_FRAMES;
   }
   const double expected = bench.recentFps * bench.durationSeconds * FRAME_CAPACITY_MARGIN;
   return std::max(MIN_FRAME_CAPACITY, static_cast<size_t>(std::min(expected, 1e8)));
@@ -294,7 +300,8 @@ bool SetUpLoad(const Load& load) {
 }
 
 // The load's repeat: set up, warmed up where needed, measured. Its first
-// repeat warms it up in any case; later ones where its set-up asks for it,
+// repeat warms it up in any case, but for --analyse's, which warm up only
+// where their set-up asks for it; later ones where its set-up asks for it,
 // else its frame-time buffer is sized by its own last repeat, not by the load
 // before it. A stress run's loops follow one another as they are.
 void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) {
@@ -308,7 +315,7 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
   RepeatResult repeat = {};
   repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
   if (setUp) {
-    WarmUp(firstRepeat || warmUpNeeded, &repeat);
+    WarmUp((firstRepeat && !bench.analyse) || warmUpNeeded, &repeat);
   }
   if (!firstRepeat && !warmUpNeeded && !pResult->repeats.empty()) {
     bench.recentFps = RepeatFps(pResult->repeats.back());
@@ -381,7 +388,8 @@ std::vector<LoadResult> MeasureRounds() {
 void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pResults) {
   std::vector<std::string> leftOut;
   std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD)};
-  const std::vector<AnalysisVariation> variations = AnalysisVariations(load, measured.settings, &leftOut);
+  const std::vector<AnalysisVariation> variations =
+      AnalysisVariations(load, measured.settings, points.front().measuredMicrosecs, &leftOut);
   pResults->loads.push_back(std::move(measured));
   for (const AnalysisVariation& variation : variations) {
     LoadResult result = MeasureLoad(variation.load);
@@ -496,7 +504,7 @@ int PrepareBenchmark(const Options& options) {
 int RunBenchmark() {
   HoldHurriedStop();
   bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
-  bench.drawnShader = rs.shaderType;
+  bench.drawnShader = NUM_SHADER_TYPES;
   SendProgressTo(StatusLineShow);
   StartConditions(true);
   RunResults results = RunHeader();

@@ -105,14 +105,33 @@ void AddDrawVariations(const Load& load, const LoadSettings& settings, std::vect
   }
 }
 
-// Flat against the load's shader; per-pixel lighting against flat.
-void AddShadingVariation(const Load& load, const LoadSettings& settings,
+// The variations off the fit (flat against the load's shader, per-pixel
+// lighting against flat; multisampling switched), at `objects`.
+void AddOffFitVariations(const Load& load, const LoadSettings& settings, uint32_t objects,
                          std::vector<AnalysisVariation>* pVariations) {
   const uint32_t shader = settings.state.shaderType;
   const uint32_t target = shader == FLAT ? PHONG : FLAT;
   const std::string presses((target + NUM_SHADER_TYPES - shader) % NUM_SHADER_TYPES, 'h');
-  pVariations->push_back(Variation(load, SHADING_AXIS, target == FLAT ? "flat" : "per-pixel", presses,
-                                   settings.state.numObjects));
+  const std::string at = objects == settings.state.numObjects ? "" : "-objects-" + std::to_string(objects);
+  pVariations->push_back(Variation(load, SHADING_AXIS, (target == FLAT ? "flat" : "per-pixel") + at, presses, objects));
+  pVariations->push_back(Variation(load, MULTISAMPLING_AXIS,
+                                   (settings.state.multisampling ? "no-multisampling" : "multisampling") + at, "p",
+                                   objects));
+}
+
+// The load's own object count, or for a slow load the fewest of its draw
+// variations', where a variation that multiplies its frame time costs less.
+uint32_t OffFitObjects(const std::vector<AnalysisVariation>& variations, uint32_t objects, double frameMicrosecs) {
+  if (!(frameMicrosecs > SLOW_FRAME_MICROSECS)) {
+    return objects;
+  }
+  uint32_t fewest = objects;
+  for (const AnalysisVariation& variation : variations) {
+    if (variation.axis == DRAWS_AXIS && variation.load.objectCount > 0) {
+      fewest = std::min(fewest, variation.load.objectCount);
+    }
+  }
+  return fewest;
 }
 
 double ShareOf(const LoadAnalysis& analysis, CostTerm term) {
@@ -204,10 +223,17 @@ bool Varies(const std::vector<AnalysisPoint>& points, CostTerm term) {
   return highest > lowest;
 }
 
+// The frame time of the variation along `axis` over that of the load, or of
+// the draw variation with as many draws where it was measured beside that.
 double RatioTo(const std::vector<AnalysisPoint>& points, AnalysisAxis axis) {
   for (const AnalysisPoint& point : points) {
-    if (point.axis == axis) {
-      return point.measuredMicrosecs / points.front().measuredMicrosecs;
+    if (point.axis != axis) {
+      continue;
+    }
+    for (const AnalysisPoint& reference : points) {
+      if ((reference.axis == THE_LOAD || reference.axis == DRAWS_AXIS) && reference.draws == point.draws) {
+        return point.measuredMicrosecs / reference.measuredMicrosecs;
+      }
     }
   }
   return NAN;
@@ -252,7 +278,7 @@ const char* CostTermName(CostTerm term) {
 }
 
 std::vector<AnalysisVariation> AnalysisVariations(const Load& load, const LoadSettings& settings,
-                                                  std::vector<std::string>* pLeftOut) {
+                                                  double frameMicrosecs, std::vector<std::string>* pLeftOut) {
   std::vector<AnalysisVariation> variations;
   AddPixelVariations(load, settings, &variations, pLeftOut);
   if (settings.state.numObjects == 0) {
@@ -261,10 +287,8 @@ std::vector<AnalysisVariation> AnalysisVariations(const Load& load, const LoadSe
     AddTriangleVariations(load, settings, &variations, pLeftOut);
     AddDrawVariations(load, settings, &variations);
   }
-  AddShadingVariation(load, settings, &variations);
-  variations.push_back(Variation(load, MULTISAMPLING_AXIS,
-                                 settings.state.multisampling ? "no-multisampling" : "multisampling", "p",
-                                 settings.state.numObjects));
+  AddOffFitVariations(load, settings, OffFitObjects(variations, settings.state.numObjects, frameMicrosecs),
+                      &variations);
   return variations;
 }
 
@@ -274,11 +298,13 @@ AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis) {
   for (const RepeatResult& repeat : result.repeats) {
     frames.insert(frames.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
   }
-  // The overlay's text is one draw of its own.
+  // The overlay's text is one draw of its own. Its triangles are left to the
+  // fixed cost: they change with the digits it shows, which would let a
+  // load without objects fit a cost per triangle to noise.
   return {result.name,
           axis,
           static_cast<double>(state.numObjects) + 1.0,
-          result.trianglesPerFrame,
+          static_cast<double>(state.numObjects) * models[state.modelType].triangles,
           static_cast<double>(state.fbWidth) * state.fbHeight,
           ComputeFrameStatistics(frames).medianMicrosecs,
           NAN};
@@ -377,6 +403,13 @@ void PrintAnalysisTable(FILE* pStream, const std::vector<LoadAnalysis>& analyses
   for (const LoadAnalysis& analysis : analyses) {
     for (const std::string& reason : analysis.leftOut) {
       fprintf(pStream, "%s: left out %s\n", analysis.load.c_str(), reason.c_str());
+    }
+    for (const AnalysisPoint& point : analysis.points) {
+      if (point.axis == SHADING_AXIS && point.draws != analysis.points.front().draws) {
+        // The overlay's draw is no object.
+        fprintf(pStream, "%s: shading and MSAA at %.0f objects, as its frames take over %.0f s\n",
+                analysis.load.c_str(), point.draws - 1, SLOW_FRAME_MICROSECS / 1e6);
+      }
     }
   }
 }

@@ -20,6 +20,13 @@
 // drawn per object, so neither draws nor triangles vary), the smallest
 // framebuffer already, no other model within MAX_VARIATION_TRIANGLES a
 // frame.
+//
+// Variations stay short: a load whose frames take longer than
+// SLOW_FRAME_MICROSECS has its shading and multisampling variations (which
+// the fit does not take) measured at the fewest objects of its draw
+// variations, and compared with that variation. The models stay at as many
+// draws as the load: at fewer, a software renderer's cost per draw, which
+// grows with the triangles a draw holds, spoils the fit.
 
 #include "app/loadList.h"
 #include "app/results.h"
@@ -33,6 +40,7 @@ constexpr double VERDICT_SHARE = 0.5;
 // Variations must stay short: a model that would draw more triangles a frame
 // than this is not tried.
 constexpr double MAX_VARIATION_TRIANGLES = 8e6;
+constexpr double SLOW_FRAME_MICROSECS = 1e6;
 // A frame time within this share of a whole number of refresh intervals
 // counts as held by the display.
 constexpr double REFRESH_TOLERANCE = 0.03;
@@ -43,10 +51,10 @@ struct AnalysisVariation {
   AnalysisAxis axis;
 };
 
-// The variations of a load, given the settings its keys made; the axes that
-// cannot vary go into *pLeftOut with the reason.
+// The variations of a load, given the settings its keys made and its median
+// frame time; the axes that cannot vary go into *pLeftOut with the reason.
 std::vector<AnalysisVariation> AnalysisVariations(const Load& load, const LoadSettings& settings,
-                                                  std::vector<std::string>* pLeftOut);
+                                                  double frameMicrosecs, std::vector<std::string>* pLeftOut);
 
 // The point a measured load stands for.
 AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis);

@@ -218,7 +218,7 @@ struct AnalysisPoint {
   std::string load;  // the measured load's name in the results
   AnalysisAxis axis;
   double draws;      // per frame, the overlay's draw included
-  double triangles;  // per frame, as the overlay counts them
+  double triangles;  // per frame, of the objects (the overlay's text is in the fixed cost)
   double pixels;     // of the framebuffer
   double measuredMicrosecs;  // the median frame time
   double fittedMicrosecs;

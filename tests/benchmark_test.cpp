@@ -3,6 +3,7 @@
 // run, comparisons, and mistakes caught before anything runs. Runs are short:
 // a small display, small loads, fractions of a second per repeat.
 
+#include "app/benchmarkRun.h"
 #include "tests/pngImage.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"
@@ -674,6 +675,27 @@ TEST_F(Benchmark, AnalyseSaysWhatBoundsALoad) {
   EXPECT_GT(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
   const std::string html = ReadFile(folder + "/analysis.html");
   EXPECT_TRUE(Contains(html, "What bounds each load")) << html.substr(0, 500);
+}
+
+// No objects: draws and triangles cannot vary, so their terms are left out
+// and said so. Its frames are fast: each measurement ends at
+// ANALYSIS_MAX_FRAMES frames, long before --duration.
+TEST_F(Benchmark, AnalyseOfNoObjectsLeavesTheirTermsOutAndStopsAtAFrameCount) {
+  const ProgramResult result =
+      Run({"--display=640x360", "--analyse", "--objects=0", "--duration=5", "--results=empty.json"});
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "command-line: left out draws and triangles: no objects")) << result.out;
+  const Json run = ReadJson("empty.json");
+  ASSERT_EQ(run["analyses"].size(), 1u);
+  EXPECT_TRUE(run["analyses"][0]["costs"]["microsecsPerDraw"].is_null()) << run["analyses"][0].dump(1);
+  EXPECT_TRUE(run["analyses"][0]["costs"]["microsecsPerTriangle"].is_null());
+  std::vector<std::string> names;
+  for (const Json& load : run["loads"]) {
+    names.push_back(load["name"]);
+    EXPECT_EQ(load["statistics"]["frames"], ANALYSIS_MAX_FRAMES) << load["name"];
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"command-line", "command-line:fb-426x240", "command-line:flat",
+                                             "command-line:multisampling"}));
 }
 
 // A/B runs: a child gridmark per round of each side, in private folders under

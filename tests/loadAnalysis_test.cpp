@@ -148,27 +148,39 @@ std::vector<std::string> Suffixes(const std::vector<AnalysisVariation>& variatio
 }
 
 TEST(LoadAnalysis, EachLoadGetsTheVariationsItsSettingsAllow) {
+  // Frames of a tenth and of two and a half seconds.
+  constexpr double FAST = 1e5;
+  constexpr double SLOW = 2.5e6;
   const struct {
     const char* pName;
     LoadSettings settings;
+    double frameMicrosecs;
     std::vector<std::string> suffixes;
     size_t leftOut;
   } cases[] = {
-      {"start settings", SettingsOf(81, CUBE_MODEL, 1080),
+      {"start settings", SettingsOf(81, CUBE_MODEL, 1080), FAST,
        {"fb-1280x720", "fb-853x480", "model-frog", "model-kid", "objects-40", "objects-20", "flat", "multisampling"},
        0},
       // The smallest framebuffer; every larger model would draw too much.
-      {"10000 cubes", SettingsOf(10000, CUBE_MODEL, 320),
+      {"10000 cubes", SettingsOf(10000, CUBE_MODEL, 320), FAST,
        {"model-frog", "objects-5000", "objects-2500", "flat", "multisampling"}, 1},
-      {"16 robots, flat", SettingsOf(16, ROBOT_MODEL, 320, FLAT),
+      // Slow: shading and multisampling at the quarter of the objects; the
+      // models still at as many.
+      {"10000 cubes, slow", SettingsOf(10000, CUBE_MODEL, 320), SLOW,
+       {"model-frog", "objects-5000", "objects-2500", "flat-objects-2500", "multisampling-objects-2500"}, 1},
+      {"16 robots, flat", SettingsOf(16, ROBOT_MODEL, 320, FLAT), FAST,
        {"model-trex", "model-kid", "objects-8", "objects-4", "per-pixel", "multisampling"}, 1},
-      {"no objects", SettingsOf(0, CUBE_MODEL, 480), {"fb-568x320", "flat", "multisampling"}, 1},
+      // Slow with one object: no draw variation with objects to go down to.
+      {"one robot, slow", SettingsOf(1, ROBOT_MODEL, 320), SLOW,
+       {"model-trex", "model-kid", "objects-0", "flat", "multisampling"}, 1},
+      {"no objects", SettingsOf(0, CUBE_MODEL, 480), SLOW, {"fb-568x320", "flat", "multisampling"}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pName);
     const Load load = {"load", "xx-+h", true, 3, 1};
     std::vector<std::string> leftOut;
-    const std::vector<AnalysisVariation> variations = AnalysisVariations(load, c.settings, &leftOut);
+    const std::vector<AnalysisVariation> variations =
+        AnalysisVariations(load, c.settings, c.frameMicrosecs, &leftOut);
     EXPECT_EQ(Suffixes(variations), c.suffixes);
     EXPECT_EQ(leftOut.size(), c.leftOut);
     for (const AnalysisVariation& variation : variations) {
@@ -177,6 +189,39 @@ TEST(LoadAnalysis, EachLoadGetsTheVariationsItsSettingsAllow) {
       EXPECT_EQ(variation.load.keys.rfind("xxh", 0), 0u) << variation.load.keys;
       EXPECT_EQ(variation.load.keys.find_first_of("+-="), std::string::npos) << variation.load.keys;
     }
+  }
+}
+
+// Shading and multisampling against the point with as many draws: the
+// load's, or the draw variation's they were measured beside.
+TEST(LoadAnalysis, OffTheFitRatiosCompareFramesOfAsManyDraws) {
+  const struct {
+    const char* pName;
+    double offFitDraws;
+    double expectedRatio;
+  } cases[] = {
+      {"at the load's draws", 82, 2.0 * 1000 / 4000},
+      {"at the quarter's", 21, 2.0 * 1000 / 1000},
+      {"at draws no point has", 30, NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pName);
+    std::vector<AnalysisPoint> points = {{"load", THE_LOAD, 82, 82000, 1e6, 4000, NAN},
+                                         {"half", DRAWS_AXIS, 41, 41000, 1e6, 2000, NAN},
+                                         {"quarter", DRAWS_AXIS, 21, 21000, 1e6, 1000, NAN},
+                                         {"shading", SHADING_AXIS, c.offFitDraws, 1000 * c.offFitDraws, 1e6, 500, NAN},
+                                         {"msaa", MULTISAMPLING_AXIS, c.offFitDraws, 1000 * c.offFitDraws, 1e6, 2000,
+                                          NAN}};
+    const LoadAnalysis analysis = AnalyseLoad("load", points, {}, 0);
+    if (std::isnan(c.expectedRatio)) {
+      EXPECT_TRUE(std::isnan(analysis.multisamplingRatio));
+      EXPECT_TRUE(std::isnan(analysis.shadingRatio));
+    } else {
+      EXPECT_DOUBLE_EQ(analysis.multisamplingRatio, c.expectedRatio);
+      EXPECT_DOUBLE_EQ(analysis.shadingRatio, c.expectedRatio / 4);
+    }
+    // Off the fit: they move no cost.
+    EXPECT_TRUE(std::isnan(analysis.points[3].fittedMicrosecs));
   }
 }
 

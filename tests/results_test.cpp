@@ -735,4 +735,54 @@ TEST(Report, IsOnePageWithNothingFetchedAndEveryChart) {
   EXPECT_NE(html.find(RunColour(0)), std::string::npos);
 }
 
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    count += 1;
+  }
+  return count;
+}
+
+// The split times over the run: a panel for each load that has them, a
+// series broken where the GPU told nothing, and a run of a million frames no
+// larger than one of a few.
+TEST(Report, SplitTimesShowOverTheRunAtTheSizeOfTheirPanels) {
+  const struct {
+    const char* pName;
+    size_t frames;
+  } cases[] = {{"a few frames", 4}, {"a million frames", 1000000}};
+  size_t fewFramesSize = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pName);
+    RunResults results = SmallRunResults();
+    results.gpuTimeSource = "timer query";
+    // The first load's first repeat split; its GPU time unknown in the middle
+    // half of the frames. The other load, as a version 1 file has it, none.
+    RepeatResult& repeat = results.loads[0].repeats[0];
+    repeat.frameMicrosecs.assign(c.frames, 16000);
+    repeat.split.threadCpuMicrosecs.assign(c.frames, 4000);
+    repeat.split.processCpuMicrosecs.assign(c.frames, 9000);
+    repeat.split.gpuMicrosecs.assign(c.frames, 12000);
+    std::fill(repeat.split.gpuMicrosecs.begin() + c.frames / 4, repeat.split.gpuMicrosecs.begin() + 3 * c.frames / 4,
+              NAN);
+    results.loads[0].repeats[1].split = {{2000, 2000}, {3000, 3000}, {NAN, NAN}, NAN};
+    ComputeResultStatistics(&results);
+    const std::string html = RunReportHtml(results);
+    EXPECT_EQ(Occurrences(html, "aria-label=\"split frame times of "), 1u);
+    EXPECT_EQ(Occurrences(html, "aria-label=\"split frame times of cube\""), 1u);
+    const size_t gpuPath = html.find("stroke=\"#2ca02c\" stroke-width=\"1.5\" stroke-linecap=\"round\" d=\"");
+    ASSERT_NE(gpuPath, std::string::npos);
+    EXPECT_EQ(Occurrences(html.substr(gpuPath, html.find("\"/>", gpuPath) - gpuPath), "M"), 2u);
+    // The columns no frame ends in do not break the wall's line.
+    const size_t wallPath = html.find("stroke=\"#999999\"");
+    ASSERT_NE(wallPath, std::string::npos);
+    EXPECT_EQ(Occurrences(html.substr(wallPath, html.find("\"/>", wallPath) - wallPath), "M"), 1u);
+    if (c.frames < 100) {
+      fewFramesSize = html.size();
+    } else {
+      EXPECT_LT(html.size(), fewFramesSize + 40000);
+    }
+  }
+}
+
 }  // namespace
