@@ -36,6 +36,21 @@ std::string KeysBesideObjects(const std::string& keys) {
   return kept;
 }
 
+// The objects of the models', shading and multisampling variations: the
+// load's own, or for a slow load the fewest of its draw variations' (a
+// quarter, a half, or none fewer), where a variation that multiplies its
+// frame time costs a fraction.
+uint32_t VariedObjects(uint32_t objects, double frameMicrosecs) {
+  if (!(frameMicrosecs > SLOW_FRAME_MICROSECS)) {
+    return objects;
+  }
+  return objects / 4 > 0 ? objects / 4 : objects / 2 > 0 ? objects / 2 : objects;
+}
+
+std::string ObjectsSuffix(const LoadSettings& settings, uint32_t objects) {
+  return objects == settings.state.numObjects ? "" : "-objects-" + std::to_string(objects);
+}
+
 AnalysisVariation Variation(const Load& load, AnalysisAxis axis, const std::string& suffix,
                             const std::string& extraKeys, uint32_t objects) {
   Load variation = load;
@@ -65,9 +80,9 @@ void AddPixelVariations(const Load& load, const LoadSettings& settings, std::vec
   }
 }
 
-// Other models at as many draws: the nearest smaller ones first, then the
+// Other models at `objects`: the nearest smaller ones first, then the
 // nearest larger, within MAX_VARIATION_TRIANGLES a frame.
-void AddTriangleVariations(const Load& load, const LoadSettings& settings,
+void AddTriangleVariations(const Load& load, const LoadSettings& settings, uint32_t objects,
                            std::vector<AnalysisVariation>* pVariations, std::vector<std::string>* pLeftOut) {
   const uint32_t current = settings.state.modelType;
   std::vector<uint32_t> order;
@@ -79,13 +94,14 @@ void AddTriangleVariations(const Load& load, const LoadSettings& settings,
   }
   size_t added = 0;
   for (uint32_t model : order) {
-    const double triangles = static_cast<double>(models[model].triangles) * settings.state.numObjects;
+    const double triangles = static_cast<double>(models[model].triangles) * objects;
     if (added == 2 || triangles > MAX_VARIATION_TRIANGLES) {
       continue;
     }
     const std::string presses((model + NUM_MODEL_TYPES - current) % NUM_MODEL_TYPES, 'x');
-    pVariations->push_back(Variation(load, TRIANGLES_AXIS, std::string("model-") + models[model].pName, presses,
-                  settings.state.numObjects));
+    pVariations->push_back(Variation(load, TRIANGLES_AXIS,
+                                     std::string("model-") + models[model].pName + ObjectsSuffix(settings, objects),
+                                     presses, objects));
     added += 1;
   }
   if (added == 0) {
@@ -112,27 +128,13 @@ void AddOffFitVariations(const Load& load, const LoadSettings& settings, uint32_
   const uint32_t shader = settings.state.shaderType;
   const uint32_t target = shader == FLAT ? PHONG : FLAT;
   const std::string presses((target + NUM_SHADER_TYPES - shader) % NUM_SHADER_TYPES, 'h');
-  const std::string at = objects == settings.state.numObjects ? "" : "-objects-" + std::to_string(objects);
+  const std::string at = ObjectsSuffix(settings, objects);
   pVariations->push_back(Variation(load, SHADING_AXIS, (target == FLAT ? "flat" : "per-pixel") + at, presses, objects));
   pVariations->push_back(Variation(load, MULTISAMPLING_AXIS,
                                    (settings.state.multisampling ? "no-multisampling" : "multisampling") + at, "p",
                                    objects));
 }
 
-// The load's own object count, or for a slow load the fewest of its draw
-// variations', where a variation that multiplies its frame time costs less.
-uint32_t OffFitObjects(const std::vector<AnalysisVariation>& variations, uint32_t objects, double frameMicrosecs) {
-  if (!(frameMicrosecs > SLOW_FRAME_MICROSECS)) {
-    return objects;
-  }
-  uint32_t fewest = objects;
-  for (const AnalysisVariation& variation : variations) {
-    if (variation.axis == DRAWS_AXIS && variation.load.objectCount > 0) {
-      fewest = std::min(fewest, variation.load.objectCount);
-    }
-  }
-  return fewest;
-}
 
 double ShareOf(const LoadAnalysis& analysis, CostTerm term) {
   return analysis.shares[term];
@@ -280,15 +282,15 @@ const char* CostTermName(CostTerm term) {
 std::vector<AnalysisVariation> AnalysisVariations(const Load& load, const LoadSettings& settings,
                                                   double frameMicrosecs, std::vector<std::string>* pLeftOut) {
   std::vector<AnalysisVariation> variations;
+  const uint32_t objects = VariedObjects(settings.state.numObjects, frameMicrosecs);
   AddPixelVariations(load, settings, &variations, pLeftOut);
   if (settings.state.numObjects == 0) {
     pLeftOut->push_back("draws and triangles: no objects, so nothing is drawn per object");
   } else {
-    AddTriangleVariations(load, settings, &variations, pLeftOut);
+    AddTriangleVariations(load, settings, objects, &variations, pLeftOut);
     AddDrawVariations(load, settings, &variations);
   }
-  AddOffFitVariations(load, settings, OffFitObjects(variations, settings.state.numObjects, frameMicrosecs),
-                      &variations);
+  AddOffFitVariations(load, settings, objects, &variations);
   return variations;
 }
 
@@ -407,7 +409,7 @@ void PrintAnalysisTable(FILE* pStream, const std::vector<LoadAnalysis>& analyses
     for (const AnalysisPoint& point : analysis.points) {
       if (point.axis == SHADING_AXIS && point.draws != analysis.points.front().draws) {
         // The overlay's draw is no object.
-        fprintf(pStream, "%s: shading and MSAA at %.0f objects, as its frames take over %.0f s\n",
+        fprintf(pStream, "%s: other models, shading and MSAA at %.0f objects, as its frames take over %.0f s\n",
                 analysis.load.c_str(), point.draws - 1, SLOW_FRAME_MICROSECS / 1e6);
       }
     }

@@ -22,11 +22,12 @@
 // frame.
 //
 // Variations stay short: a load whose frames take longer than
-// SLOW_FRAME_MICROSECS has its shading and multisampling variations (which
-// the fit does not take) measured at the fewest objects of its draw
-// variations, and compared with that variation. The models stay at as many
-// draws as the load: at fewer, a software renderer's cost per draw, which
-// grows with the triangles a draw holds, spoils the fit.
+// SLOW_FRAME_MICROSECS has its model, shading and multisampling variations
+// measured at the fewest objects of its draw variations, beside that
+// variation: the models at as many draws as it (a software renderer's cost
+// per draw grows with the triangles a draw holds, so models at other draw
+// counts than any point of the cube's spoil the fit), shading and
+// multisampling compared with it.
 
 #include "app/loadList.h"
 #include "app/results.h"

@@ -164,10 +164,11 @@ TEST(LoadAnalysis, EachLoadGetsTheVariationsItsSettingsAllow) {
       // The smallest framebuffer; every larger model would draw too much.
       {"10000 cubes", SettingsOf(10000, CUBE_MODEL, 320), FAST,
        {"model-frog", "objects-5000", "objects-2500", "flat", "multisampling"}, 1},
-      // Slow: shading and multisampling at the quarter of the objects; the
-      // models still at as many.
+      // Slow: the models, shading and multisampling at the quarter of the
+      // objects.
       {"10000 cubes, slow", SettingsOf(10000, CUBE_MODEL, 320), SLOW,
-       {"model-frog", "objects-5000", "objects-2500", "flat-objects-2500", "multisampling-objects-2500"}, 1},
+       {"model-frog-objects-2500", "objects-5000", "objects-2500", "flat-objects-2500", "multisampling-objects-2500"},
+       1},
       {"16 robots, flat", SettingsOf(16, ROBOT_MODEL, 320, FLAT), FAST,
        {"model-trex", "model-kid", "objects-8", "objects-4", "per-pixel", "multisampling"}, 1},
       // Slow with one object: no draw variation with objects to go down to.
