@@ -63,7 +63,7 @@ struct BenchmarkState {
 
   timespec lastPresent;         // when the last pass's frame was presented
   uint32_t lastFrameMicrosecs;  // its frame time, which the next pass spins by and shows
-  uint8_t drawnShader;          // the shader of the last frame drawn; NUM_SHADER_TYPES before the first
+  uint8_t drawnShader;          // the shader of the last frame drawn
   double recentFps;             // of the load's last warm-up or repeat: sizes the frame-time buffer
   bool stopped;                 // ESC, Ctrl-D or a signal
   bool capacityWarned;
@@ -300,8 +300,7 @@ bool SetUpLoad(const Load& load) {
 }
 
 // The load's repeat: set up, warmed up where needed, measured. Its first
-// repeat warms it up in any case, but for --analyse's, which warm up only
-// where their set-up asks for it; later ones where its set-up asks for it,
+// repeat warms it up in any case; later ones where its set-up asks for it,
 // else its frame-time buffer is sized by its own last repeat, not by the load
 // before it. A stress run's loops follow one another as they are.
 void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) {
@@ -315,7 +314,7 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
   RepeatResult repeat = {};
   repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
   if (setUp) {
-    WarmUp((firstRepeat && !bench.analyse) || warmUpNeeded, &repeat);
+    WarmUp(firstRepeat || warmUpNeeded, &repeat);
   }
   if (!firstRepeat && !warmUpNeeded && !pResult->repeats.empty()) {
     bench.recentFps = RepeatFps(pResult->repeats.back());
@@ -504,7 +503,7 @@ int PrepareBenchmark(const Options& options) {
 int RunBenchmark() {
   HoldHurriedStop();
   bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
-  bench.drawnShader = NUM_SHADER_TYPES;
+  bench.drawnShader = rs.shaderType;
   SendProgressTo(StatusLineShow);
   StartConditions(true);
   RunResults results = RunHeader();

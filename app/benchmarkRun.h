@@ -27,16 +27,15 @@ constexpr double DEFAULT_DURATION_SECONDS = 5.0;
 constexpr uint32_t DEFAULT_REPEATS = 3;
 // --analyse measures each load and its variations briefly: for
 // ANALYSIS_DURATION_SECONDS or ANALYSIS_MAX_FRAMES frames, whichever comes
-// first, and at least one frame. Only a set-up that rebuilds the display or
-// changes the shader (the run's first among them) is warmed up; the others
-// are measured after one pass, so that their first measured frame follows
-// one of their own as every later frame does. A load whose frames take
-// seconds thus costs two frames a variation.
+// first, and at least one frame, after a warm-up of its own. (Warming up
+// only after a rebuild or a shader change, the others after one pass, cost
+// 16 robots their triangles verdict in four runs of seven on a busy machine,
+// against none with the warm-up.)
 constexpr double ANALYSIS_DURATION_SECONDS = 1.0;
 constexpr uint32_t ANALYSIS_MAX_FRAMES = 30;
 constexpr uint32_t ANALYSIS_REPEATS = 1;
 constexpr double ANALYSIS_WARM_UP_SECONDS = 0.5;
-constexpr uint32_t ANALYSIS_WARM_UP_FRAMES = 1;
+constexpr uint32_t ANALYSIS_WARM_UP_FRAMES = 2;
 // The name of the load that --analyse alone sets up from the command line.
 constexpr const char* COMMAND_LINE_LOAD = "command-line";
 // The standard list, in the data folder.
