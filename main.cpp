@@ -7,6 +7,7 @@
 #include "app/dataFolder.h"
 #include "app/frameLoop.h"
 #include "app/renderState.h"
+#include "app/validationRun.h"
 #include "display/host.h"
 #include "display/surface.h"
 #include "platform/clock.h"
@@ -34,10 +35,11 @@ int main(int argc, char** argv) {
   if (!ChooseDataFolder(options.pDataFolder)) {
     return 1;
   }
-  if (benchmark.run) {
-    const int benchmarkStatus = PrepareBenchmark(benchmark, options.benchmarkFrames);
-    if (benchmarkStatus >= 0) {
-      return benchmarkStatus;
+  if (benchmark.run || benchmark.validate) {
+    const int prepareStatus = benchmark.run ? PrepareBenchmark(benchmark, options.benchmarkFrames)
+                                            : PrepareValidationRun(benchmark);
+    if (prepareStatus >= 0) {
+      return prepareStatus;
     }
   }
   if (options.displayWidth != 0) {
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
   int status = 0;
   if (benchmark.run) {
     status = RunBenchmark();
+  } else if (benchmark.validate) {
+    status = RunValidation();
   } else {
     RunFrameLoop(options, &summary);
   }

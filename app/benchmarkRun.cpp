@@ -7,6 +7,7 @@
 #include "app/renderState.h"
 #include "app/resultsFormats.h"
 #include "app/systemDescription.h"
+#include "app/validation.h"
 #include "display/host.h"
 #include "display/input.h"
 #include "display/statusLine.h"
@@ -246,16 +247,10 @@ bool ReturnToStartSettings(const Load& load) {
   return rebuild;
 }
 
-// Sets the load up as a user would: start settings, then its keys. True when
-// a warm-up must follow: the display was rebuilt or the shader changed.
+// Sets the load up as a user would. True when a warm-up must follow: the
+// display was rebuilt or the shader changed.
 bool SetUpLoad(const Load& load) {
-  bool rebuilt = ReturnToStartSettings(load);
-  // Every key of a load is one of the table's: the list was checked.
-  for (char key : load.keys) {
-    ApplyKey(key);
-    rebuilt = rebuilt || FindKeyCommand(key)->rebuildsDisplay;
-  }
-  return rebuilt || rs.shaderType != bench.drawnShader;
+  return SetUpLoadSettings(load) || rs.shaderType != bench.drawnShader;
 }
 
 LoadResult MeasureLoad(const Load& load) {
@@ -267,6 +262,7 @@ LoadResult MeasureLoad(const Load& load) {
     const bool warmUpNeeded = SetUpLoad(load);
     if (bench.repeatIndex == 0) {
       result.settings = TakeLoadSettings(rs);
+      result.validation = ValidateLoad(load.name, 1);
     }
     RepeatResult repeat = {{}, false, ""};
     repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
@@ -313,6 +309,14 @@ std::string OtherResultsExtensions() {
   return others;
 }
 
+// The frames drawn wrong go beside the results, with their own page.
+void WriteFailedFramesBeside(const std::string& stem) {
+  const std::string page = stem + "-validation.html";
+  if (AnyFrameFailed() && WriteFailedFrames(stem, page)) {
+    printf("Frames drawn wrong, their references and where they differ: %s\n", page.c_str());
+  }
+}
+
 // The stem of the results files, checked before the run: a named one must
 // be free and its folder writable.
 bool ChooseResultsStem(const char* pResults) {
@@ -344,9 +348,7 @@ int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat
   bench.durationSeconds =
       framesPerRepeat != 0 ? 0 : benchmark.durationSeconds != 0 ? benchmark.durationSeconds : DEFAULT_DURATION_SECONDS;
   bench.repeats = benchmark.repeats != 0 ? benchmark.repeats : DEFAULT_REPEATS;
-  // The standard list is one of gridmark's data files; a user's list is
-  // named from the working directory.
-  if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(), &bench.loads)) {
+  if (!ReadRunLoads(benchmark.pLoadList, &bench.loads)) {
     fprintf(stderr, "gridmark: nothing was run\n");
     return 1;
   }
@@ -356,6 +358,7 @@ int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat
 int RunBenchmark() {
   bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
   bench.drawnShader = rs.shaderType;
+  PrepareValidation();
   RunResults results = RunHeader();
   bench.lastPresent = MonotonicNow();
   for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
@@ -377,5 +380,23 @@ int RunBenchmark() {
     return 1;
   }
   printf("Results: %s\n", ResultsFilesText(stem).c_str());
+  WriteFailedFramesBeside(stem);
   return 0;
+}
+
+bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads) {
+  // The standard list is one of gridmark's data files; a user's list is
+  // named from the working directory.
+  return ReadLoadList(pLoadList == nullptr ? DATA_FOLDER : WORKING_FOLDER,
+                      pLoadList == nullptr ? STANDARD_LOAD_LIST : pLoadList, pLoads);
+}
+
+bool SetUpLoadSettings(const Load& load) {
+  bool rebuilt = ReturnToStartSettings(load);
+  // Every key of a load is one of the table's: the list was checked.
+  for (char key : load.keys) {
+    ApplyKey(key);
+    rebuilt = rebuilt || FindKeyCommand(key)->rebuildsDisplay;
+  }
+  return rebuilt;
 }

@@ -73,6 +73,9 @@ void PrintUsage(FILE* pStream) {
         "  --results=PATH    the results' JSON file, ending in .json (default\n"
         "                    gridmark-results-DATE-TIME.json); the CSV and the HTML\n"
         "                    report go beside it. An existing file is never replaced.\n"
+        "  --validate[=FILE]  check that each load of a list (without FILE the\n"
+        "                    standard list) is drawn right: its frames against\n"
+        "                    reference pictures; exit status 1 when any is not\n"
         "  --compare A.json B.json ...  compare runs: per load the frame rate over\n"
         "                    the first run's, marked ~ when within the runs' spread;\n"
         "                    writes a comparison page\n"
@@ -156,6 +159,14 @@ bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
     pBenchmark->run = true;
     return ParseName(pValue, &pBenchmark->pLoadList);
   }
+  if (strcmp(pArgument, "--validate") == 0) {
+    pBenchmark->validate = true;
+    return true;
+  }
+  if (const char* pValue = OptionValue(pArgument, "--validate")) {
+    pBenchmark->validate = true;
+    return ParseName(pValue, &pBenchmark->pLoadList);
+  }
   if (const char* pValue = OptionValue(pArgument, "--duration")) {
     return ParseSeconds(pValue, &pBenchmark->durationSeconds);
   }
@@ -201,11 +212,30 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
   return ParseBenchmarkOption(pArgument, &pOptions->benchmark);
 }
 
+// What --validate does not go with: the message, or null.
+const char* ValidateConflictOf(const Options& options) {
+  if (!options.benchmark.validate) {
+    return nullptr;
+  }
+  if (options.benchmark.run) {
+    return "--validate and --benchmark are two runs: give one (--benchmark checks each load's picture too)";
+  }
+  if (options.objectCountGiven || options.printOverlay || options.benchmarkFrames != 0) {
+    return "--objects, --print-overlay and --frames do not apply to --validate: a load list gives each load";
+  }
+  return nullptr;
+}
+
 // Options that make no sense together: the message, or null.
 const char* ConflictOf(const Options& options) {
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
-    return benchmark.run ? "--compare reads the results of earlier runs; it does not run with --benchmark" : nullptr;
+    return benchmark.run || benchmark.validate
+               ? "--compare reads the results of earlier runs; it does not run with --benchmark or --validate"
+               : nullptr;
+  }
+  if (const char* pConflict = ValidateConflictOf(options)) {
+    return pConflict;
   }
   if (!benchmark.run) {
     const bool benchmarkOnly = benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
@@ -227,7 +257,7 @@ const char* ConflictOf(const Options& options) {
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
   *pOptions = {0, 0, 0, false, false, 0, nullptr, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0},
-               {false, nullptr, 0, 0, nullptr, nullptr, 0}};
+               {false, false, nullptr, 0, 0, nullptr, nullptr, 0}};
   for (int i = 1; i < argc; ++i) {
     // Every argument after --compare is a results file.
     if (strcmp(argv[i], "--compare") == 0) {

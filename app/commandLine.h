@@ -7,7 +7,8 @@
 // A scripted benchmark run, or a comparison of the results of earlier runs.
 struct BenchmarkOptions {
   bool run;                // --benchmark
-  const char* pLoadList;   // its file; null for the standard list
+  bool validate;           // --validate: check the loads' pictures instead
+  const char* pLoadList;   // the list's file; null for the standard list
   double durationSeconds;  // of each repeat; 0: not given
   uint32_t repeats;        // 0: not given
   const char* pResults;    // the JSON's path; null: a name of its own

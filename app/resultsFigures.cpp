@@ -98,7 +98,7 @@ std::string FormatPercent(double percent) {
 
 void PrintResultsTable(FILE* pStream, const RunResults& results) {
   std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread",
-                                                 "median ms", "p1 ms", "p99 ms", "1% low FPS", "Mtris/s"}};
+                                                 "median ms", "p1 ms", "p99 ms", "1% low FPS", "Mtris/s", "drawn"}};
   std::vector<std::string> scattered;
   for (const LoadResult& load : results.loads) {
     const FrameStatistics& s = load.statistics;
@@ -110,13 +110,15 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
                     std::to_string(s.frames), FormatFps(s.meanFps),
                     FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), FormatMillisecs(s.medianMicrosecs),
                     FormatMillisecs(s.p1Microsecs), FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
-                    FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6)});
+                    FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6), ValidationMark(load.validation)});
   }
   PrintAlignedTable(pStream, rows);
-  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u repeats%s\n",
+  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u repeats%s%s\n",
           FormatFps(results.score.value).c_str(), results.loads.size(),
           FormatPercent(results.score.spreadPercent).c_str(), results.score.repeatsCounted,
-          results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)");
+          results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)",
+          ValidationScoreNote(results).c_str());
+  PrintValidationWarnings(pStream, results);
   if (!scattered.empty()) {
     std::string names;
     for (const std::string& name : scattered) {

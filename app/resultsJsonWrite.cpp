@@ -1,6 +1,9 @@
 #include "app/resultsFormats.h"
+#include "app/settingsJson.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -72,6 +75,17 @@ OrderedJson SystemJson(const SystemDescription& system) {
                      {"mesaVersion", TextOrNull(system.mesaVersion)}};
 }
 
+// Pictures that match to the last pixel have no PSNR to write: null.
+OrderedJson ValidationJson(const LoadValidation& validation) {
+  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
+  return OrderedJson{
+      {"outcome", ValidationOutcomeName(validation.outcome)},
+      {"psnrDb", compared && std::isfinite(validation.psnrDb) ? OrderedJson(validation.psnrDb) : OrderedJson(nullptr)},
+      {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
+      {"reference", TextOrNull(validation.reference)},
+      {"detail", TextOrNull(validation.detail)}};
+}
+
 OrderedJson LoadJson(const LoadResult& load) {
   OrderedJson repeats = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
@@ -89,6 +103,7 @@ OrderedJson LoadJson(const LoadResult& load) {
                      {"verticesPerSecond", load.verticesPerFrame * load.statistics.meanFps},
                      {"statistics", StatisticsJson(load.statistics)},
                      {"spreadPercent", load.spreadPercent},
+                     {"validation", ValidationJson(load.validation)},
                      {"repeats", repeats}};
 }
 
@@ -124,4 +139,8 @@ std::string ResultsJson(const RunResults& results) {
         {"repeatsCounted", results.score.repeatsCounted}}},
       {"loads", loads}};
   return document.dump(1, '\t') + "\n";
+}
+
+nlohmann::ordered_json LoadSettingsJson(const LoadSettings& settings) {
+  return SettingsJson(settings);
 }
