@@ -18,7 +18,7 @@
 // A frame passes when it is at least this close to its reference. Chosen
 // from the differences between honest drivers, with a margin: README.md,
 // "Validation".
-constexpr double PASS_MIN_PSNR_DB = 30.0;
+constexpr double PASS_MIN_PSNR_DB = 33.0;
 constexpr int PIXEL_TOLERANCE = 32;
 constexpr double PASS_MAX_PIXELS_OFF_PERCENT = 1.0;
 

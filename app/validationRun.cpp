@@ -113,7 +113,7 @@ int RunValidation() {
     printf("Stopped: %zu of the %zu loads were checked.\n", checked.size(), run.loads.size());
     passed = false;
   } else if (passed) {
-    printf("All %zu loads were drawn right.\n", checked.size());
+    printf(checked.size() == 1 ? "The load was drawn right.\n" : "All %zu loads were drawn right.\n", checked.size());
   }
   if (AnyFrameFailed()) {
     const std::string stem = FreeResultsStem(DefaultResultsStem("validation", time(nullptr)));

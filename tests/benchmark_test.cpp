@@ -3,7 +3,7 @@
 // run, comparisons, and mistakes caught before anything runs. Runs are short:
 // a small display, small loads, fractions of a second per repeat.
 
-#include "tests/pngImage.h"
+#include "formats/png.h"
 #include "tests/programRunner.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +34,24 @@ const char TEST_LOADS[] =
 const char SMALL_DISPLAY[] = "--display=480x270";
 const double DURATION = 0.3;
 
+struct Rgb {
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+};
+
 // The chart colours of the first and second run (app/report.cpp).
 const Rgb FIRST_RUN_COLOUR = {0x1f, 0x77, 0xb4};
 const Rgb SECOND_RUN_COLOUR = {0xd6, 0x27, 0x28};
+
+size_t CountPixels(const RgbImage& image, Rgb colour) {
+  size_t count = 0;
+  for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
+    const uint8_t* pPixel = &image.pixels[i];
+    count += pPixel[0] == colour.red && pPixel[1] == colour.green && pPixel[2] == colour.blue ? 1 : 0;
+  }
+  return count;
+}
 
 class Benchmark : public ::testing::Test {
  protected:
@@ -141,7 +156,7 @@ void CheckLoad(const Json& load, uint32_t repeats, double minimumRepeatSeconds, 
 
 // Runs headless Chromium on the page, the way the report is meant to be
 // seen, and reads its screenshot.
-bool ScreenshotInChromium(const std::string& folder, const std::string& page, PngImage* pImage) {
+bool ScreenshotInChromium(const std::string& folder, const std::string& page, RgbImage* pImage) {
   char profileTemplate[] = "/tmp/gridmark-chromiumXXXXXX";
   const std::string profile = mkdtemp(profileTemplate);
   const std::string screenshot = folder + "/screenshot.png";
@@ -174,7 +189,9 @@ bool ScreenshotInChromium(const std::string& folder, const std::string& page, Pn
   }
   RemoveRunFolder(profile);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "chromium (Debian package chromium) did not run";
-  return ReadPng(ReadFile(screenshot), pImage);
+  const std::string png = ReadFile(screenshot);
+  std::string problem;
+  return DecodePng(png.data(), png.size(), pImage, &problem);
 }
 
 TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
@@ -198,7 +215,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
 
   const Json run = ReadJson("run.json");
   EXPECT_EQ(run["format"], "gridmark-results");
-  EXPECT_EQ(run["schemaVersion"], 1);
+  EXPECT_EQ(run["schemaVersion"], 2);
   EXPECT_FALSE(run["gridmark"]["version"].get<std::string>().empty());
   EXPECT_FALSE(run["gridmark"]["revision"].get<std::string>().empty());
   EXPECT_TRUE(run["startedAt"].is_string());
@@ -228,7 +245,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_EQ(csv[2].rfind("lit,h,2,cube,PER-VERTEX LIGHTING,480x270,off,2,", 0), 0u) << csv[2];
 
   // The report as a browser draws it: the charts are there in the run's colour.
-  PngImage screenshot;
+  RgbImage screenshot;
   ASSERT_TRUE(ScreenshotInChromium(folder, "run.html", &screenshot));
   EXPECT_GT(CountPixels(screenshot, FIRST_RUN_COLOUR), 1000u);
 }
@@ -257,7 +274,7 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   const std::vector<std::string> pages = FilesNamed("gridmark-compare-");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(Contains(comparison.out, "Comparison page: " + pages[0])) << comparison.out;
-  PngImage screenshot;
+  RgbImage screenshot;
   ASSERT_TRUE(ScreenshotInChromium(folder, pages[0], &screenshot));
   EXPECT_GT(CountPixels(screenshot, FIRST_RUN_COLOUR), 500u);
   EXPECT_GT(CountPixels(screenshot, SECOND_RUN_COLOUR), 500u);
@@ -267,13 +284,13 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   const std::string text = ReadFile(folder + "/a.json");
   WriteFile(folder + "/cut.json", text.substr(0, text.size() / 2));
   Json future = a;
-  future["schemaVersion"] = 2;
+  future["schemaVersion"] = 3;
   WriteFile(folder + "/future.json", future.dump());
   const struct {
     const char* pFile;
     const char* pMessage;
   } refusals[] = {{"cut.json", "cut.json: it is damaged or cut short"},
-                  {"future.json", "future.json: it has results schema version 2; this gridmark reads version 1"},
+                  {"future.json", "future.json: it has results schema version 3; this gridmark reads versions 1 to 2"},
                   {"missing.json", "missing.json: cannot open it: No such file or directory"}};
   for (const auto& refusal : refusals) {
     const ProgramResult refused = Run({"--compare", "a.json", refusal.pFile});

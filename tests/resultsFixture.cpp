@@ -34,6 +34,7 @@ RunResults SmallRunResults() {
   cube.trianglesPerFrame = 1012;
   cube.verticesPerFrame = 2064;
   cube.repeats = {{{16000, 17000, 16500.5, 33000}, true, ""}, {{16200, 16800}, false, ""}};
+  cube.validation = {VALIDATION_PASSED, 44.8, 0.09, "cube", ""};
 
   LoadResult fill = {};
   fill.name = "fill-fff";
@@ -44,6 +45,7 @@ RunResults SmallRunResults() {
   fill.trianglesPerFrame = 1012;
   fill.verticesPerFrame = 2064;
   fill.repeats = {{{5000, 5100, 4900}, true, "x"}};
+  fill.validation = {VALIDATION_FAILED, 21.5, 3.25, "cube", ""};
 
   results.loads = {cube, fill};
   ComputeResultStatistics(&results);

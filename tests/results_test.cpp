@@ -164,10 +164,10 @@ struct Damage {
 };
 
 const Damage damages[] = {
-    {"another schema", [](Json* p) { (*p)["schemaVersion"] = 2; },
-     "it has results schema version 2; this gridmark reads version 1"},
+    {"another schema", [](Json* p) { (*p)["schemaVersion"] = 3; },
+     "it has results schema version 3; this gridmark reads versions 1 to 2"},
     {"a schema before the first", [](Json* p) { (*p)["schemaVersion"] = 0; },
-     "it has results schema version 0; this gridmark reads version 1"},
+     "it has results schema version 0; this gridmark reads versions 1 to 2"},
     {"no schema", [](Json* p) { p->erase("schemaVersion"); }, "the file.schemaVersion is missing"},
     {"another format", [](Json* p) { (*p)["format"] = "something-else"; }, "it is not a gridmark results file"},
     {"not an object", [](Json* p) { *p = Json::array(); }, "it is not a gridmark results file"},
@@ -188,6 +188,12 @@ const Damage damages[] = {
     {"loads not a list", [](Json* p) { (*p)["loads"] = Json::object(); }, "the file.loads is not a list"},
     {"a name twice", [](Json* p) { (*p)["loads"][1]["name"] = "cube"; },
      "loads[1].name 'cube' is given to an earlier load too"},
+    {"no check in a file of version 2", [](Json* p) { (*p)["loads"][0].erase("validation"); },
+     "loads[0].validation is missing"},
+    {"an outcome of no check", [](Json* p) { (*p)["loads"][1]["validation"]["outcome"] = "fine"; },
+     "loads[1].validation.outcome 'fine' is none of gridmark's"},
+    {"a failure without its PSNR", [](Json* p) { (*p)["loads"][1]["validation"]["psnrDb"] = "low"; },
+     "loads[1].validation.psnrDb is not a number"},
 };
 
 TEST(Results, DamagedFilesAreRefusedNamingTheField) {
@@ -218,6 +224,36 @@ TEST(Results, AFileOfTheFirstSchemaStillLoadsAndCompares) {
   const Comparison comparison = CompareRuns(runs);
   EXPECT_TRUE(comparison.sameLoads);
   EXPECT_DOUBLE_EQ(comparison.loads[0].ratios[1], 1.0);
+  // Its loads were not checked against reference pictures then.
+  for (const LoadResult& load : old.loads) {
+    EXPECT_EQ(load.validation.outcome, NOT_CHECKED) << load.name;
+  }
+}
+
+// Whether a load was drawn right survives the file, whatever the outcome;
+// pictures that matched to the last pixel have no PSNR to write.
+TEST(Results, WhetherEachLoadWasDrawnRightIsKept) {
+  const LoadValidation outcomes[] = {
+      {VALIDATION_PASSED, 44.8, 0.09, "cube", ""},
+      {VALIDATION_PASSED, INFINITY, 0, "cube", ""},
+      {VALIDATION_FAILED, 21.5, 3.25, "kid", ""},
+      {NO_REFERENCE, INFINITY, 0, "", "no reference picture has the settings of this load"},
+      {UNREADABLE_REFERENCE, INFINITY, 0, "", "references/kid-1.png: it is damaged"},
+  };
+  for (const LoadValidation& outcome : outcomes) {
+    SCOPED_TRACE(ValidationOutcomeName(outcome.outcome));
+    RunResults results = SmallRunResults();
+    results.loads[0].validation = outcome;
+    RunResults read;
+    std::string problem;
+    ASSERT_TRUE(ParseResults(ResultsJson(results), &read, &problem)) << problem;
+    const LoadValidation& back = read.loads[0].validation;
+    EXPECT_EQ(back.outcome, outcome.outcome);
+    EXPECT_EQ(back.psnrDb, outcome.psnrDb);
+    EXPECT_EQ(back.pixelsOffPercent, outcome.pixelsOffPercent);
+    EXPECT_EQ(back.reference, outcome.reference);
+    EXPECT_EQ(back.detail, outcome.detail);
+  }
 }
 
 TEST(Results, FilesCutShortOrNotJsonAreRefused) {
