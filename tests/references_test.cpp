@@ -22,14 +22,6 @@ bool ReadIndex(const std::string& folder, ReferenceIndex* pIndex) {
   return read;
 }
 
-RgbImage ReadPicture(const std::string& path) {
-  const std::string bytes = ReadFile(path);
-  RgbImage image = {};
-  std::string problem;
-  EXPECT_TRUE(DecodePng(bytes.data(), bytes.size(), &image, &problem)) << path << ": " << problem;
-  return image;
-}
-
 TEST(References, TheCommittedPicturesAreWhatTheToolDrawsToday) {
   const std::string folder = MakeRunFolder();
   const std::string drawn = folder + "/drawn";

@@ -47,18 +47,6 @@ RgbImage Picture(uint32_t width, uint32_t height, uint8_t value) {
   return {width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, value)};
 }
 
-RgbImage ReadPicture(const std::string& path) {
-  const std::string bytes = ReadFile(path);
-  RgbImage image = {};
-  std::string problem;
-  EXPECT_TRUE(DecodePng(bytes.data(), bytes.size(), &image, &problem)) << path << ": " << problem;
-  return image;
-}
-
-void WritePicture(const std::string& path, const RgbImage& image) {
-  WriteFile(path, EncodePng(image));
-}
-
 // ---------------------------------------------------------------------------
 // The measure
 
