@@ -1,10 +1,12 @@
 #include "app/overlayRows.h"
 
+#include "app/conditions.h"
 #include "app/keys.h"
 #include "display/host.h"
 #include "scene/font.h"
 #include "scene/renderStats.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -56,11 +58,65 @@ void QueueKeyRow(const KeyCommand& key, const RenderState& settings, OverlayRows
   QueueFormattedRow(pRows, "%s: %s [%s]", key.pName, key.pOverlayLabel, key.pOverlayValue(settings, value));
 }
 
-void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, OverlayRows* pRows) {
+// "8.2 MS", or "- MS" before the first frame has told it.
+void WriteMillisecs(double microsecs, char* pText, size_t size) {
+  if (std::isfinite(microsecs)) {
+    snprintf(pText, size, "%.1f MS", microsecs / 1000.0);
+  } else {
+    snprintf(pText, size, "- MS");
+  }
+}
+
+// "GPU 8.2 MS", or its busy share where the GPU tells no frame's time.
+void WriteGpuTime(const TimeSplitShown& split, char* pText, size_t size) {
+  char millisecs[24];
+  if (split.source == GPU_TIMER_QUERY) {
+    WriteMillisecs(split.gpuMicrosecs, millisecs, sizeof(millisecs));
+    snprintf(pText, size, "GPU %s", millisecs);
+  } else if (split.source == GPU_DRM_BUSY && std::isfinite(split.gpuBusyPercent)) {
+    snprintf(pText, size, "GPU %.0f%% BUSY", split.gpuBusyPercent);
+  } else if (split.source == GPU_DRM_BUSY) {
+    snprintf(pText, size, "GPU -%% BUSY");
+  } else {
+    snprintf(pText, size, "GPU UNKNOWN");
+  }
+}
+
+// The CPU time of the rendering thread and of the whole process, then the
+// GPU's.
+void QueueTimeRow(const TimeSplitShown& split, OverlayRows* pRows) {
+  char thread[24];
+  char process[24];
+  char gpu[32];
+  WriteMillisecs(split.threadCpuMicrosecs, thread, sizeof(thread));
+  WriteMillisecs(split.processCpuMicrosecs, process, sizeof(process));
+  WriteGpuTime(split, gpu, sizeof(gpu));
+  QueueFormattedRow(pRows, "CPU %s PROCESS %s %s", thread, process, gpu);
+}
+
+void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, bool withConditions,
+                     OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
+  QueueTimeRow(figures.split, pRows);
   for (const KeyCommand* pKey : KeysInOverlayOrder()) {
     QueueKeyRow(*pKey, settings, pRows);
   }
+  // Last, so that the rows above stand where they always stood.
+  char conditionsRow[100];
+  if (withConditions && FormatConditionsRow(conditionsRow, sizeof(conditionsRow))) {
+    QueueRow(conditionsRow, pRows);
+  }
+}
+
+void QueueFirstRow(const FrameFigures& figures, bool mirrorStatus, OverlayRows* pRows) {
+  char firstRow[100];
+  snprintf(firstRow, sizeof(firstRow), "%3.0f FPS %.1fM TRIS/SEC %.1fK TRIS/FRAME", static_cast<double>(figures.fps),
+           static_cast<double>(static_cast<float>(figures.trisPerSec) / 1000000.0f),
+           static_cast<double>(static_cast<float>(figures.tris) / 1000.0f));
+  if (mirrorStatus) {
+    MirrorStatusLine(firstRow);
+  }
+  QueueRow(firstRow, pRows);
 }
 
 }  // namespace
@@ -71,21 +127,25 @@ FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs) {
   figures.tris = GetTriangleCount();
   figures.verts = GetVertexCount();
   figures.trisPerSec = ToUint32Saturated(static_cast<float>(figures.tris) * figures.fps);
+  figures.split = ShownTimeSplit();
   ResetRenderStats();
   return figures;
 }
 
 void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus) {
   OverlayRows rows = {0, printOverlay};
-  char firstRow[100];
-  snprintf(firstRow, sizeof(firstRow), "%3.0f FPS %.1fM TRIS/SEC %.1fK TRIS/FRAME", static_cast<double>(figures.fps),
-           static_cast<double>(static_cast<float>(figures.trisPerSec) / 1000000.0f),
-           static_cast<double>(static_cast<float>(figures.tris) / 1000.0f));
-  if (mirrorStatus) {
-    MirrorStatusLine(firstRow);
-  }
-  QueueRow(firstRow, &rows);
+  QueueFirstRow(figures, mirrorStatus, &rows);
   if (settings.showStats) {
-    QueueDetailRows(settings, figures, &rows);
+    QueueDetailRows(settings, figures, true, &rows);
+  }
+}
+
+void QueueFixedOverlay(const RenderState& settings, uint32_t frameTimeMicrosecs) {
+  FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
+  figures.split = {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN};
+  OverlayRows rows = {0, false};
+  QueueFirstRow(figures, false, &rows);
+  if (settings.showStats) {
+    QueueDetailRows(settings, figures, false, &rows);
   }
 }

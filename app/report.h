@@ -38,3 +38,8 @@ struct FailedFramePage {
 };
 
 std::string FailedFramesHtml(const std::vector<FailedFramePage>& frames, const std::string& thresholds);
+// The comparison page of an A/B run: the sides' environments and the order
+// their rounds ran in, then the comparison of the sides, which the
+// comparison must have been made of.
+std::string AbReportHtml(const AbResults& results, const std::vector<std::string>& labels,
+                         const Comparison& comparison);

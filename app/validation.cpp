@@ -3,6 +3,7 @@
 #include "app/overlayRows.h"
 #include "app/renderState.h"
 #include "app/report.h"
+#include "platform/signals.h"
 #include "scene/font.h"
 #include "scene/offscreenFrame.h"
 #include "scene/renderStats.h"
@@ -47,7 +48,11 @@ bool CheckFrame(const std::string& loadName, const Reference& reference, size_t 
     return false;
   }
   RgbImage drawn;
-  DrawReferenceFrame(frame, &drawn);
+  if (!DrawReferenceFrame(frame, &drawn)) {
+    pResult->outcome = NOT_CHECKED;
+    pResult->detail = "stopped while its frame was drawn";
+    return false;
+  }
   const PictureDifference difference = ComparePictures(drawn, expected);
   pResult->psnrDb = std::min(pResult->psnrDb, difference.psnrDb);
   pResult->pixelsOffPercent = std::max(pResult->pixelsOffPercent, difference.pixelsOffPercent);
@@ -116,7 +121,7 @@ RgbImage DifferenceMap(const RgbImage& drawn, const RgbImage& reference) {
   return map;
 }
 
-void DrawReferenceFrame(size_t frame, RgbImage* pImage) {
+bool DrawReferenceFrame(size_t frame, RgbImage* pImage) {
   RenderState settings = rs;
   settings.fbWidth = REFERENCE_WIDTH;
   settings.fbHeight = REFERENCE_HEIGHT;
@@ -125,12 +130,15 @@ void DrawReferenceFrame(size_t frame, RgbImage* pImage) {
   OffscreenFrameBegin(REFERENCE_WIDTH, REFERENCE_HEIGHT);
   // The overlay counts this frame's scene alone, whatever was drawn before.
   ResetRenderStats();
-  Render(settings, REFERENCE_SPINS[frame]);
-  QueueOverlay(settings, TakeFrameFigures(REFERENCE_FRAME_MICROSECS), false, false);
+  // A frame of many copies can take long: a stop cuts it short, and a frame
+  // cut short is no picture to judge.
+  const bool drawn = Render(settings, REFERENCE_SPINS[frame], StopSignalCaught);
+  QueueFixedOverlay(settings, REFERENCE_FRAME_MICROSECS);
   RenderText();
   OffscreenFrameRead(pImage);
   OffscreenFrameEnd();
   SetTextScreenSize(rs.fbWidth, rs.fbHeight);
+  return drawn;
 }
 
 void PrepareValidation() {

@@ -36,8 +36,9 @@ bool PassesCheck(const PictureDifference& difference);
 RgbImage DifferenceMap(const RgbImage& drawn, const RgbImage& reference);
 
 // Reference frame `frame` of the current settings, drawn off screen; the
-// display's framebuffer and the overlay's size are as they were after.
-void DrawReferenceFrame(size_t frame, RgbImage* pImage);
+// display's framebuffer and the overlay's size are as they were after. The
+// overlay shows fixed figures. False when a stop cut the frame short.
+bool DrawReferenceFrame(size_t frame, RgbImage* pImage);
 
 // Reads the references' index from the data folder, for the checks that
 // follow; a problem with it is reported with every load.

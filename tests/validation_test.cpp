@@ -287,7 +287,7 @@ class SabotagedReferences : public GlTest {
     }
     std::vector<RgbImage> frames(REFERENCE_FRAMES);
     for (size_t frame = 0; frame < REFERENCE_FRAMES; ++frame) {
-      DrawReferenceFrame(frame, &frames[frame]);
+      EXPECT_TRUE(DrawReferenceFrame(frame, &frames[frame]));
     }
     return frames;
   }

@@ -68,7 +68,9 @@ bool DrawReferences(const std::vector<Load>& loads, const std::string& folder, R
     Reference reference = {load.name, settings, {}};
     for (size_t frame = 0; frame < REFERENCE_FRAMES; ++frame) {
       RgbImage picture;
-      DrawReferenceFrame(frame, &picture);
+      if (!DrawReferenceFrame(frame, &picture)) {
+        return false;
+      }
       reference.pictures.push_back(load.name + "-" + std::to_string(frame + 1) + ".png");
       if (!WriteReferenceFile(folder + "/" + reference.pictures.back(), EncodePng(picture))) {
         return false;
