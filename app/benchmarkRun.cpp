@@ -70,6 +70,7 @@ struct BenchmarkState {
   bool capacityWarned;
 
   timespec runStart;  // repeats say when they started from here
+  double checkSeconds;  // spent checking the loads' pictures
 
   // Where the run is, for the progress line. In rounds, the round is also the
   // repeat of each load measured in it.
@@ -301,7 +302,9 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
     pResult->settings = TakeLoadSettings(rs);
     // --analyse measures variations that no reference has: it leaves them unchecked.
     if (!bench.analyse) {
+      const timespec checkStart = MonotonicNow();
       pResult->validation = ValidateLoad(load.name, 1);
+      bench.checkSeconds += SecondsBetween(checkStart, MonotonicNow());
     }
   }
   RepeatResult repeat = {};
@@ -443,6 +446,16 @@ void WriteFailedFramesBeside(const std::string& stem) {
   }
 }
 
+// What checking the pictures took of the run: a user can see that it is
+// negligible rather than take it on trust.
+void PrintCheckCost() {
+  const double runSeconds = SecondsBetween(bench.runStart, MonotonicNow());
+  if (!bench.analyse && runSeconds > 0) {
+    printf("Pictures checked in %.2f s, %.2f %% of the run's %.0f s\n", bench.checkSeconds,
+           100.0 * bench.checkSeconds / runSeconds, runSeconds);
+  }
+}
+
 // The table and the files; the exit status.
 int ReportResults(RunResults* pResults) {
   if (pResults->loads.empty()) {
@@ -461,6 +474,7 @@ int ReportResults(RunResults* pResults) {
     return 1;
   }
   printf("Results: %s\n", ResultsFilesText(stem).c_str());
+  PrintCheckCost();
   WriteFailedFramesBeside(stem);
   return 0;
 }
@@ -508,6 +522,7 @@ int RunBenchmark() {
   RunResults results = RunHeader();
   bench.lastPresent = MonotonicNow();
   bench.runStart = bench.lastPresent;
+  bench.checkSeconds = 0;
   if (bench.analyse) {
     for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
       LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);

@@ -422,6 +422,8 @@ TEST(Validate, ABenchmarkRunRecordsWhetherEachLoadWasDrawnRight) {
   EXPECT_TRUE(Contains(RowOf(run.out, "kid"), "WRONG")) << run.out;
   EXPECT_TRUE(Contains(RowOf(run.out, "cube-swung"), "no reference")) << run.out;
   EXPECT_TRUE(Contains(run.out, "; 1 load was drawn wrong: kid\n")) << run.out;
+  // The run says what the checks took of it.
+  EXPECT_TRUE(Contains(run.out, "Pictures checked in ")) << run.out;
   const Json results = Json::parse(ReadFile(folder.path + "/run.json"));
   EXPECT_EQ(results["schemaVersion"], 2);
   const Json& loads = results["loads"];
