@@ -7,6 +7,7 @@
 #include "app/dataFolder.h"
 #include "app/frameLoop.h"
 #include "app/renderState.h"
+#include "display/eglDevices.h"
 #include "display/host.h"
 #include "display/surface.h"
 #include "platform/clock.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   const int optionsStatus = ParseCommandLine(argc, argv, &options);
   if (optionsStatus >= 0) {
     return optionsStatus;
+  }
+  if (options.listDevices) {
+    return PrintEglDevices(stdout) ? 0 : 1;
   }
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {

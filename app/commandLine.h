@@ -28,6 +28,7 @@ struct Options {
   const char* pDataFolder;  // null: search the usual places
   HostSettings host;
   BenchmarkOptions benchmark;
+  bool listDevices;  // --list-devices: list the GPUs and stop
 };
 
 // Fills *pOptions. Returns the exit status when the command line says the
