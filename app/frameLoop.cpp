@@ -1,5 +1,6 @@
 #include "app/frameLoop.h"
 
+#include "app/conditions.h"
 #include "app/displayActions.h"
 #include "app/keys.h"
 #include "app/overlayRows.h"
@@ -11,6 +12,7 @@
 #include "scene/font.h"
 #include "scene/renderer.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -31,16 +33,54 @@ bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
   return keepRunning;
 }
 
+// The CPU and GPU time per frame, over the frames drawn.
+void PrintTimeSplit() {
+  CollectGpuTimes();
+  const TimeSplitTotals totals = TimeSplitTotalsSoFar();
+  const double frames = static_cast<double>(totals.frames);
+  printf("Per frame: CPU %.2f ms the rendering thread, %.2f ms the whole process; GPU ",
+         totals.threadCpuSeconds * 1000.0 / frames, totals.processCpuSeconds * 1000.0 / frames);
+  const GpuTimeSource source = GpuTimeSourceInUse();
+  if (source == GPU_TIMER_QUERY && totals.gpuFrames > 0) {
+    printf("%.2f ms per frame (timer query, %llu frames)\n", totals.gpuSeconds * 1000.0 / totals.gpuFrames,
+           static_cast<unsigned long long>(totals.gpuFrames));
+  } else if (source == GPU_DRM_BUSY && std::isfinite(totals.gpuBusyPercent)) {
+    printf("%.0f %% busy (DRM busy time)\n", totals.gpuBusyPercent);
+  } else {
+    printf("unknown\n");
+  }
+}
+
+// What a frame in progress stops for; keys other than ESC and Ctrl-D wait
+// for the passes after it, one a pass.
+bool FrameMustStop() {
+  return StopRequested(EndsTheFrameLoop);
+}
+
+// Every few draws: a long frame is paced, and a stop cuts it short. A stop
+// already asked for does not first wait for the pace, and one asked for
+// during its wait is seen at once.
+bool BetweenDraws() {
+  if (FrameMustStop()) {
+    return true;
+  }
+  PaceWithinFrame();
+  return FrameMustStop();
+}
+
 }  // namespace
 
-FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output) {
+bool DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output, PassResult* pPass) {
   loop.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
-  Render(rs, loop.yaw);
-  const FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
-  QueueOverlay(rs, figures, output.printOverlay, output.mirrorStatus);
+  if (!Render(rs, loop.yaw, BetweenDraws) || FrameMustStop()) {
+    return false;
+  }
+  pPass->figures = TakeFrameFigures(frameTimeMicrosecs);
+  QueueOverlay(rs, pPass->figures, output.printOverlay, output.mirrorStatus);
   RenderText();
   SwapBuffers();
-  return figures;
+  pPass->times = EndFrameTimes();
+  return true;
 }
 
 void RestartSpin() {
@@ -49,12 +89,18 @@ void RestartSpin() {
 
 void RunFrameLoop(const Options& options, RunSummary* pSummary) {
   const uint32_t benchmarkFrames = options.benchmarkFrames;
+  StartConditions(false);
   pSummary->loopStart = MonotonicNow();
+  StartFrameTimes();
   timespec then = pSummary->loopStart;
   while (!ShouldTerminate() && (benchmarkFrames == 0 || pSummary->framesDrawn < benchmarkFrames)) {
     const timespec now = MonotonicNow();
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
     then = now;
+    // Interactive runs sample while their overlay shows the conditions.
+    if (benchmarkFrames != 0 || rs.showStats) {
+      TickConditions(now);
+    }
     const int32_t key = GetKey();
     if (DisplaySizeChanged()) {
       RestartFramebufferCycle();
@@ -64,10 +110,14 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
     if (!keepRunning) {
       break;
     }
-    DrawPass(frameTimeMicrosecs, {options.printOverlay, true});
+    PassResult pass = {};
+    if (!DrawPass(frameTimeMicrosecs, {options.printOverlay, true}, &pass)) {
+      break;
+    }
     pSummary->framesDrawn += 1;
   }
   pSummary->loopEnd = MonotonicNow();
+  EndConditions();
 }
 
 void PrintRunSummary(const RunSummary& summary) {
@@ -75,9 +125,11 @@ void PrintRunSummary(const RunSummary& summary) {
   printf("%u frames in %.3f s: %.2f FPS\n", summary.framesDrawn, seconds, summary.framesDrawn / seconds);
   printf("Started in %.3f s; %u keys took %.3f s\n", SecondsBetween(summary.processStart, summary.loopStart),
          summary.keysApplied, summary.keySeconds);
+  PrintTimeSplit();
   HostPresentFigures present;
   if (HostGetPresentFigures(&present)) {
     printf("%u frames rendered, %u shown; the layer is stretched by %s\n", present.framesRendered,
            present.framesShown, present.pStretch);
   }
+  PrintConditionsSummary(stdout);
 }

@@ -6,6 +6,7 @@
 
 #include "display/backend.h"
 #include "display/framePacing.h"
+#include "display/gpuTime.h"
 #include "display/statusLine.h"
 #include "display/stretchPass.h"
 #include "platform/check.h"
@@ -61,11 +62,12 @@ struct HostState {
   const DisplayBackend* pBackend;
   bool opened;
   bool driverKept;
+  bool gpuTimed;  // the GPU's time of every frame is taken (display/gpuTime.h)
   Layer layer;
   EGLint configAttributes[CONFIG_ATTRIBUTES_LENGTH];
 };
 
-HostState host = {&virtualBackend, false, false, {}, {}};
+HostState host = {&virtualBackend, false, false, false, {}, {}};
 
 // Mesa unloads its GL driver when the display is terminated, and the caches
 // the driver keeps (the shaders of its mipmap generation, say) are then
@@ -196,6 +198,10 @@ void HostInit() {
   StatusLineInit();
 }
 
+void HostTimeGpu() {
+  host.gpuTimed = true;
+}
+
 void HostSetDisplaySize(uint32_t width, uint32_t height) {
   VirtualSetDisplaySize(width, height);
 }
@@ -270,17 +276,27 @@ EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config, uint32_t fbWidth, 
 void HostLayerCurrent() {
   KeepDriverMappedWhenLeakChecked();
   CreateStretchPassWhenNeeded();
+  if (host.gpuTimed) {
+    GpuTimeLayerUp();
+  }
 }
 
 void HostPresent(EGLDisplay display, EGLSurface surface) {
   StretchPassDraw();
+  GpuTimeFrameDone();
   host.pBackend->Present(display, surface);
   FramePacingFrameIssued(display);
+  GpuTimeFramePresented();
   host.layer.frameShown = true;
+}
+
+void HostPaceWithinFrame(EGLDisplay display) {
+  FramePacingWithinFrame(display);
 }
 
 void HostRemoveLayer(EGLDisplay display) {
   FramePacingDrain(display);
+  GpuTimeLayerDown();
   StretchPassDelete();
   if (host.pBackend->RemoveSurface != nullptr) {
     host.pBackend->RemoveSurface(display);

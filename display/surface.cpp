@@ -84,3 +84,7 @@ void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) 
 void SwapBuffers() {
   HostPresent(eglDisplay, eglSurface);
 }
+
+void PaceWithinFrame() {
+  HostPaceWithinFrame(eglDisplay);
+}
