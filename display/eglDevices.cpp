@@ -1,5 +1,7 @@
 #include "display/eglDevices.h"
 
+#include "display/extensions.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,27 +35,13 @@ struct DeviceNodes {
   bool software;  // Mesa's software renderer
 };
 
-// Whether a space-separated extension list holds the name as a whole word.
-bool HasExtension(const char* pList, const char* pName) {
-  const size_t length = strlen(pName);
-  for (const char* pFound = pList != nullptr ? strstr(pList, pName) : nullptr; pFound != nullptr;
-       pFound = strstr(pFound + length, pName)) {
-    const bool wordStarts = pFound == pList || pFound[-1] == ' ';
-    const bool wordEnds = pFound[length] == ' ' || pFound[length] == '\0';
-    if (wordStarts && wordEnds) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool LookUpDeviceCalls() {
   if (!calls.lookedUp) {
     calls.lookedUp = true;
     const char* pClientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (HasExtension(pClientExtensions, "EGL_EXT_device_enumeration") &&
-        HasExtension(pClientExtensions, "EGL_EXT_device_query") &&
-        HasExtension(pClientExtensions, "EGL_EXT_platform_device")) {
+    if (ExtensionListed(pClientExtensions, "EGL_EXT_device_enumeration") &&
+        ExtensionListed(pClientExtensions, "EGL_EXT_device_query") &&
+        ExtensionListed(pClientExtensions, "EGL_EXT_platform_device")) {
       calls.QueryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
       calls.QueryDeviceString =
           reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
@@ -81,11 +69,11 @@ bool ListDevices(DeviceList* pList, char* pReason, size_t reasonSize) {
 // for another leaves an EGL error behind for the next call to find.
 DeviceNodes NodesOf(EGLDeviceEXT device) {
   const char* pExtensions = calls.QueryDeviceString(device, EGL_EXTENSIONS);
-  DeviceNodes nodes = {nullptr, nullptr, HasExtension(pExtensions, "EGL_MESA_device_software")};
-  if (HasExtension(pExtensions, "EGL_EXT_device_drm")) {
+  DeviceNodes nodes = {nullptr, nullptr, ExtensionListed(pExtensions, "EGL_MESA_device_software")};
+  if (ExtensionListed(pExtensions, "EGL_EXT_device_drm")) {
     nodes.pPrimary = calls.QueryDeviceString(device, EGL_DRM_DEVICE_FILE_EXT);
   }
-  if (HasExtension(pExtensions, "EGL_EXT_device_drm_render_node")) {
+  if (ExtensionListed(pExtensions, "EGL_EXT_device_drm_render_node")) {
     nodes.pRender = calls.QueryDeviceString(device, EGL_DRM_RENDER_NODE_FILE_EXT);
   }
   return nodes;
@@ -100,7 +88,7 @@ bool IsNode(const char* pNode, dev_t number) {
 // Mesa names its driver (EGL_MESA_query_driver); another EGL its vendor.
 void DriverName(EGLDisplay display, char* pName, size_t nameSize) {
   const char* pDriver = nullptr;
-  if (HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_MESA_query_driver")) {
+  if (ExtensionListed(eglQueryString(display, EGL_EXTENSIONS), "EGL_MESA_query_driver")) {
     const auto GetDisplayDriverName =
         reinterpret_cast<PFNEGLGETDISPLAYDRIVERNAMEPROC>(eglGetProcAddress("eglGetDisplayDriverName"));
     pDriver = GetDisplayDriverName != nullptr ? GetDisplayDriverName(display) : nullptr;
