@@ -10,6 +10,7 @@
 #include "app/frameLoop.h"
 #include "app/renderState.h"
 #include "app/validationRun.h"
+#include "display/eglDevices.h"
 #include "display/host.h"
 #include "display/surface.h"
 #include "platform/clock.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     return optionsStatus;
   }
   ChooseConditionsSampling(!options.noConditions);
+  if (options.listDevices) {
+    return PrintEglDevices(stdout) ? 0 : 1;
+  }
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
     return CompareResultFiles(

@@ -53,7 +53,11 @@ void PrintUsage(FILE* pStream) {
         "                    virtual\n"
         "  --windowed[=WxH]  wayland, x11: a window of that size (default 1280x720)\n"
         "                    instead of the whole screen\n"
-        "  --device=PATH     KMS: the DRM card (default: the first with a screen)\n"
+        "  --device=PATH     KMS: the DRM card (default: the first with a screen);\n"
+        "                    virtual: the GPU to render on, by a DRM node such as\n"
+        "                    /dev/dri/renderD128 (default: the one Mesa picks)\n"
+        "  --list-devices    list the GPUs EGL can render on with their DRM nodes and\n"
+        "                    drivers, and stop\n"
         "  --connector=NAME  KMS: the connector, as the kernel names it (HDMI-A-1)\n"
         "  --mode=WxH[@HZ]   KMS: the mode (default: the screen's preferred mode)\n"
         "  --display=WxH     size of the virtual display in pixels (default 1920x1080)\n"
@@ -416,6 +420,10 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
     if (strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout);
       return 0;
+    }
+    if (strcmp(argv[i], "--list-devices") == 0) {
+      pOptions->listDevices = true;
+      continue;
     }
     if (strcmp(argv[i], "--print-overlay") == 0) {
       pOptions->printOverlay = true;

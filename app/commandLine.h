@@ -43,6 +43,7 @@ struct Options {
   HostSettings host;
   BenchmarkOptions benchmark;
   bool noConditions;  // --no-conditions: no sensor is read
+  bool listDevices;  // --list-devices: list the GPUs and stop
 };
 
 // Splits "NAME=VALUE NAME=VALUE" (words apart by blanks) into assignments,
