@@ -755,6 +755,7 @@ HostPresentFigures KmsGetPresentFigures() {
 
 const DisplayBackend kmsBackend = {
     .pName = "kms",
+    .takesDevice = true,
     .Open = KmsOpen,
     .Close = KmsClose,
     .Describe = KmsDescribe,

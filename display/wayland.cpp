@@ -532,6 +532,7 @@ void WaylandPollEvents() {
 
 const DisplayBackend waylandBackend = {
     .pName = "wayland",
+    .takesDevice = false,
     .Open = WaylandOpen,
     .Close = WaylandClose,
     .Describe = WaylandDescribe,
