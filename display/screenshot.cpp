@@ -12,6 +12,13 @@ namespace {
 
 const char* const SCREENSHOT_FILE = "screenshot.ppm";
 
+struct ScreenshotState {
+  bool due;            // asked for during the frame being drawn
+  bool frameFinished;  // that frame is finished and not yet presented
+};
+
+ScreenshotState screenshot = {false, false};
+
 // Replaces the previous screenshot only once the new one is whole: a write
 // that fails half-way (a full disk) leaves the previous one as it was.
 void WriteScreenshot(const uint8_t* pImage, uint32_t width, uint32_t height) {
@@ -28,6 +35,10 @@ void WriteScreenshot(const uint8_t* pImage, uint32_t width, uint32_t height) {
 }  // namespace
 
 void SaveScreenshot() {
+  if (HostReadsFrameBeforeSwap() && !screenshot.frameFinished) {
+    screenshot.due = true;
+    return;
+  }
   const int screen = 0;
   HostInit();
   printf("Open display[%i]...\n", screen);
@@ -45,4 +56,13 @@ void SaveScreenshot() {
     printf("Couldn't take a screenshot: %s\n", pWhyNot);
   }
   free(image);
+}
+
+void SaveDueScreenshot() {
+  if (screenshot.due) {
+    screenshot.due = false;
+    screenshot.frameFinished = true;
+    SaveScreenshot();
+    screenshot.frameFinished = false;
+  }
 }
