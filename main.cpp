@@ -20,7 +20,7 @@
 
 int main(int argc, char** argv) {
   CatchStopSignals();
-  RunSummary summary = {MonotonicNow(), {0, 0}, {0, 0}, 0, 0, 0.0};
+  RunSummary summary = {MonotonicNow(), {0, 0}, {0, 0}, 0, 0, 0.0, {}, {}};
   Options options;
   const int optionsStatus = ParseCommandLine(argc, argv, &options);
   if (optionsStatus >= 0) {

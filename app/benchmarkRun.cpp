@@ -4,6 +4,7 @@
 #include "app/frameLoop.h"
 #include "app/keys.h"
 #include "app/loadList.h"
+#include "app/presentFigures.h"
 #include "app/renderState.h"
 #include "app/resultsFormats.h"
 #include "app/systemDescription.h"
@@ -202,6 +203,7 @@ void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
   pRepeat->frameMicrosecs.reserve(capacity);
   bench.phase = MEASURING;
   bench.phaseStart = bench.lastPresent;
+  BeginPresentSpan(&pRepeat->present, capacity, bench.phaseStart);
   while (!RepeatDone(*pRepeat, bench.phaseStart)) {
     if (pRepeat->frameMicrosecs.size() == capacity) {
       if (!bench.capacityWarned) {
@@ -212,9 +214,12 @@ void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
       break;
     }
     if (!BenchmarkPass(pRepeat, pTotals)) {
+      EndPresentSpan();
       return;
     }
+    CollectPresentFates();
   }
+  EndPresentSpan();
   pRepeat->complete = true;
   const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent);
   bench.recentFps = seconds > 0 ? static_cast<double>(pRepeat->frameMicrosecs.size()) / seconds : bench.recentFps;
@@ -268,7 +273,7 @@ LoadResult MeasureLoad(const Load& load) {
     if (bench.repeatIndex == 0) {
       result.settings = TakeLoadSettings(rs);
     }
-    RepeatResult repeat = {{}, false, ""};
+    RepeatResult repeat = {{}, false, "", {}};
     repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
     WarmUp(bench.repeatIndex == 0 || warmUpNeeded, &repeat);
     if (!bench.stopped) {
@@ -366,6 +371,7 @@ int RunBenchmark() {
   }
   StatusLineEnd();
   results.complete = !bench.stopped;
+  results.present = TakeRunPresent();
   if (results.loads.empty()) {
     printf("Stopped before a frame was measured: no results written.\n");
     return 0;

@@ -59,6 +59,9 @@ void PrintUsage(FILE* pStream) {
         "  --frames=N        draw N frames, print their mean frame rate, the start-up\n"
         "                    time and the time keys took (F and P rebuild), and stop\n"
         "  --print-overlay   print every frame's overlay lines on standard output\n"
+        "  --vsync           diagnostic: presenting waits for the display's refresh,\n"
+        "                    as a desktop that forces vsync makes it; the summary and\n"
+        "                    the results then say the run was capped by the display\n"
         "  --data-dir=DIR    read the data files from DIR (default: the working\n"
         "                    directory when it holds them, else the installed ones)\n"
         "  --help            show this text\n"
@@ -226,7 +229,7 @@ const char* ConflictOf(const Options& options) {
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
-  *pOptions = {0, 0, 0, false, false, 0, nullptr, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0},
+  *pOptions = {0, 0, 0, false, false, 0, nullptr, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0, false},
                {false, nullptr, 0, 0, nullptr, nullptr, 0}};
   for (int i = 1; i < argc; ++i) {
     // Every argument after --compare is a results file.
@@ -245,6 +248,10 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
     }
     if (strcmp(argv[i], "--print-overlay") == 0) {
       pOptions->printOverlay = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--vsync") == 0) {
+      pOptions->host.waitForRefresh = true;
       continue;
     }
     if (strcmp(argv[i], "--windowed") == 0) {

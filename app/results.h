@@ -13,6 +13,7 @@
 
 #include "app/frameStatistics.h"
 #include "app/loadSettings.h"
+#include "app/presentFigures.h"
 #include "formats/file.h"
 
 #include <cstdint>
@@ -24,7 +25,10 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 1;
+constexpr int RESULTS_SCHEMA_VERSION = 2;
+// The step that brought the display's timing: how it presents, and what it
+// did with each repeat's frames.
+constexpr int PRESENT_SCHEMA_VERSION = 2;
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // Larger files are not results of ours: reading them would only fill memory.
 constexpr long MAX_RESULTS_FILE_BYTES = 512L << 20;
@@ -52,6 +56,10 @@ struct RepeatResult {
   // Keys typed at the terminal while the repeat ran, which changed what it
   // measured.
   std::string keysPressed;
+
+  // What the display did with the repeat's frames; unreported in files from
+  // before it was kept.
+  PresentSpan present;
 };
 
 struct LoadResult {
@@ -68,6 +76,8 @@ struct LoadResult {
   FrameStatistics statistics;  // every measured frame of the load
   std::vector<FrameStatistics> repeatStatistics;
   double spreadPercent;  // of the repeats' frame rates; not a number for one repeat
+
+  LoadPresent present;  // derived from the repeats' spans and frame times
 };
 
 struct RunResults {
@@ -87,6 +97,8 @@ struct RunResults {
   std::vector<LoadResult> loads;
 
   Score score;  // derived
+
+  RunPresent present;  // how the display presented
 };
 
 // ---------------------------------------------------------------------------
@@ -111,8 +123,14 @@ std::string FormatPercent(double percent);
 std::string LoadsWithKeysPressed(const RunResults& results);
 
 // A row per load, the score, and warnings: loads whose repeats scatter, keys
-// pressed during the run, a run stopped early.
+// pressed during the run, a run stopped early, loads capped by the display.
 void PrintResultsTable(FILE* pStream, const RunResults& results);
+
+// The names of the loads the display capped, comma-separated.
+std::string LoadsCappedByTheDisplay(const RunResults& results);
+
+// Whether the display said which of the run's frames it showed.
+bool RunReportsFramesShown(const RunResults& results);
 
 // ---------------------------------------------------------------------------
 // Reading a JSON results file (app/resultsJsonRead.cpp)

@@ -171,7 +171,59 @@ SystemDescription ReadSystem(const Json& object, const std::string& where) {
   return system;
 }
 
-RepeatResult ReadRepeat(const Json& object, const std::string& where) {
+// The display's timing (schema 2).
+
+// A count that is null where the display said nothing of its frames.
+bool CountOrNullAt(const Json& object, const char* pName, const std::string& where, uint32_t* pCount) {
+  if (Member(object, pName, where).is_null()) {
+    return false;
+  }
+  *pCount = CountAt(object, pName, where);
+  return true;
+}
+
+// Shown times are microseconds from the repeat's start; a time beyond
+// MAX_FRAME_MICROSECS is no measurement of ours.
+PresentSpan ReadRepeatPresent(const Json& object, const std::string& where) {
+  PresentSpan span = {};
+  span.framesRendered = CountAt(object, "framesRendered", where);
+  const bool shown = CountOrNullAt(object, "framesShown", where, &span.framesShown);
+  const bool discarded = CountOrNullAt(object, "framesDiscarded", where, &span.framesDiscarded);
+  span.reported = shown && discarded && !Member(object, "shownAtMicrosecs", where).is_null();
+  if (!span.reported) {
+    return span;
+  }
+  for (const Json& time : ListAt(object, "shownAtMicrosecs", where)) {
+    if (!time.is_number() || !(std::fabs(time.get<double>()) <= MAX_FRAME_MICROSECS)) {
+      Refuse(where + ".shownAtMicrosecs[" + std::to_string(span.shownAtMicrosecs.size()) +
+             "] is not a time within an hour of the repeat's start");
+    }
+    span.shownAtMicrosecs.push_back(time.get<double>());
+  }
+  if (span.framesShown + span.framesDiscarded > span.framesRendered ||
+      span.shownAtMicrosecs.size() > span.framesShown) {
+    Refuse(where + " counts more frames shown or discarded than rendered");
+  }
+  return span;
+}
+
+RunPresent ReadRunPresent(const Json& object, const std::string& where) {
+  RunPresent present = {};
+  present.known = true;
+  present.mode = TextAt(object, "mode", where);
+  present.refreshHz = Member(object, "refreshHz", where).is_null() ? 0 : NumberAt(object, "refreshHz", where);
+  if (present.refreshHz < 0) {
+    Refuse(where + ".refreshHz is below 0");
+  }
+  present.feedback = TextOrNullAt(object, "feedback", where);
+  present.framesShown = CountAt(object, "framesShown", where);
+  present.shownWithVsync = CountAt(object, "shownWithVsync", where);
+  present.shownWithHardwareClock = CountAt(object, "shownWithHardwareClock", where);
+  present.shownZeroCopy = CountAt(object, "shownZeroCopy", where);
+  return present;
+}
+
+RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVersion) {
   RepeatResult repeat;
   repeat.complete = FlagAt(object, "complete", where);
   repeat.keysPressed = TextAt(object, "keysPressed", where);
@@ -188,6 +240,11 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where) {
     }
     repeat.frameMicrosecs.push_back(time.get<double>());
   }
+  if (fileVersion >= PRESENT_SCHEMA_VERSION) {
+    repeat.present = ReadRepeatPresent(Member(object, "present", where), where + ".present");
+  } else {
+    repeat.present = {false, static_cast<uint32_t>(repeat.frameMicrosecs.size()), 0, 0, {}};
+  }
   return repeat;
 }
 
@@ -203,7 +260,7 @@ LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersio
     Refuse(where + ".repeats holds no repeat");
   }
   for (size_t i = 0; i < repeats.size(); ++i) {
-    load.repeats.push_back(ReadRepeat(repeats[i], where + ".repeats[" + std::to_string(i) + "]"));
+    load.repeats.push_back(ReadRepeat(repeats[i], where + ".repeats[" + std::to_string(i) + "]", fileVersion));
   }
   return load;
 }
@@ -243,6 +300,9 @@ void ReadDocument(const Json& document, RunResults* pResults) {
   pResults->warmUpSeconds = NumberAt(method, "warmUpSeconds", "method");
   pResults->warmUpFrames = CountAt(method, "warmUpFrames", "method");
   pResults->system = ReadSystem(Member(document, "system", "the file"), "system");
+  if (fileVersion >= PRESENT_SCHEMA_VERSION) {
+    pResults->present = ReadRunPresent(Member(document, "present", "the file"), "present");
+  }
   const Json& loads = ListAt(document, "loads", "the file");
   std::set<std::string> names;
   for (size_t i = 0; i < loads.size(); ++i) {

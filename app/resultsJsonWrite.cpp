@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 using OrderedJson = nlohmann::ordered_json;
@@ -72,13 +75,67 @@ OrderedJson SystemJson(const SystemDescription& system) {
                      {"mesaVersion", TextOrNull(system.mesaVersion)}};
 }
 
+// The display's timing (schema 2).
+
+OrderedJson NumberOrNull(double value) {
+  return std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
+}
+
+// Where the display says nothing of its frames, only the count rendered is
+// known.
+OrderedJson RepeatPresentJson(const PresentSpan& span) {
+  if (!span.reported) {
+    return OrderedJson{{"framesRendered", span.framesRendered},
+                       {"framesShown", nullptr},
+                       {"framesDiscarded", nullptr},
+                       {"shownAtMicrosecs", nullptr}};
+  }
+  return OrderedJson{{"framesRendered", span.framesRendered},
+                     {"framesShown", span.framesShown},
+                     {"framesDiscarded", span.framesDiscarded},
+                     {"shownAtMicrosecs", span.shownAtMicrosecs}};
+}
+
+OrderedJson CapJson(CapVerdict cap) {
+  return cap == CAP_UNKNOWN ? OrderedJson(nullptr) : OrderedJson(cap == CAPPED_AT_REFRESH);
+}
+
+OrderedJson LoadPresentJson(const LoadPresent& present) {
+  const auto reportedCount = [&](uint32_t count) { return present.reported ? OrderedJson(count) : OrderedJson(nullptr); };
+  return OrderedJson{{"framesRendered", present.framesRendered},
+                     {"framesShown", reportedCount(present.framesShown)},
+                     {"framesDiscarded", reportedCount(present.framesDiscarded)},
+                     {"shownPerSecond", NumberOrNull(present.shownPerSecond)},
+                     {"medianDisplayIntervalMicrosecs", NumberOrNull(present.medianDisplayIntervalMicrosecs)},
+                     {"cappedByTheDisplay", CapJson(present.cap)}};
+}
+
+std::string CappedMethod() {
+  char text[160];
+  snprintf(text, sizeof(text), "the median and the mean frame time both within %.0f %% of the refresh interval",
+           CAP_TOLERANCE * 100);
+  return text;
+}
+
+OrderedJson RunPresentJson(const RunPresent& present) {
+  return OrderedJson{{"mode", present.mode},
+                     {"refreshHz", present.refreshHz > 0 ? OrderedJson(present.refreshHz) : OrderedJson(nullptr)},
+                     {"feedback", TextOrNull(present.feedback)},
+                     {"framesShown", present.framesShown},
+                     {"shownWithVsync", present.shownWithVsync},
+                     {"shownWithHardwareClock", present.shownWithHardwareClock},
+                     {"shownZeroCopy", present.shownZeroCopy},
+                     {"capped", CappedMethod()}};
+}
+
 OrderedJson LoadJson(const LoadResult& load) {
   OrderedJson repeats = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     repeats.push_back(OrderedJson{{"complete", load.repeats[i].complete},
                                   {"keysPressed", load.repeats[i].keysPressed},
                                   {"statistics", StatisticsJson(load.repeatStatistics[i])},
-                                  {"frameMicrosecs", load.repeats[i].frameMicrosecs}});
+                                  {"frameMicrosecs", load.repeats[i].frameMicrosecs},
+                                  {"present", RepeatPresentJson(load.repeats[i].present)}});
   }
   return OrderedJson{{"name", load.name},
                      {"keys", load.keys},
@@ -89,7 +146,8 @@ OrderedJson LoadJson(const LoadResult& load) {
                      {"verticesPerSecond", load.verticesPerFrame * load.statistics.meanFps},
                      {"statistics", StatisticsJson(load.statistics)},
                      {"spreadPercent", load.spreadPercent},
-                     {"repeats", repeats}};
+                     {"repeats", repeats},
+                     {"present", LoadPresentJson(load.present)}};
 }
 
 }  // namespace
@@ -122,6 +180,7 @@ std::string ResultsJson(const RunResults& results) {
        {{"value", results.score.value},
         {"spreadPercent", results.score.spreadPercent},
         {"repeatsCounted", results.score.repeatsCounted}}},
-      {"loads", loads}};
+      {"loads", loads},
+      {"present", RunPresentJson(results.present)}};
   return document.dump(1, '\t') + "\n";
 }
