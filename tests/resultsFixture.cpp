@@ -33,7 +33,7 @@ RunResults SmallRunResults() {
   cube.settings = StartSettings();
   cube.trianglesPerFrame = 1012;
   cube.verticesPerFrame = 2064;
-  cube.repeats = {{{16000, 17000, 16500.5, 33000}, true, ""}, {{16200, 16800}, false, ""}};
+  cube.repeats = {{{16000, 17000, 16500.5, 33000}, true, "", {}}, {{16200, 16800}, false, "", {}}};
 
   LoadResult fill = {};
   fill.name = "fill-fff";
@@ -43,7 +43,7 @@ RunResults SmallRunResults() {
   fill.settings.state.fbHeight = 320;
   fill.trianglesPerFrame = 1012;
   fill.verticesPerFrame = 2064;
-  fill.repeats = {{{5000, 5100, 4900}, true, "x"}};
+  fill.repeats = {{{5000, 5100, 4900}, true, "x", {}}};
 
   results.loads = {cube, fill};
   ComputeResultStatistics(&results);

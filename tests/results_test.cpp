@@ -164,10 +164,10 @@ struct Damage {
 };
 
 const Damage damages[] = {
-    {"another schema", [](Json* p) { (*p)["schemaVersion"] = 2; },
-     "it has results schema version 2; this gridmark reads version 1"},
+    {"a later schema", [](Json* p) { (*p)["schemaVersion"] = 3; },
+     "it has results schema version 3; this gridmark reads versions 1 to 2"},
     {"a schema before the first", [](Json* p) { (*p)["schemaVersion"] = 0; },
-     "it has results schema version 0; this gridmark reads version 1"},
+     "it has results schema version 0; this gridmark reads versions 1 to 2"},
     {"no schema", [](Json* p) { p->erase("schemaVersion"); }, "the file.schemaVersion is missing"},
     {"another format", [](Json* p) { (*p)["format"] = "something-else"; }, "it is not a gridmark results file"},
     {"not an object", [](Json* p) { *p = Json::array(); }, "it is not a gridmark results file"},
