@@ -1,9 +1,11 @@
 // gridmark: draws a grid of spinning, lit, textured copies of one model, one
 // draw call per copy, and shows what the GPU managed per second.
 
+#include "app/abRun.h"
 #include "app/benchmarkRun.h"
 #include "app/commandLine.h"
 #include "app/compare.h"
+#include "app/conditions.h"
 #include "app/dataFolder.h"
 #include "app/frameLoop.h"
 #include "app/renderState.h"
@@ -20,12 +22,15 @@
 
 int main(int argc, char** argv) {
   CatchStopSignals();
+  // A log or a pipe follows the run line by line, as a terminal does.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   RunSummary summary = {MonotonicNow(), {0, 0}, {0, 0}, 0, 0, 0.0, {}, {}};
   Options options;
   const int optionsStatus = ParseCommandLine(argc, argv, &options);
   if (optionsStatus >= 0) {
     return optionsStatus;
   }
+  ChooseConditionsSampling(!options.noConditions);
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
     return CompareResultFiles(
@@ -34,8 +39,12 @@ int main(int argc, char** argv) {
   if (!ChooseDataFolder(options.pDataFolder)) {
     return 1;
   }
-  if (benchmark.run) {
-    const int benchmarkStatus = PrepareBenchmark(benchmark, options.benchmarkFrames);
+  if (benchmark.ab) {
+    return RunAbComparison(options);
+  }
+  const bool scripted = benchmark.run || benchmark.analyse;
+  if (scripted) {
+    const int benchmarkStatus = PrepareBenchmark(options);
     if (benchmarkStatus >= 0) {
       return benchmarkStatus;
     }
@@ -47,6 +56,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  HostTimeGpu();
   rs.fbWidth = 0;
   rs.fbHeight = 0;
   InitPlatform(&rs.fbWidth, &rs.fbHeight, false);
@@ -58,17 +68,18 @@ int main(int argc, char** argv) {
   InitFont(rs.fbWidth, rs.fbHeight);
 
   int status = 0;
-  if (benchmark.run) {
+  if (scripted) {
     status = RunBenchmark();
   } else {
     RunFrameLoop(options, &summary);
   }
 
+  StopUnderWay();
   EndStatusLine();
-  if (!benchmark.run && options.benchmarkFrames != 0) {
+  if (!scripted && options.benchmarkFrames != 0) {
     PrintRunSummary(summary);
   }
-  puts("Cleaning up");
+  SayCleaningUp();
   FreeModel();
   DeInitFont();
   DeinitPlatform();

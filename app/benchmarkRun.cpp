@@ -1,29 +1,32 @@
 #include "app/benchmarkRun.h"
 
+#include "app/conditions.h"
 #include "app/displayActions.h"
 #include "app/frameLoop.h"
+#include "app/frameTimes.h"
 #include "app/keys.h"
+#include "app/loadAnalysis.h"
 #include "app/loadList.h"
 #include "app/presentFigures.h"
 #include "app/renderState.h"
 #include "app/resultsFormats.h"
+#include "app/stressRun.h"
 #include "app/systemDescription.h"
 #include "display/host.h"
 #include "display/input.h"
 #include "display/statusLine.h"
 #include "formats/file.h"
 #include "platform/clock.h"
+#include "platform/progress.h"
+#include "platform/signals.h"
 #include "sourceRevision.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,16 +57,23 @@ struct BenchmarkState {
   double durationSeconds;    // 0 when framesPerRepeat counts instead
   uint32_t framesPerRepeat;  // 0 when durationSeconds counts instead
   uint32_t repeats;
+  double warmUpSeconds;
+  uint32_t warmUpFrames;
+  bool analyse;  // each load's variations too, and what bounds it
   bool progressOnTerminal;
 
   timespec lastPresent;         // when the last pass's frame was presented
   uint32_t lastFrameMicrosecs;  // its frame time, which the next pass spins by and shows
   uint8_t drawnShader;          // the shader of the last frame drawn
-  double recentFps;             // of the last warm-up or repeat: sizes the frame-time buffer
+  double recentFps;             // of the load's last warm-up or repeat: sizes the frame-time buffer
   bool stopped;                 // ESC, Ctrl-D or a signal
   bool capacityWarned;
 
-  // Where the run is, for the progress line.
+  timespec runStart;  // repeats say when they started from here
+
+  // Where the run is, for the progress line. In rounds, the round is also the
+  // repeat of each load measured in it.
+  const Load* pMeasured;  // the load, or one of its variations
   size_t loadIndex;
   uint32_t repeatIndex;
   Phase phase;
@@ -80,16 +90,35 @@ std::string IsoTimeUtc(time_t time) {
   return text;
 }
 
+double RepeatFps(const RepeatResult& repeat) {
+  double microsecs = 0;
+  for (double frame : repeat.frameMicrosecs) {
+    microsecs += frame;
+  }
+  return static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs;
+}
+
 // ---------------------------------------------------------------------------
 // Progress: a line rewritten in place on a terminal, else a line per repeat.
 
+// An analysed load is measured some nine times, back to back: itself and its
+// variations.
+constexpr double ANALYSED_MEASUREMENTS = 9.0;
+
+// In rounds, counts a warm-up for each load's first round, where all of them
+// warm up.
 double SecondsLeft(double elapsedInRepeat) {
-  const size_t loadsAfter = bench.loads.size() - bench.loadIndex - 1;
-  const double repeatsLeft = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
+  const double loadsAfter = static_cast<double>(bench.loads.size() - bench.loadIndex - 1);
+  const double roundsAfter = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
   const double current = bench.phase == MEASURING ? std::max(0.0, bench.durationSeconds - elapsedInRepeat)
                                                   : bench.durationSeconds;
-  return current + repeatsLeft * bench.durationSeconds +
-         static_cast<double>(loadsAfter) * (bench.repeats * bench.durationSeconds + WARM_UP_SECONDS);
+  if (bench.analyse) {
+    return current + roundsAfter * bench.durationSeconds +
+           loadsAfter * ANALYSED_MEASUREMENTS * (bench.repeats * bench.durationSeconds + bench.warmUpSeconds);
+  }
+  const double warmUpsAfter = bench.repeatIndex == 0 ? loadsAfter : 0;
+  return current + (loadsAfter + roundsAfter * static_cast<double>(bench.loads.size())) * bench.durationSeconds +
+         warmUpsAfter * bench.warmUpSeconds;
 }
 
 void ShowProgress(float fps, size_t framesMeasured) {
@@ -105,7 +134,7 @@ void ShowProgress(float fps, size_t framesMeasured) {
   }
   char line[200];
   snprintf(line, sizeof(line), "load %zu of %zu: %s, repeat %u of %u, %s, %.1f FPS, %s", bench.loadIndex + 1,
-           bench.loads.size(), bench.loads[bench.loadIndex].name.c_str(), bench.repeatIndex + 1, bench.repeats,
+           bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
            bench.phase == WARMING_UP ? "warming up" : "measuring", static_cast<double>(fps), remaining);
   StatusLineShow(line);
 }
@@ -115,13 +144,9 @@ void ReportRepeat(const RepeatResult& repeat) {
   if (bench.progressOnTerminal || repeat.frameMicrosecs.empty()) {
     return;
   }
-  double microsecs = 0;
-  for (double frame : repeat.frameMicrosecs) {
-    microsecs += frame;
-  }
   fprintf(stderr, "gridmark: load %zu of %zu: %s, repeat %u of %u: %zu frames, %.2f FPS\n", bench.loadIndex + 1,
-          bench.loads.size(), bench.loads[bench.loadIndex].name.c_str(), bench.repeatIndex + 1, bench.repeats,
-          repeat.frameMicrosecs.size(), static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs);
+          bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
+          repeat.frameMicrosecs.size(), RepeatFps(repeat));
 }
 
 // ---------------------------------------------------------------------------
@@ -145,10 +170,16 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
       pRepeat->keysPressed += static_cast<char>(key);
     }
   }
-  const FrameFigures figures = DrawPass(bench.lastFrameMicrosecs, {false, false});
+  PassResult pass = {};
+  if (!DrawPass(bench.lastFrameMicrosecs, {false, false}, &pass)) {
+    bench.stopped = true;
+    return false;
+  }
+  const FrameFigures& figures = pass.figures;
   const timespec presented = MonotonicNow();
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
   bench.lastPresent = presented;
+  TickConditions(presented);
   bench.lastFrameMicrosecs = static_cast<uint32_t>(std::min<int64_t>(nanosecs / 1000, UINT32_MAX));
   bench.drawnShader = rs.shaderType;
   if (bench.phase == MEASURING) {
@@ -156,20 +187,21 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
     pTotals->triangles += figures.tris;
     pTotals->vertices += figures.verts;
     pTotals->frames += 1;
+    AddToSplitRecord(&pRepeat->split, pass.times);
   }
   ShowProgress(figures.fps, pRepeat->frameMicrosecs.size());
   return true;
 }
 
-// Passes until WARM_UP_SECONDS and WARM_UP_FRAMES have gone by; at least one
+// Passes until the warm-up's seconds and frames have gone by; at least one
 // pass in any case, so that the first measured frame starts at a present.
 void WarmUp(bool full, RepeatResult* pRepeat) {
   bench.phase = WARMING_UP;
   bench.phaseStart = MonotonicNow();
   FrameTotals unused = {0, 0, 0};
   uint32_t frames = 0;
-  const uint32_t minimumFrames = full ? WARM_UP_FRAMES : 1;
-  const double minimumSeconds = full ? WARM_UP_SECONDS : 0;
+  const uint32_t minimumFrames = full ? bench.warmUpFrames : 1;
+  const double minimumSeconds = full ? bench.warmUpSeconds : 0;
   while (frames < minimumFrames || SecondsSince(bench.phaseStart) < minimumSeconds) {
     if (!BenchmarkPass(pRepeat, &unused)) {
       return;
@@ -201,6 +233,7 @@ size_t FrameCapacity() {
 void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
   const size_t capacity = FrameCapacity();
   pRepeat->frameMicrosecs.reserve(capacity);
+  StartSplitRecord(&pRepeat->split, capacity);
   bench.phase = MEASURING;
   bench.phaseStart = bench.lastPresent;
   BeginPresentSpan(&pRepeat->present, capacity, bench.phaseStart);
@@ -208,18 +241,20 @@ void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
     if (pRepeat->frameMicrosecs.size() == capacity) {
       if (!bench.capacityWarned) {
         fprintf(stderr, "\ngridmark: %s ran far faster than in its warm-up; its repeats end after %zu frames\n",
-                bench.loads[bench.loadIndex].name.c_str(), capacity);
+                bench.pMeasured->name.c_str(), capacity);
         bench.capacityWarned = true;
       }
       break;
     }
     if (!BenchmarkPass(pRepeat, pTotals)) {
       EndPresentSpan();
+      EndSplitRecord(&pRepeat->split);
       return;
     }
     CollectPresentFates();
   }
   EndPresentSpan();
+  EndSplitRecord(&pRepeat->split);
   pRepeat->complete = true;
   const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent);
   bench.recentFps = seconds > 0 ? static_cast<double>(pRepeat->frameMicrosecs.size()) / seconds : bench.recentFps;
@@ -263,32 +298,109 @@ bool SetUpLoad(const Load& load) {
   return rebuilt || rs.shaderType != bench.drawnShader;
 }
 
+// The load's repeat: set up, warmed up where needed, measured. Its first
+// repeat warms it up in any case; later ones where its set-up asks for it,
+// else its frame-time buffer is sized by its own last repeat, not by the load
+// before it. A stress run's loops follow one another as they are.
+void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) {
+  bench.pMeasured = &load;
+  const bool firstRepeat = bench.repeatIndex == 0;
+  const bool setUp = firstRepeat || StressLoops() == 0;
+  const bool warmUpNeeded = setUp && SetUpLoad(load);
+  if (firstRepeat) {
+    pResult->settings = TakeLoadSettings(rs);
+  }
+  RepeatResult repeat = {};
+  repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
+  if (setUp) {
+    WarmUp(firstRepeat || warmUpNeeded, &repeat);
+  }
+  if (!firstRepeat && !warmUpNeeded && !pResult->repeats.empty()) {
+    bench.recentFps = RepeatFps(pResult->repeats.back());
+  }
+  if (!bench.stopped) {
+    Measure(&repeat, pTotals);
+    repeat.startSeconds = SecondsBetween(bench.runStart, bench.phaseStart);
+  }
+  ReportRepeat(repeat);
+  if (!repeat.frameMicrosecs.empty()) {
+    AddRepeatSpan(&pResult->conditions, bench.phaseStart, bench.lastPresent);
+    pResult->repeats.push_back(std::move(repeat));
+  }
+}
+
+void AverageFrameFigures(const FrameTotals& totals, LoadResult* pResult) {
+  if (totals.frames > 0) {
+    pResult->trianglesPerFrame = totals.triangles / static_cast<double>(totals.frames);
+    pResult->verticesPerFrame = totals.vertices / static_cast<double>(totals.frames);
+  }
+}
+
+// A load's repeats back to back, as --analyse measures a load and its
+// variations.
 LoadResult MeasureLoad(const Load& load) {
   LoadResult result = {};
   result.name = load.name;
   result.keys = load.keys;
   FrameTotals totals = {0, 0, 0};
+  BeginLoadConditions(&result.conditions);
   for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
-    const bool warmUpNeeded = SetUpLoad(load);
-    if (bench.repeatIndex == 0) {
-      result.settings = TakeLoadSettings(rs);
-    }
-    RepeatResult repeat = {{}, false, "", {}};
-    repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
-    WarmUp(bench.repeatIndex == 0 || warmUpNeeded, &repeat);
-    if (!bench.stopped) {
-      Measure(&repeat, &totals);
-    }
-    ReportRepeat(repeat);
-    if (!repeat.frameMicrosecs.empty()) {
-      result.repeats.push_back(std::move(repeat));
-    }
+    MeasureRepeat(load, &result, &totals);
   }
-  if (totals.frames > 0) {
-    result.trianglesPerFrame = totals.triangles / static_cast<double>(totals.frames);
-    result.verticesPerFrame = totals.vertices / static_cast<double>(totals.frames);
-  }
+  EndLoadConditions(&result.conditions);
+  AverageFrameFigures(totals, &result);
   return result;
+}
+
+// Each round measures every load once, in the list's order, so that a
+// load's repeats spread over the whole run and their spread holds whatever
+// the machine did meanwhile. A load's conditions are those of its repeats.
+std::vector<LoadResult> MeasureRounds() {
+  std::vector<LoadResult> loads(bench.loads.size());
+  std::vector<FrameTotals> totals(bench.loads.size(), {0, 0, 0});
+  for (size_t i = 0; i < loads.size(); ++i) {
+    loads[i].name = bench.loads[i].name;
+    loads[i].keys = bench.loads[i].keys;
+  }
+  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+      MeasureRepeat(bench.loads[bench.loadIndex], &loads[bench.loadIndex], &totals[bench.loadIndex]);
+    }
+  }
+  std::vector<LoadResult> measured;
+  for (size_t i = 0; i < loads.size(); ++i) {
+    AverageFrameFigures(totals[i], &loads[i]);
+    if (!loads[i].repeats.empty()) {
+      const std::vector<TimeSpan>& spans = loads[i].conditions.repeatSpans;
+      loads[i].conditions.span = {spans.front().startSeconds, spans.back().endSeconds};
+      measured.push_back(std::move(loads[i]));
+    }
+  }
+  return measured;
+}
+
+// --analyse: the load's variations, measured after it as loads of their own,
+// and what bounds it. A load whose frames the display paced at its refresh
+// is display-bound.
+void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pResults) {
+  std::vector<std::string> leftOut;
+  std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD)};
+  std::vector<double> frameMicrosecs;
+  for (const RepeatResult& repeat : measured.repeats) {
+    frameMicrosecs.insert(frameMicrosecs.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
+  }
+  const double refreshMicrosecs = CappedRefreshMicrosecs(frameMicrosecs);
+  const std::vector<AnalysisVariation> variations = AnalysisVariations(load, measured.settings, &leftOut);
+  pResults->loads.push_back(std::move(measured));
+  for (const AnalysisVariation& variation : variations) {
+    LoadResult result = MeasureLoad(variation.load);
+    if (bench.stopped || result.repeats.empty()) {
+      return;
+    }
+    points.push_back(PointOf(result, variation.axis));
+    pResults->loads.push_back(std::move(result));
+  }
+  pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, refreshMicrosecs));
 }
 
 RunResults RunHeader() {
@@ -296,92 +408,130 @@ RunResults RunHeader() {
   results.gridmarkVersion = GRIDMARK_VERSION;
   results.sourceRevision = GRIDMARK_SOURCE_REVISION;
   results.startedAt = IsoTimeUtc(time(nullptr));
-  results.loadList = bench.loadList;
-  results.standardList = bench.standardList;
+  // An analysed list is measured with its variations: no list to score
+  // against the standard one.
+  results.loadList = bench.loadList + (bench.analyse ? " (analysed)" : "");
+  results.standardList = bench.standardList && !bench.analyse;
   results.loadsInList = static_cast<uint32_t>(bench.loads.size());
   results.durationSeconds = bench.durationSeconds;
   results.framesPerRepeat = bench.framesPerRepeat;
   results.repeats = bench.repeats;
-  results.warmUpSeconds = WARM_UP_SECONDS;
-  results.warmUpFrames = WARM_UP_FRAMES;
+  results.warmUpSeconds = bench.warmUpSeconds;
+  results.warmUpFrames = bench.warmUpFrames;
+  results.repeatsInRounds = !bench.analyse;
   results.system = DescribeSystem();
+  results.stress.loops = StressLoops();
+  results.gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
   return results;
 }
 
-// ", .csv or .html": the files that go beside the JSON that --results names.
-std::string OtherResultsExtensions() {
-  std::string others;
-  const size_t count = std::size(resultsFormats);
-  for (size_t i = 1; i < count; ++i) {
-    others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
+// The load of --analyse alone: the start settings, --objects=N, then
+// --keys=K, checked as a load list's line would be.
+bool CommandLineLoad(const Options& options, std::vector<Load>* pLoads) {
+  std::string line = COMMAND_LINE_LOAD;
+  if (options.objectCountGiven) {
+    line += " objects=" + std::to_string(options.objectCount);
   }
-  return others;
-}
-
-// The stem of the results files, checked before the run: a named one must
-// be free and its folder writable.
-bool ChooseResultsStem(const char* pResults) {
-  if (pResults == nullptr) {
-    bench.resultsStem = FreeResultsStem(DefaultResultsStem("results", time(nullptr)));
-  } else {
-    const std::string path = pResults;
-    bench.resultsStem = path.substr(0, path.size() - 5);
-    if (AnyResultsFileExists(bench.resultsStem)) {
-      fprintf(stderr, "gridmark: %s%s exists; results are never written over a file: name another\n", pResults,
-              OtherResultsExtensions().c_str());
-      return false;
+  if (options.pKeys != nullptr) {
+    line += std::string(" keys=") + options.pKeys;
+  }
+  std::vector<LoadListProblem> problems;
+  if (!ParseLoadList(line, pLoads, &problems)) {
+    for (const LoadListProblem& problem : problems) {
+      fprintf(stderr, "gridmark: --objects or --keys: %s\n", problem.message.c_str());
     }
-  }
-  const std::string folder = FolderOf(bench.resultsStem);
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    fprintf(stderr, "gridmark: the results cannot be written into %s: %s\n", folder.c_str(), strerror(errno));
     return false;
   }
   return true;
 }
 
-}  // namespace
-
-int PrepareBenchmark(const BenchmarkOptions& benchmark, uint32_t framesPerRepeat) {
-  bench.standardList = benchmark.pLoadList == nullptr;
-  bench.loadList = bench.standardList ? STANDARD_LOAD_LIST : benchmark.pLoadList;
-  bench.framesPerRepeat = framesPerRepeat;
-  bench.durationSeconds =
-      framesPerRepeat != 0 ? 0 : benchmark.durationSeconds != 0 ? benchmark.durationSeconds : DEFAULT_DURATION_SECONDS;
-  bench.repeats = benchmark.repeats != 0 ? benchmark.repeats : DEFAULT_REPEATS;
-  // The standard list is one of gridmark's data files; a user's list is
-  // named from the working directory.
-  if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(), &bench.loads)) {
-    fprintf(stderr, "gridmark: nothing was run\n");
-    return 1;
-  }
-  return ChooseResultsStem(benchmark.pResults) ? -1 : 1;
-}
-
-int RunBenchmark() {
-  bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
-  bench.drawnShader = rs.shaderType;
-  RunResults results = RunHeader();
-  bench.lastPresent = MonotonicNow();
-  for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
-    LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
-    if (!load.repeats.empty()) {
-      results.loads.push_back(std::move(load));
-    }
-  }
-  StatusLineEnd();
-  results.complete = !bench.stopped;
-  results.present = TakeRunPresent();
-  if (results.loads.empty()) {
+// The table and the files; the exit status.
+int ReportResults(RunResults* pResults) {
+  if (pResults->loads.empty()) {
     printf("Stopped before a frame was measured: no results written.\n");
     return 0;
   }
-  ComputeResultStatistics(&results);
-  PrintResultsTable(stdout, results);
-  const std::string stem = WriteResultsFiles(results, bench.resultsStem);
+  ComputeResultStatistics(pResults);
+  PrintResultsTable(stdout, *pResults);
+  PrintStressSummary(stdout, *pResults);
+  if (!pResults->analyses.empty()) {
+    printf("\n");
+    PrintAnalysisTable(stdout, pResults->analyses);
+  }
+  const std::string stem = WriteResultsFiles(*pResults, bench.resultsStem);
   if (stem.empty()) {
     return 1;
   }
   printf("Results: %s\n", ResultsFilesText(stem).c_str());
   return 0;
+}
+
+}  // namespace
+
+int PrepareBenchmark(const Options& options) {
+  const BenchmarkOptions& benchmark = options.benchmark;
+  const uint32_t framesPerRepeat = options.benchmarkFrames;
+  bench.analyse = benchmark.analyse;
+  bench.standardList = benchmark.pLoadList == nullptr;
+  bench.loadList = bench.standardList ? STANDARD_LOAD_LIST : benchmark.pLoadList;
+  bench.framesPerRepeat = framesPerRepeat;
+  const double defaultSeconds = bench.analyse ? ANALYSIS_DURATION_SECONDS : DEFAULT_DURATION_SECONDS;
+  bench.durationSeconds =
+      framesPerRepeat != 0 ? 0 : benchmark.durationSeconds != 0 ? benchmark.durationSeconds : defaultSeconds;
+  bench.repeats = benchmark.repeats != 0 ? benchmark.repeats : bench.analyse ? ANALYSIS_REPEATS : DEFAULT_REPEATS;
+  bench.warmUpSeconds = bench.analyse ? ANALYSIS_WARM_UP_SECONDS : WARM_UP_SECONDS;
+  bench.warmUpFrames = bench.analyse ? ANALYSIS_WARM_UP_FRAMES : WARM_UP_FRAMES;
+  if (!benchmark.run) {
+    // --analyse alone: the one load the command line sets up.
+    if (!CommandLineLoad(options, &bench.loads)) {
+      return 2;
+    }
+    bench.loadList = "";
+    bench.standardList = false;
+  } else if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(),
+                           &bench.loads) ||
+             !PrepareStressRun(benchmark, bench.loadList, &bench.loads, &bench.repeats)) {
+    // The standard list is one of gridmark's data files; a user's list is
+    // named from the working directory.
+    fprintf(stderr, "gridmark: nothing was run\n");
+    return 1;
+  }
+  return ChooseResultsStem(benchmark.pResults, bench.analyse ? "analysis" : "results", &bench.resultsStem) ? -1 : 1;
+}
+
+// What the loads' set-ups rebuild is progress, not results: standard output
+// keeps the start-up's lines and the table. What was measured is written,
+// even when a second signal hurries the stop.
+int RunBenchmark() {
+  HoldHurriedStop();
+  bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
+  bench.drawnShader = rs.shaderType;
+  SendProgressTo(StatusLineShow);
+  StartConditions(true);
+  RunResults results = RunHeader();
+  bench.lastPresent = MonotonicNow();
+  bench.runStart = bench.lastPresent;
+  if (bench.analyse) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+      LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
+      if (load.repeats.empty()) {
+        continue;
+      }
+      if (bench.stopped) {
+        results.loads.push_back(std::move(load));
+      } else {
+        AnalyseMeasuredLoad(bench.loads[bench.loadIndex], std::move(load), &results);
+      }
+    }
+  } else {
+    results.loads = MeasureRounds();
+  }
+  StatusLineEnd();
+  SendProgressTo(nullptr);
+  results.conditions = EndConditions();
+  results.complete = !bench.stopped;
+  results.present = TakeRunPresent();
+  const int status = ReportResults(&results);
+  ReleaseHurriedStop();
+  return status;
 }

@@ -2,6 +2,7 @@
 
 #include "app/keys.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@ namespace {
 constexpr uint32_t MAX_DISPLAY_SIZE = 16384;
 constexpr double MAX_DURATION_SECONDS = 3600;
 constexpr uint32_t MAX_REPEATS = 100;
+constexpr uint32_t MAX_STRESS_LOOPS = 1000;
 constexpr uint32_t DEFAULT_WINDOW_WIDTH = 1280;
 constexpr uint32_t DEFAULT_WINDOW_HEIGHT = 720;
 // The usage text's lines are no wider than this.
@@ -64,6 +66,8 @@ void PrintUsage(FILE* pStream) {
         "                    the results then say the run was capped by the display\n"
         "  --data-dir=DIR    read the data files from DIR (default: the working\n"
         "                    directory when it holds them, else the installed ones)\n"
+        "  --no-conditions   read no temperature, clock, power, alarm or load average\n"
+        "                    while running (by default once a second)\n"
         "  --help            show this text\n"
         "\n"
         "Scripted benchmark runs:\n"
@@ -72,13 +76,38 @@ void PrintUsage(FILE* pStream) {
         "                    rates and frame times, and write the results files\n"
         "  --duration=S      measure each load for S seconds a repeat (default 5)\n"
         "  --frames=N        with --benchmark: measure N frames a repeat instead\n"
-        "  --repeat=N        measure each load N times (default 3)\n"
+        "  --repeat=N        measure in N rounds, each load once a round (default 3)\n"
         "  --results=PATH    the results' JSON file, ending in .json (default\n"
         "                    gridmark-results-DATE-TIME.json); the CSV and the HTML\n"
         "                    report go beside it. An existing file is never replaced.\n"
+        "  --stress[=LOOPS]  a stability run: the list's first load measured LOOPS\n"
+        "                    times (default 20) without a rebuild between them;\n"
+        "                    PASS when the slowest loop runs at 97 % of the fastest\n"
+        "  --stress-load=NAME  the load of --stress instead of the list's first\n"
         "  --compare A.json B.json ...  compare runs: per load the frame rate over\n"
-        "                    the first run's, marked ~ when within the runs' spread;\n"
-        "                    writes a comparison page\n"
+        "                    the first run's with its 95% interval from the runs'\n"
+        "                    rounds, marked ~ when not significant; writes a\n"
+        "                    comparison page\n"
+        "\n"
+        "What bounds a load:\n"
+        "  --analyse         with --benchmark: for every load of the list; alone: for\n"
+        "                    the start settings, --objects=N and --keys=K; measures\n"
+        "                    variations (framebuffer, model, objects, shading,\n"
+        "                    multisampling) for --duration (default 1 s) each, fits\n"
+        "                    frame time = fixed + per draw + per triangle + per pixel\n"
+        "                    and says what bounds it; writes the results files\n"
+        "  --keys=K          with --analyse alone: the keys pressed at the start\n"
+        "\n"
+        "A/B runs:\n"
+        "  --ab --a 'NAME=VALUE ...' --b 'NAME=VALUE ...'  run the list (the\n"
+        "                    standard one, or --benchmark=FILE) in rounds that\n"
+        "                    alternate two child gridmarks, A B B A A B ..., whose\n"
+        "                    environments differ by these assignments (words, no\n"
+        "                    shell; '' for none); print per load B/A with its 95%\n"
+        "                    interval, write both sides into one results file\n"
+        "                    (--results=PATH.json) and a comparison page beside it.\n"
+        "                    --duration, --frames, --repeat (rounds per side) and\n"
+        "                    the display options apply to both\n"
         "\n",
         pStream);
   fputs(KeyUsage().c_str(), pStream);
@@ -159,6 +188,10 @@ bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
     pBenchmark->run = true;
     return ParseName(pValue, &pBenchmark->pLoadList);
   }
+  if (strcmp(pArgument, "--analyse") == 0) {
+    pBenchmark->analyse = true;
+    return true;
+  }
   if (const char* pValue = OptionValue(pArgument, "--duration")) {
     return ParseSeconds(pValue, &pBenchmark->durationSeconds);
   }
@@ -167,6 +200,25 @@ bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
   }
   if (const char* pValue = OptionValue(pArgument, "--results")) {
     return ParseResultsPath(pValue, &pBenchmark->pResults);
+  }
+  if (strcmp(pArgument, "--stress") == 0) {
+    pBenchmark->stress = true;
+    return true;
+  }
+  if (const char* pValue = OptionValue(pArgument, "--stress")) {
+    pBenchmark->stress = true;
+    return ParseWholeCount(pValue, 1, &pBenchmark->stressLoops, MAX_STRESS_LOOPS);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--stress-load")) {
+    return ParseName(pValue, &pBenchmark->pStressLoad);
+  }
+  if (const char* pValue = OptionValue(pArgument, "--a")) {
+    pBenchmark->pAbEnvironments[SIDE_A] = pValue;
+    return true;
+  }
+  if (const char* pValue = OptionValue(pArgument, "--b")) {
+    pBenchmark->pAbEnvironments[SIDE_B] = pValue;
+    return true;
   }
   return false;
 }
@@ -197,6 +249,9 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
     pOptions->pDataFolder = pValue;
     return *pValue != '\0';
   }
+  if (const char* pValue = OptionValue(pArgument, "--keys")) {
+    return ParseName(pValue, &pOptions->pKeys);
+  }
   if (const char* pValue = OptionValue(pArgument, "--objects")) {
     pOptions->objectCountGiven = true;
     return ParseWholeCount(pValue, 0, &pOptions->objectCount);
@@ -204,21 +259,72 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
   return ParseBenchmarkOption(pArgument, &pOptions->benchmark);
 }
 
+// The assignments of --a and --b, checked.
+const char* AbConflictOf(const BenchmarkOptions& benchmark) {
+  const bool anySide = benchmark.pAbEnvironments[SIDE_A] != nullptr || benchmark.pAbEnvironments[SIDE_B] != nullptr;
+  if (!benchmark.ab) {
+    return anySide ? "--a and --b belong to --ab" : nullptr;
+  }
+  if (benchmark.pAbEnvironments[SIDE_A] == nullptr || benchmark.pAbEnvironments[SIDE_B] == nullptr) {
+    return "--ab needs --a 'NAME=VALUE ...' and --b 'NAME=VALUE ...', the two sides' environments ('' for none)";
+  }
+  static std::string problem;
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
+    std::vector<std::string> assignments;
+    if (!ParseAssignments(benchmark.pAbEnvironments[side], &assignments, &problem)) {
+      problem = std::string(side == SIDE_A ? "--a: " : "--b: ") + problem;
+      return problem.c_str();
+    }
+  }
+  return nullptr;
+}
+
 // Options that make no sense together: the message, or null.
 const char* ConflictOf(const Options& options) {
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
-    return benchmark.run ? "--compare reads the results of earlier runs; it does not run with --benchmark" : nullptr;
+    return benchmark.run || benchmark.analyse || benchmark.ab
+               ? "--compare reads the results of earlier runs; it does not run with --benchmark, --analyse or --ab"
+               : nullptr;
   }
-  if (!benchmark.run) {
-    const bool benchmarkOnly = benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
-    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark" : nullptr;
+  if (const char* pConflict = AbConflictOf(benchmark)) {
+    return pConflict;
+  }
+  if (options.pKeys != nullptr && (benchmark.run || !benchmark.analyse)) {
+    return "--keys belongs to --analyse without --benchmark: a load list gives each load's keys=K";
+  }
+  if (benchmark.analyse && options.printOverlay) {
+    return "--print-overlay does not apply to --analyse: printing every frame would be measured too";
+  }
+  if (!benchmark.run && (benchmark.stress || benchmark.pStressLoad != nullptr)) {
+    return "--stress and --stress-load belong to --benchmark";
+  }
+  if (benchmark.stress && benchmark.analyse) {
+    return "--stress and --analyse do not go together: a stability run measures one load as it stands";
+  }
+  if (benchmark.ab && (benchmark.analyse || benchmark.stress)) {
+    return "--ab does not go with --analyse or --stress: it compares two sides over every load of the list";
+  }
+  if (!benchmark.run && !benchmark.analyse && !benchmark.ab) {
+    const bool benchmarkOnly =
+        benchmark.durationSeconds != 0 || benchmark.repeats != 0 || benchmark.pResults != nullptr;
+    return benchmarkOnly ? "--duration, --repeat and --results belong to --benchmark, --analyse or --ab" : nullptr;
+  }
+  if (!benchmark.run && !benchmark.ab) {
+    return options.benchmarkFrames != 0 && benchmark.durationSeconds != 0 ? "give --duration or --frames, not both"
+                                                                            : nullptr;
+  }
+  if (benchmark.pStressLoad != nullptr && !benchmark.stress) {
+    return "--stress-load names the load of a stress run: give --stress too";
+  }
+  if (benchmark.stress && benchmark.repeats != 0) {
+    return "give --stress=LOOPS or --repeat, not both: a stress run's loops are its repeats";
   }
   if (options.objectCountGiven) {
-    return "--objects does not apply to --benchmark: a load list gives each load's objects=N";
+    return "--objects does not apply to --benchmark or --ab: a load list gives each load's objects=N";
   }
   if (options.printOverlay) {
-    return "--print-overlay does not apply to --benchmark: printing every frame would be measured too";
+    return "--print-overlay does not apply to --benchmark or --ab: printing every frame would be measured too";
   }
   if (options.benchmarkFrames != 0 && benchmark.durationSeconds != 0) {
     return "give --duration or --frames, not both";
@@ -226,11 +332,49 @@ const char* ConflictOf(const Options& options) {
   return nullptr;
 }
 
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool IsNameCharacter(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+
 }  // namespace
 
+bool ParseAssignments(const char* pText, std::vector<std::string>* pAssignments, std::string* pProblem) {
+  pAssignments->clear();
+  const std::string text = pText;
+  const char* const pBlanks = " \t\n";
+  for (size_t start = text.find_first_not_of(pBlanks); start != std::string::npos;
+       start = text.find_first_not_of(pBlanks, start)) {
+    const size_t end = std::min(text.find_first_of(pBlanks, start), text.size());
+    const std::string word = text.substr(start, end - start);
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    bool valid = equals != std::string::npos && equals > 0 && IsNameStart(name[0]);
+    for (char c : name) {
+      valid = valid && IsNameCharacter(c);
+    }
+    if (!valid) {
+      *pProblem = "'" + word + "' is no NAME=VALUE assignment (NAME: a letter or _, then letters, digits or _)";
+      return false;
+    }
+    for (const std::string& earlier : *pAssignments) {
+      if (earlier.compare(0, equals + 1, name + "=") == 0) {
+        *pProblem = name + " is given twice";
+        return false;
+      }
+    }
+    pAssignments->push_back(word);
+    start = end;
+  }
+  return true;
+}
+
 int ParseCommandLine(int argc, char** argv, Options* pOptions) {
-  *pOptions = {0, 0, 0, false, false, 0, nullptr, {"auto", nullptr, nullptr, 0, 0, 0, 0, 0, false},
-               {false, nullptr, 0, 0, nullptr, nullptr, 0}};
+  *pOptions = Options{};
+  pOptions->host.pBackend = "auto";
   for (int i = 1; i < argc; ++i) {
     // Every argument after --compare is a results file.
     if (strcmp(argv[i], "--compare") == 0) {
@@ -252,6 +396,25 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
     }
     if (strcmp(argv[i], "--vsync") == 0) {
       pOptions->host.waitForRefresh = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--no-conditions") == 0) {
+      pOptions->noConditions = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--ab") == 0) {
+      pOptions->benchmark.ab = true;
+      continue;
+    }
+    // --a and --b take their value as the next argument too, as the
+    // environment's words are usually quoted there.
+    if (strcmp(argv[i], "--a") == 0 || strcmp(argv[i], "--b") == 0) {
+      if (i + 1 == argc) {
+        fprintf(stderr, "gridmark: %s needs the environment: %s 'NAME=VALUE ...'\n", argv[i], argv[i]);
+        return 2;
+      }
+      pOptions->benchmark.pAbEnvironments[argv[i][2] == 'a' ? SIDE_A : SIDE_B] = argv[i + 1];
+      i += 1;
       continue;
     }
     if (strcmp(argv[i], "--windowed") == 0) {

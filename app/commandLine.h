@@ -3,16 +3,28 @@
 #include "display/host.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+// The two sides of an A/B run.
+enum AbSide { FIRST_AB_SIDE = 0, SIDE_A = 0, SIDE_B, NUM_AB_SIDES };
 
 // A scripted benchmark run, or a comparison of the results of earlier runs.
 struct BenchmarkOptions {
   bool run;                // --benchmark
+  bool analyse;            // --analyse: what bounds each load
   const char* pLoadList;   // its file; null for the standard list
   double durationSeconds;  // of each repeat; 0: not given
   uint32_t repeats;        // 0: not given
   const char* pResults;    // the JSON's path; null: a name of its own
   char** ppCompareFiles;   // --compare: the results files, else null
   int compareFileCount;
+  bool stress;              // --stress: a stability run
+  uint32_t stressLoops;     // 0: not given
+  const char* pStressLoad;  // --stress-load: its load; null for the list's first
+  bool ab;  // --ab: the list in rounds alternating two child processes
+  // --a and --b: each side's environment assignments as given; null: not given
+  const char* pAbEnvironments[NUM_AB_SIDES];
 };
 
 // The command line. Options only add to what a run without them does.
@@ -25,10 +37,18 @@ struct Options {
   bool printOverlay;
   bool objectCountGiven;
   uint32_t objectCount;
+  const char* pKeys;  // --keys: pressed at the start, for --analyse alone
   const char* pDataFolder;  // null: search the usual places
   HostSettings host;
   BenchmarkOptions benchmark;
+  bool noConditions;  // --no-conditions: no sensor is read
 };
+
+// Splits "NAME=VALUE NAME=VALUE" (words apart by blanks) into assignments,
+// each NAME a variable's name (a letter or _, then letters, digits or _)
+// given once. No shell is involved: quotes and $ are a value's own
+// characters. False with the problem said.
+bool ParseAssignments(const char* pText, std::vector<std::string>* pAssignments, std::string* pProblem);
 
 // Fills *pOptions. Returns the exit status when the command line says the
 // program is done before it starts (--help, a bad option), or -1 to run.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,14 @@ namespace {
 const char* const dataFileNames[] = {GRIDMARK_DATA_FILE_NAMES};
 
 constexpr uint32_t MAX_PLACES = 3;
+
+// The folder chosen, as an absolute path without links, for the child
+// processes of an A/B run, which work in a folder of their own.
+struct DataFolderState {
+  char chosen[PATH_MAX];
+};
+
+DataFolderState dataFolder;
 
 struct Place {
   char path[PATH_MAX];
@@ -126,9 +135,16 @@ bool ChooseDataFolder(const char* pNamedFolder) {
   }
   for (uint32_t i = 0; i < places.count; ++i) {
     if (HoldsDataFile(places.place[i].path) && SetDataFolder(places.place[i].path)) {
+      if (realpath(places.place[i].path, dataFolder.chosen) == nullptr) {
+        snprintf(dataFolder.chosen, sizeof(dataFolder.chosen), "%s", places.place[i].path);
+      }
       return true;
     }
   }
   ReportNoDataFolder(places);
   return false;
+}
+
+const char* ChosenDataFolder() {
+  return dataFolder.chosen;
 }

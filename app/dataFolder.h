@@ -10,3 +10,7 @@
 // prints the places tried on standard error and returns false, having touched
 // neither terminal nor display.
 bool ChooseDataFolder(const char* pNamedFolder);
+
+// The folder ChooseDataFolder took, as an absolute path where it can be
+// resolved; empty before.
+const char* ChosenDataFolder();

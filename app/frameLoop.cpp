@@ -1,5 +1,6 @@
 #include "app/frameLoop.h"
 
+#include "app/conditions.h"
 #include "app/displayActions.h"
 #include "app/frameStatistics.h"
 #include "app/keys.h"
@@ -13,6 +14,7 @@
 #include "scene/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -69,16 +71,54 @@ void PrintPresentSummary(const RunSummary& summary) {
   }
 }
 
+// The CPU and GPU time per frame, over the frames drawn.
+void PrintTimeSplit() {
+  CollectGpuTimes();
+  const TimeSplitTotals totals = TimeSplitTotalsSoFar();
+  const double frames = static_cast<double>(totals.frames);
+  printf("Per frame: CPU %.2f ms the rendering thread, %.2f ms the whole process; GPU ",
+         totals.threadCpuSeconds * 1000.0 / frames, totals.processCpuSeconds * 1000.0 / frames);
+  const GpuTimeSource source = GpuTimeSourceInUse();
+  if (source == GPU_TIMER_QUERY && totals.gpuFrames > 0) {
+    printf("%.2f ms per frame (timer query, %llu frames)\n", totals.gpuSeconds * 1000.0 / totals.gpuFrames,
+           static_cast<unsigned long long>(totals.gpuFrames));
+  } else if (source == GPU_DRM_BUSY && std::isfinite(totals.gpuBusyPercent)) {
+    printf("%.0f %% busy (DRM busy time)\n", totals.gpuBusyPercent);
+  } else {
+    printf("unknown\n");
+  }
+}
+
+// What a frame in progress stops for; keys other than ESC and Ctrl-D wait
+// for the passes after it, one a pass.
+bool FrameMustStop() {
+  return StopRequested(EndsTheFrameLoop);
+}
+
+// Every few draws: a long frame is paced, and a stop cuts it short. A stop
+// already asked for does not first wait for the pace, and one asked for
+// during its wait is seen at once.
+bool BetweenDraws() {
+  if (FrameMustStop()) {
+    return true;
+  }
+  PaceWithinFrame();
+  return FrameMustStop();
+}
+
 }  // namespace
 
-FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output) {
+bool DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output, PassResult* pPass) {
   loop.yaw += static_cast<float>(frameTimeMicrosecs) * 0.0001f;
-  Render(rs, loop.yaw);
-  const FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
-  QueueOverlay(rs, figures, output.printOverlay, output.mirrorStatus);
+  if (!Render(rs, loop.yaw, BetweenDraws) || FrameMustStop()) {
+    return false;
+  }
+  pPass->figures = TakeFrameFigures(frameTimeMicrosecs);
+  QueueOverlay(rs, pPass->figures, output.printOverlay, output.mirrorStatus);
   RenderText();
   SwapBuffers();
-  return figures;
+  pPass->times = EndFrameTimes();
+  return true;
 }
 
 void RestartSpin() {
@@ -87,12 +127,17 @@ void RestartSpin() {
 
 void RunFrameLoop(const Options& options, RunSummary* pSummary) {
   const uint32_t benchmarkFrames = options.benchmarkFrames;
+  StartConditions(false);
   pSummary->loopStart = MonotonicNow();
   if (benchmarkFrames != 0) {
     pSummary->frameMicrosecs.reserve(std::min(benchmarkFrames, MAX_FRAMES_KEPT));
     BeginPresentSpan(&pSummary->present, std::min(benchmarkFrames, MAX_FRAMES_KEPT), pSummary->loopStart);
   }
+  StartFrameTimes();
   timespec then = pSummary->loopStart;
+  // The last pass presented its frame: the loop ended on its count or a
+  // termination seen before the next pass, not during a pass.
+  bool lastPassPresented = false;
   while (!ShouldTerminate() && (benchmarkFrames == 0 || pSummary->framesDrawn < benchmarkFrames)) {
     const timespec now = MonotonicNow();
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
@@ -100,25 +145,35 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
     if (benchmarkFrames != 0 && pSummary->framesDrawn > 0) {
       KeepFrameTime(pSummary, frameTimeMicrosecs);
     }
+    // Interactive runs sample while their overlay shows the conditions.
+    if (benchmarkFrames != 0 || rs.showStats) {
+      TickConditions(now);
+    }
     const int32_t key = GetKey();
     if (DisplaySizeChanged()) {
       RestartFramebufferCycle();
     }
     // Only a benchmark run reads the clock around its keys.
     const bool keepRunning = key == -1 || (benchmarkFrames != 0 ? ApplyTimedKey(key, pSummary) : ApplyKey(key));
+    lastPassPresented = false;
     if (!keepRunning) {
       break;
     }
-    DrawPass(frameTimeMicrosecs, {options.printOverlay, true});
+    PassResult pass = {};
+    if (!DrawPass(frameTimeMicrosecs, {options.printOverlay, true}, &pass)) {
+      break;
+    }
     pSummary->framesDrawn += 1;
+    lastPassPresented = true;
   }
   pSummary->loopEnd = MonotonicNow();
   if (benchmarkFrames != 0) {
-    if (pSummary->framesDrawn > 0) {
+    if (lastPassPresented) {
       KeepFrameTime(pSummary, MicrosecsBetween(then, pSummary->loopEnd));
     }
     EndPresentSpan();
   }
+  EndConditions();
 }
 
 void PrintRunSummary(const RunSummary& summary) {
@@ -126,5 +181,7 @@ void PrintRunSummary(const RunSummary& summary) {
   printf("%u frames in %.3f s: %.2f FPS\n", summary.framesDrawn, seconds, summary.framesDrawn / seconds);
   printf("Started in %.3f s; %u keys took %.3f s\n", SecondsBetween(summary.processStart, summary.loopStart),
          summary.keysApplied, summary.keySeconds);
+  PrintTimeSplit();
   PrintPresentSummary(summary);
+  PrintConditionsSummary(stdout);
 }

@@ -28,15 +28,24 @@ struct PassOutput {
   bool mirrorStatus;  // the first row on the status line of a display nobody can see
 };
 
+// What a pass showed, and the CPU time its frame took.
+struct PassResult {
+  FrameFigures figures;
+  FrameTimes times;
+};
+
 // One pass once its key is applied: the spin, the scene, the overlay and the
-// present. Returns the figures the overlay showed.
-FrameFigures DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output);
+// present; what the overlay showed and the frame's split times go to *pPass.
+// A stop asked for meanwhile cuts the pass short: nothing more is drawn,
+// nothing is presented, and it returns false.
+bool DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output, PassResult* pPass);
 
 // The copies stand as at the first frame again.
 void RestartSpin();
 
 // Runs passes until a signal, a quitting key, or the frame count of a
-// benchmark run; fills in the loop's part of *pSummary.
+// benchmark run; fills in the loop's part of *pSummary. A pass cut short by
+// a stop is not counted.
 void RunFrameLoop(const Options& options, RunSummary* pSummary);
 
 void PrintRunSummary(const RunSummary& summary);

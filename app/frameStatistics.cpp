@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 double Sum(const std::vector<double>& values) {
   double sum = 0.0;
@@ -72,7 +70,7 @@ FrameStatistics ComputeFrameStatistics(const std::vector<double>& frameMicrosecs
 
 double SpreadPercent(const std::vector<double>& values) {
   if (values.size() < 2) {
-    return NOT_A_NUMBER;
+    return NAN;
   }
   const double mean = Sum(values) / static_cast<double>(values.size());
   double squares = 0.0;
@@ -84,7 +82,7 @@ double SpreadPercent(const std::vector<double>& values) {
 
 double GeometricMean(const std::vector<double>& values) {
   if (values.empty()) {
-    return NOT_A_NUMBER;
+    return NAN;
   }
   // A sum of logarithms neither overflows nor underflows as a product of many
   // frame rates could.
@@ -99,7 +97,7 @@ double GeometricMean(const std::vector<double>& values) {
 }
 
 Score ComputeScore(const std::vector<double>& loadFps, const std::vector<std::vector<double>>& repeatFps) {
-  Score score = {GeometricMean(loadFps), NOT_A_NUMBER, 0};
+  Score score = {GeometricMean(loadFps), NAN, 0};
   size_t commonRepeats = repeatFps.empty() ? 0 : repeatFps.front().size();
   for (const std::vector<double>& repeats : repeatFps) {
     commonRepeats = std::min(commonRepeats, repeats.size());

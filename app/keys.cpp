@@ -126,7 +126,7 @@ const char* ShowCameraLook(const RenderState& settings, char*) {
 // ---------------------------------------------------------------------------
 // The table, in the usage text's order. Each key: its bytes, name, usage
 // words, effect, whether it rebuilds the display, why a load may not press
-// it; then its overlay row: number, label, setting.
+// it; then its overlay row: place among the keys' rows, label, setting.
 
 constexpr bool REBUILDS_DISPLAY = true;
 constexpr bool KEEPS_DISPLAY = false;
@@ -137,44 +137,44 @@ constexpr void (*ENDS_THE_FRAME_LOOP)(int32_t) = nullptr;
 
 constexpr KeyCommand keyCommands[] = {
     {"+=-", "+/-", "object count", ChangeObjectCount, KEEPS_DISPLAY, IN_LOADS,
-     2, "OBJECT COUNT", ShowObjectCount},
+     1, "OBJECT COUNT", ShowObjectCount},
     {"x", "X", "model", NextModel, KEEPS_DISPLAY, IN_LOADS,
-     3, "OBJECT COMPLEXITY", ShowModel},
+     2, "OBJECT COMPLEXITY", ShowModel},
     {"h", "H", "shader", NextShader, KEEPS_DISPLAY, IN_LOADS,
-     6, "SHADER", ShowShader},
+     5, "SHADER", ShowShader},
     {"f", "F", "framebuffer size", NextFramebufferSize, REBUILDS_DISPLAY, IN_LOADS,
-     4, "FRAMEBUFFER", ShowFramebuffer},
+     3, "FRAMEBUFFER", ShowFramebuffer},
     {"p", "P", "multisampling", SwitchMultisampling, REBUILDS_DISPLAY, IN_LOADS,
-     5, "MULTISAMPLING", ShowOnOff<&RenderState::multisampling>},
+     4, "MULTISAMPLING", ShowOnOff<&RenderState::multisampling>},
     {"i", "I", "texture filter", SwitchTextureFilter<&RenderState::linearFiltering>, KEEPS_DISPLAY, IN_LOADS,
-     7, "TEXTURE FILTER", ShowTextureFilter},
+     6, "TEXTURE FILTER", ShowTextureFilter},
     {"m", "M", "mipmaps", SwitchTextureFilter<&RenderState::mipmapping>, KEEPS_DISPLAY, IN_LOADS,
-     8, "MIPMAPS", ShowOnOff<&RenderState::mipmapping>},
+     7, "MIPMAPS", ShowOnOff<&RenderState::mipmapping>},
     {"c", "C", "culling", Switch<&RenderState::backFaceCull>, KEEPS_DISPLAY, IN_LOADS,
-     9, "BACKFACE CULLING", ShowOnOff<&RenderState::backFaceCull>},
+     8, "BACKFACE CULLING", ShowOnOff<&RenderState::backFaceCull>},
     {"d", "D", "depth test", Switch<&RenderState::depthTest>, KEEPS_DISPLAY, IN_LOADS,
-     10, "DEPTH TEST", ShowOnOff<&RenderState::depthTest>},
+     9, "DEPTH TEST", ShowOnOff<&RenderState::depthTest>},
     {"w", "W", "wireframe", Switch<&RenderState::renderLines>, KEEPS_DISPLAY, IN_LOADS,
-     11, "WIREFRAME", ShowOnOff<&RenderState::renderLines>},
+     10, "WIREFRAME", ShowOnOff<&RenderState::renderLines>},
     {"z", "Z", "camera distance", MoveCameraCloser, KEEPS_DISPLAY, IN_LOADS,
-     12, "CAMERA DISTANCE", ShowWhole<&RenderState::cameraDistance>},
+     11, "CAMERA DISTANCE", ShowWhole<&RenderState::cameraDistance>},
     {"y", "Y", "camera yaw", SwingCamera, KEEPS_DISPLAY, IN_LOADS,
-     13, "CAMERA YAW", ShowWhole<&RenderState::cameraYaw>},
+     12, "CAMERA YAW", ShowWhole<&RenderState::cameraYaw>},
     {"l", "L", "camera look", Switch<&RenderState::cameraLookAway>, KEEPS_DISPLAY, IN_LOADS,
-     14, "CAMERA LOOK", ShowCameraLook},
+     13, "CAMERA LOOK", ShowCameraLook},
     {"s", "S", "stats", Switch<&RenderState::showStats>, KEEPS_DISPLAY, IN_LOADS,
-     15, "STATS DISPLAY", ShowOnOff<&RenderState::showStats>},
+     14, "STATS DISPLAY", ShowOnOff<&RenderState::showStats>},
     {"r", "R", "screenshot (screenshot.ppm)", TakeScreenshot, KEEPS_DISPLAY, "saves a screenshot",
      NO_ROW, nullptr, nullptr},
     // Also the first byte of every cursor and function key.
     {"\x1b", "ESC", "quit", ENDS_THE_FRAME_LOOP, KEEPS_DISPLAY, ENDS_A_RUN,
-     16, "EXIT", nullptr},
+     15, "EXIT", nullptr},
     {"\x04", "Ctrl-D", "quit", ENDS_THE_FRAME_LOOP, KEEPS_DISPLAY, ENDS_A_RUN,
      NO_ROW, nullptr, nullptr},
 };
 
 constexpr size_t NUM_KEY_COMMANDS = sizeof(keyCommands) / sizeof(keyCommands[0]);
-constexpr uint8_t FIRST_KEY_ROW = 2;
+constexpr uint8_t FIRST_KEY_ROW = 1;
 
 struct RowOrder {
   const KeyCommand* pKeys[NUM_KEY_COMMANDS];
@@ -210,7 +210,7 @@ constexpr bool RowsRunOnOnce() {
   }
   return withRow == keysByRow.count;
 }
-static_assert(RowsRunOnOnce(), "the keys' overlay rows must run from 2 without a gap or a row given twice");
+static_assert(RowsRunOnOnce(), "the keys' overlay rows must run from 1 without a gap or a row given twice");
 
 // Letters are looked up folded to lower case; a byte in two entries would
 // press only the first.
@@ -272,4 +272,9 @@ bool ApplyKey(int32_t key) {
   }
   pCommand->pApply(key);
   return true;
+}
+
+bool EndsTheFrameLoop(int32_t key) {
+  const KeyCommand* pCommand = FindKeyCommand(key);
+  return pCommand != nullptr && pCommand->pApply == ENDS_THE_FRAME_LOOP;
 }

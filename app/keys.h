@@ -23,8 +23,9 @@ struct KeyCommand {
   void (*pApply)(int32_t key);  // null: the key ends the frame loop
   bool rebuildsDisplay;         // a scripted run warms up again after it
   const char* pNotInLoads;      // why a load list may not press it, or null
-  // Its row in the overlay, under the figures (row 0) and the vertices
-  // (row 1); 0 for none. The rows run on from 2 without a gap.
+  // Its place among the keys' rows, which the overlay shows in this order
+  // under its rows of figures (app/overlayRows.h); 0 for none. The places run
+  // from 1 without a gap.
   uint8_t overlayRow;
   const char* pOverlayLabel;
   // Its setting as the row shows it: a constant text, or one written into
@@ -51,3 +52,7 @@ const KeyCommand* FindKeyCommand(int32_t key);
 // Applies one key byte to the render state; false when the key ends the
 // frame loop (ESC, Ctrl-D).
 bool ApplyKey(int32_t key);
+
+// Whether a key byte ends the frame loop; such a key typed during a frame
+// also cuts that frame short.
+bool EndsTheFrameLoop(int32_t key);

@@ -1,10 +1,12 @@
 #include "app/overlayRows.h"
 
+#include "app/conditions.h"
 #include "app/keys.h"
 #include "display/host.h"
 #include "scene/font.h"
 #include "scene/renderStats.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -56,10 +58,52 @@ void QueueKeyRow(const KeyCommand& key, const RenderState& settings, OverlayRows
   QueueFormattedRow(pRows, "%s: %s [%s]", key.pName, key.pOverlayLabel, key.pOverlayValue(settings, value));
 }
 
+// "8.2 MS", or "- MS" before the first frame has told it.
+void WriteMillisecs(double microsecs, char* pText, size_t size) {
+  if (std::isfinite(microsecs)) {
+    snprintf(pText, size, "%.1f MS", microsecs / 1000.0);
+  } else {
+    snprintf(pText, size, "- MS");
+  }
+}
+
+// "GPU 8.2 MS", or its busy share where the GPU tells no frame's time.
+void WriteGpuTime(const TimeSplitShown& split, char* pText, size_t size) {
+  char millisecs[24];
+  if (split.source == GPU_TIMER_QUERY) {
+    WriteMillisecs(split.gpuMicrosecs, millisecs, sizeof(millisecs));
+    snprintf(pText, size, "GPU %s", millisecs);
+  } else if (split.source == GPU_DRM_BUSY && std::isfinite(split.gpuBusyPercent)) {
+    snprintf(pText, size, "GPU %.0f%% BUSY", split.gpuBusyPercent);
+  } else if (split.source == GPU_DRM_BUSY) {
+    snprintf(pText, size, "GPU -%% BUSY");
+  } else {
+    snprintf(pText, size, "GPU UNKNOWN");
+  }
+}
+
+// The CPU time of the rendering thread and of the whole process, then the
+// GPU's.
+void QueueTimeRow(const TimeSplitShown& split, OverlayRows* pRows) {
+  char thread[24];
+  char process[24];
+  char gpu[32];
+  WriteMillisecs(split.threadCpuMicrosecs, thread, sizeof(thread));
+  WriteMillisecs(split.processCpuMicrosecs, process, sizeof(process));
+  WriteGpuTime(split, gpu, sizeof(gpu));
+  QueueFormattedRow(pRows, "CPU %s PROCESS %s %s", thread, process, gpu);
+}
+
 void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
+  QueueTimeRow(figures.split, pRows);
   for (const KeyCommand* pKey : KeysInOverlayOrder()) {
     QueueKeyRow(*pKey, settings, pRows);
+  }
+  // Last, so that the rows above stand where they always stood.
+  char conditionsRow[100];
+  if (FormatConditionsRow(conditionsRow, sizeof(conditionsRow))) {
+    QueueRow(conditionsRow, pRows);
   }
 }
 
@@ -71,6 +115,7 @@ FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs) {
   figures.tris = GetTriangleCount();
   figures.verts = GetVertexCount();
   figures.trisPerSec = ToUint32Saturated(static_cast<float>(figures.tris) * figures.fps);
+  figures.split = ShownTimeSplit();
   ResetRenderStats();
   return figures;
 }

@@ -73,6 +73,11 @@ CapVerdict JudgeRefreshCap(const std::vector<double>& frameMicrosecs, double ref
   return atRefresh ? CAPPED_AT_REFRESH : NOT_CAPPED;
 }
 
+double CappedRefreshMicrosecs(const std::vector<double>& frameMicrosecs) {
+  const double refreshHz = HostGetPresentMode().refreshHz;
+  return JudgeRefreshCap(frameMicrosecs, refreshHz) == CAPPED_AT_REFRESH ? 1e6 / refreshHz : 0.0;
+}
+
 LoadPresent ComputeLoadPresent(const std::vector<const PresentSpan*>& spans, const std::vector<double>& frameMicrosecs,
                                double refreshHz) {
   LoadPresent load = {!spans.empty(), 0, 0, 0, NAN, NAN, JudgeRefreshCap(frameMicrosecs, refreshHz)};

@@ -62,6 +62,12 @@ constexpr double CAP_TOLERANCE = 0.10;
 
 CapVerdict JudgeRefreshCap(const std::vector<double>& frameMicrosecs, double refreshHz);
 
+// The display's refresh interval, in microseconds, where the frame times say
+// the display set their pace; else 0, for frames that only happen to take a
+// refresh's time on a display that never makes them wait. --analyse's
+// "display" verdict reads it.
+double CappedRefreshMicrosecs(const std::vector<double>& frameMicrosecs);
+
 // A load's spans together, derived from the repeats' spans and frame times.
 struct LoadPresent {
   bool reported;  // every span has the display's word

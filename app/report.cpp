@@ -1,8 +1,11 @@
 #include "app/report.h"
 
+#include "app/loadAnalysis.h"
 #include "app/resultsFormats.h"
+#include "math/statistics.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -440,7 +443,8 @@ std::string MethodText(const RunResults& run) {
   } else {
     snprintf(text, sizeof(text), "%g s", run.durationSeconds);
   }
-  return std::string(text) + " x " + std::to_string(run.repeats) + " repeats, warm-up " +
+  return std::string(text) + " x " + std::to_string(run.repeats) +
+         (run.repeatsInRounds ? " rounds" : " repeats back to back") + ", warm-up " +
          std::to_string(static_cast<int>(run.warmUpSeconds)) + " s and " + std::to_string(run.warmUpFrames) +
          " frames";
 }
@@ -529,12 +533,29 @@ std::string FiguresTable(const RunResults& run) {
   return html + "</table>\n";
 }
 
+// CPU and GPU time per frame beside the frame's wall time, per load.
+std::string TimeSplitTable(const RunResults& run) {
+  std::string html = "<table class=\"figures\">" +
+                     TableRow({"load", "median ms", "CPU ms (thread)", "CPU ms (process)", "GPU ms", "GPU busy"}, "th");
+  for (const LoadResult& load : run.loads) {
+    const SplitStatistics& split = load.splitStatistics;
+    const auto millisecs = [](double microsecs) {
+      return std::isfinite(microsecs) ? FormatMillisecs(microsecs) : std::string("-");
+    };
+    html += TableRow({load.name, FormatMillisecs(load.statistics.medianMicrosecs),
+                      millisecs(split.threadCpuMeanMicrosecs), millisecs(split.processCpuMeanMicrosecs),
+                      millisecs(split.gpuMeanMicrosecs), FormatPercent(split.gpuBusyPercent)});
+  }
+  return html + "</table>\n<p>Means per frame; GPU time from " + Escape(run.gpuTimeSource) + ".</p>\n";
+}
+
 std::string ComparisonTable(const std::vector<std::string>& labels, const Comparison& comparison) {
   std::vector<std::string> header = {"load"};
   for (size_t run = 0; run < labels.size(); ++run) {
     header.push_back(labels[run] + " FPS");
     if (run > 0) {
       header.push_back("ratio to " + labels[0]);
+      header.push_back("95 % interval");
     }
   }
   std::string html = "<table class=\"figures\">" + TableRow(header, "th");
@@ -547,8 +568,10 @@ std::string ComparisonTable(const std::vector<std::string>& labels, const Compar
                                              FormatPercent(pLoad->spreadPercent));
       if (run > 0) {
         char ratio[64];
-        snprintf(ratio, sizeof(ratio), "%.3f%s", load.ratios[run], SignificanceNote(load.significance[run]));
-        cells.push_back(std::isfinite(load.ratios[run]) ? ratio : "-");
+        snprintf(ratio, sizeof(ratio), "%.3f%s", load.ratios[run].ratio,
+                 SignificanceNote(load.ratios[run].significance));
+        cells.push_back(std::isfinite(load.ratios[run].ratio) ? ratio : "-");
+        cells.push_back(IntervalText(load.ratios[run]));
       }
     }
     html += TableRow(cells);
@@ -568,9 +591,182 @@ std::string Legend(const std::vector<std::string>& labels) {
   return html + "</p>\n";
 }
 
+// ---------------------------------------------------------------------------
+// Rounds: each round's score over the run's time, with the trend fitted to
+// them, so that drift shows as a slope.
+
+constexpr double ROUNDS_WIDTH = 900;
+constexpr double ROUNDS_HEIGHT = 240;
+constexpr double ROUNDS_LEFT = 70;
+constexpr double ROUNDS_RIGHT = 20;
+constexpr double ROUNDS_TOP = 12;
+constexpr double ROUNDS_BOTTOM = 34;
+// Room above and below the scores, as a share of their range.
+constexpr double ROUNDS_MARGIN = 0.15;
+
+struct RoundsScale {
+  double lastMinute;
+  double lowScore;
+  double highScore;
+};
+
+bool HasRoundTimes(const RunResults& run) {
+  return !run.drift.rounds.empty() && std::isfinite(run.drift.rounds.front().seconds);
+}
+
+RoundsScale RoundsChartScale(const std::vector<const RunResults*>& runs) {
+  RoundsScale scale = {0, INFINITY, 0};
+  for (const RunResults* pRun : runs) {
+    if (!HasRoundTimes(*pRun)) {
+      continue;
+    }
+    for (const RoundFigures& round : pRun->drift.rounds) {
+      scale.lastMinute = std::max(scale.lastMinute, round.seconds / 60.0);
+      scale.lowScore = std::min(scale.lowScore, round.score);
+      scale.highScore = std::max(scale.highScore, round.score);
+    }
+  }
+  const double range = scale.highScore > scale.lowScore ? scale.highScore - scale.lowScore : 0.02 * scale.highScore;
+  scale.lowScore = std::max(0.0, scale.lowScore - ROUNDS_MARGIN * range);
+  scale.highScore += ROUNDS_MARGIN * range;
+  scale.lastMinute = std::max(scale.lastMinute, 0.1) * 1.05;
+  return scale;
+}
+
+double RoundX(const RoundsScale& scale, double minutes) {
+  return ROUNDS_LEFT + minutes / scale.lastMinute * (ROUNDS_WIDTH - ROUNDS_LEFT - ROUNDS_RIGHT);
+}
+
+double RoundY(const RoundsScale& scale, double score) {
+  const double height = ROUNDS_HEIGHT - ROUNDS_TOP - ROUNDS_BOTTOM;
+  return ROUNDS_TOP + (scale.highScore - score) / (scale.highScore - scale.lowScore) * height;
+}
+
+std::string RoundsAxes(const RoundsScale& scale) {
+  const double bottom = ROUNDS_HEIGHT - ROUNDS_BOTTOM;
+  std::string svg = "<rect x=\"" + Px(ROUNDS_LEFT) + "\" y=\"" + Px(ROUNDS_TOP) + "\" width=\"" +
+                    Px(ROUNDS_WIDTH - ROUNDS_LEFT - ROUNDS_RIGHT) + "\" height=\"" + Px(bottom - ROUNDS_TOP) +
+                    "\" class=\"plot\"/>";
+  for (double share : {0.0, 0.5, 1.0}) {
+    const double score = scale.lowScore + share * (scale.highScore - scale.lowScore);
+    const double y = RoundY(scale, score);
+    svg += SvgLine(ROUNDS_LEFT, y, ROUNDS_WIDTH - ROUNDS_RIGHT, y, "class=\"grid\"") +
+           SvgText(ROUNDS_LEFT - 6, y + 4, "end", FormatFps(score), " class=\"axis\"");
+    const double minutes = share * scale.lastMinute;
+    svg += SvgText(RoundX(scale, minutes), bottom + 14, "middle", FormatNumber("%.1f", minutes) + " min",
+                   " class=\"axis\"");
+  }
+  return svg;
+}
+
+// The run's rounds joined in order, and its trend dashed across them.
+std::string RoundsOfRun(const RunResults& run, const RoundsScale& scale, const std::string& colour) {
+  std::vector<double> minutes;
+  std::vector<double> logScores;
+  std::string points;
+  std::string dots;
+  for (const RoundFigures& round : run.drift.rounds) {
+    minutes.push_back(round.seconds / 60.0);
+    logScores.push_back(std::log(round.score));
+    const std::string x = Px(RoundX(scale, minutes.back()));
+    const std::string y = Px(RoundY(scale, round.score));
+    points += x + "," + y + " ";
+    dots += "<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"4\" fill=\"" + colour + "\"/>";
+  }
+  std::string svg = "<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\" points=\"" + points +
+                    "\"/>" + dots;
+  const LineFit trend = FitLine(minutes, logScores);
+  if (trend.known) {
+    const double first = minutes.front();
+    const double last = minutes.back();
+    svg += SvgLine(RoundX(scale, first), RoundY(scale, std::exp(trend.intercept + trend.slope * first)),
+                   RoundX(scale, last), RoundY(scale, std::exp(trend.intercept + trend.slope * last)),
+                   "stroke=\"" + colour + "\" stroke-width=\"2\" stroke-dasharray=\"6,4\"");
+  }
+  return svg;
+}
+
+std::string RoundsChart(const std::vector<const RunResults*>& runs) {
+  const RoundsScale scale = RoundsChartScale(runs);
+  std::string svg = SvgOpen(ROUNDS_WIDTH, ROUNDS_HEIGHT, "score per round over time") + RoundsAxes(scale);
+  for (size_t run = 0; run < runs.size(); ++run) {
+    if (HasRoundTimes(*runs[run])) {
+      svg += RoundsOfRun(*runs[run], scale, RunColour(run));
+    }
+  }
+  return svg + "</svg>";
+}
+
+// What a run's rounds say of its drift, and the warning when it drifted.
+std::string DriftText(const RunResults& run, const std::string& label) {
+  const Drift& drift = run.drift;
+  if (!run.repeatsInRounds) {
+    return "<p>" + Escape(label) +
+           ": each load's repeats ran back to back (a results file from before rounds); its drift is unknown, and "
+           "its spread leaves out what the machine did over the run's minutes.</p>\n";
+  }
+  if (!std::isfinite(drift.trendPercentPerMinute)) {
+    return "<p>" + Escape(label) + ": one round, no trend.</p>\n";
+  }
+  std::string html = "<p>" + Escape(label) + ": the score's trend " + FormatTrend(drift.trendPercentPerMinute) +
+                     " a minute, " + FormatTrend(drift.changePercent) + " over the " +
+                     FormatNumber("%.1f", drift.minutes) + " minutes from the first round to the last; the rounds' " +
+                     "scores spread " + FormatPercent(run.score.spreadPercent) + ".</p>\n";
+  if (drift.warning) {
+    html += "<p class=\"warning\">" + Escape(label) + " drifted: its score moved by " +
+            FormatTrend(drift.changePercent) +
+            " over the run, more than its spread across the rounds, and the loads agree. The machine's speed "
+            "changed while it ran; to compare set-ups, interleave them (gridmark --ab).</p>\n";
+  }
+  return html;
+}
+
+// A load's frame rate round by round, and its trend.
+std::string LoadTrendsTable(const RunResults& run) {
+  std::string html = "<table class=\"figures\">" + TableRow({"load", "FPS per round", "trend/min"}, "th");
+  for (const LoadResult& load : run.loads) {
+    std::string rates;
+    for (const FrameStatistics& repeat : load.repeatStatistics) {
+      rates += (rates.empty() ? "" : ", ") + FormatFps(repeat.meanFps);
+    }
+    html += TableRow({load.name, rates, FormatTrend(load.trendPercentPerMinute)});
+  }
+  return html + "</table>\n";
+}
+
+// The chart where the rounds have times, the runs' drift, and for a single
+// run its loads' trends.
+std::string RoundsSection(const std::vector<const RunResults*>& runs, const std::vector<std::string>& labels,
+                          bool interleaved) {
+  bool anyTimes = false;
+  for (const RunResults* pRun : runs) {
+    anyTimes = anyTimes || HasRoundTimes(*pRun);
+  }
+  std::string html = "<h2>Rounds</h2>\n";
+  if (anyTimes) {
+    html += Legend(labels) +
+            "<p>Each round's score (the geometric mean of its loads' frame rates) at the time it ran, from the "
+            "start of the run; dashed, the least-squares trend.</p>\n<div class=\"scroll\">" +
+            RoundsChart(runs) + "</div>\n";
+  }
+  bool anyDrifted = false;
+  for (size_t run = 0; run < runs.size(); ++run) {
+    html += DriftText(*runs[run], labels[run]);
+    anyDrifted = anyDrifted || runs[run]->drift.warning;
+  }
+  if (runs.size() > 1 && anyDrifted && !interleaved) {
+    html += "<p class=\"warning\">The runs drifted; interleave them: what moved between the runs is beyond any "
+            "interval. gridmark --ab runs two set-ups in alternating rounds, so that drift falls on both alike.</p>\n";
+  }
+  if (runs.size() == 1) {
+    html += "<div class=\"scroll\">" + LoadTrendsTable(*runs[0]) + "</div>\n";
+  }
+  return html;
+}
+
 const char* const pageStyle =
     "body{font-family:sans-serif;margin:24px;color:#222;background:#fff}"
-    "h1{font-size:22px}h2{font-size:18px;margin-top:28px}"
+    "h1{font-size:22px}h2{font-size:18px;margin-top:28px}h3{font-size:15px}"
     "table{border-collapse:collapse;font-size:13px}"
     "td,th{border:1px solid #ccc;padding:3px 6px;text-align:right;white-space:nowrap}"
     "table.system td,table.system th,table.figures td:first-child,table.figures th:first-child"
@@ -658,6 +854,471 @@ std::string RunSummary(const RunResults& run) {
   return html;
 }
 
+// ---------------------------------------------------------------------------
+// Conditions over the run: the frame rate, the hottest temperature and the
+// clocks on one time axis, alarms marked across all three and the loads' ends
+// dashed; a stress run's loops as a curve over the frame rate. Then what the
+// machine was at the start, and each load's conditions.
+
+constexpr double CONDITIONS_WIDTH = 900;
+constexpr double CONDITIONS_LEFT = 70;
+constexpr double CONDITIONS_RIGHT = 740;  // the clocks are named beyond
+constexpr double CONDITIONS_TOP = 24;
+constexpr double CONDITIONS_PANEL = 100;
+constexpr double CONDITIONS_STEP = 132;  // from one panel's top to the next one's
+constexpr int CONDITIONS_PANELS = 3;
+constexpr const char* LOOP_COLOUR = "#ff7f0e";
+constexpr const char* ALARM_COLOUR = "#d62728";
+constexpr const char* TEMPERATURE_COLOUR = "#d62728";
+// The clocks take the run colours from the fifth on, clear of the frame
+// rate's, the temperature's and the loops'.
+constexpr size_t CLOCK_FIRST_COLOUR = 4;
+
+struct ConditionsPanel {
+  double top;
+  double low;   // the values at the bottom and the top of the panel
+  double high;
+};
+
+double ConditionsX(const ConditionsSeries& series, double seconds) {
+  const double total = series.seconds.empty() ? 0 : series.seconds.back();
+  return CONDITIONS_LEFT + (total > 0 ? seconds / total : 0) * (CONDITIONS_RIGHT - CONDITIONS_LEFT);
+}
+
+double PanelY(const ConditionsPanel& panel, double value) {
+  return panel.top + CONDITIONS_PANEL - (value - panel.low) / (panel.high - panel.low) * CONDITIONS_PANEL;
+}
+
+// A panel's range from the values known in it, with some room above and below.
+ConditionsPanel PanelFor(int index, const std::vector<double>& values, bool fromZero) {
+  double low = INFINITY;
+  double high = -INFINITY;
+  for (double value : values) {
+    if (!std::isnan(value)) {
+      low = std::min(low, value);
+      high = std::max(high, value);
+    }
+  }
+  const double top = CONDITIONS_TOP + CONDITIONS_STEP * index;
+  if (!(high >= low)) {
+    return {top, 0, 1};
+  }
+  const double room = std::max(1.0, (high - low) * 0.1);
+  return {top, fromZero ? 0 : low - room, high + room};
+}
+
+// A line through the known values, broken where a value is unknown; where
+// there are more samples than pixels, each pixel column shows its lowest and
+// highest value.
+std::string ConditionsLine(const ConditionsSeries& series, const std::vector<double>& values,
+                           const ConditionsPanel& panel, const std::string& colour) {
+  std::string svg;
+  std::string points;
+  int lastColumn = -1;
+  double columnLow = 0;
+  double columnHigh = 0;
+  const auto flushColumn = [&]() {
+    if (lastColumn >= 0) {
+      points += Px(lastColumn + 0.5) + "," + Px(PanelY(panel, columnHigh)) + " ";
+      if (columnLow != columnHigh) {
+        points += Px(lastColumn + 0.5) + "," + Px(PanelY(panel, columnLow)) + " ";
+      }
+    }
+  };
+  const auto endLine = [&]() {
+    flushColumn();
+    if (!points.empty()) {
+      svg += "<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\" points=\"" + points + "\"/>";
+    }
+    points.clear();
+    lastColumn = -1;
+  };
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (std::isnan(values[i])) {
+      endLine();
+      continue;
+    }
+    const int column = static_cast<int>(ConditionsX(series, series.seconds[i]));
+    if (column != lastColumn) {
+      flushColumn();
+      lastColumn = column;
+      columnLow = values[i];
+      columnHigh = values[i];
+    } else {
+      columnLow = std::min(columnLow, values[i]);
+      columnHigh = std::max(columnHigh, values[i]);
+    }
+  }
+  endLine();
+  return svg;
+}
+
+std::string ConditionsPanelFrame(const ConditionsPanel& panel, const std::string& title, bool anyValue,
+                                 const char* pNone) {
+  const double width = CONDITIONS_RIGHT - CONDITIONS_LEFT;
+  std::string svg = "<rect x=\"" + Px(CONDITIONS_LEFT) + "\" y=\"" + Px(panel.top) + "\" width=\"" + Px(width) +
+                    "\" height=\"" + Px(CONDITIONS_PANEL) + "\" class=\"plot\"/>" +
+                    SvgText(CONDITIONS_LEFT, panel.top - 6, "start", title, " class=\"label\"");
+  if (!anyValue) {
+    return svg + SvgText(CONDITIONS_LEFT + width / 2, panel.top + CONDITIONS_PANEL / 2 + 4, "middle", pNone,
+                         " class=\"missing\"");
+  }
+  return svg + SvgText(CONDITIONS_LEFT - 4, panel.top + 10, "end", FormatNumber("%.0f", panel.high), " class=\"axis\"") +
+         SvgText(CONDITIONS_LEFT - 4, panel.top + CONDITIONS_PANEL, "end", FormatNumber("%.0f", panel.low),
+                 " class=\"axis\"");
+}
+
+// Per sample, the highest reading of the sensors of a kind.
+std::vector<double> HighestOfKind(const ConditionsSeries& series, SensorKind kind) {
+  std::vector<double> highest(series.seconds.size(), NAN);
+  for (const SensorSeries& sensor : series.sensors) {
+    for (size_t i = 0; sensor.kind == kind && i < highest.size(); ++i) {
+      highest[i] = std::fmax(highest[i], sensor.values[i]);
+    }
+  }
+  return highest;
+}
+
+bool AnyKnown(const std::vector<double>& values) {
+  return std::any_of(values.begin(), values.end(), [](double value) { return !std::isnan(value); });
+}
+
+// The loops' frame rates at the middle of each loop, joined.
+std::string StressLoopCurve(const RunResults& run, const ConditionsPanel& panel) {
+  if (run.stress.loops == 0 || run.loads.empty()) {
+    return "";
+  }
+  const LoadResult& load = run.loads[0];
+  std::string points;
+  std::string dots;
+  for (size_t i = 0; i < load.repeatStatistics.size() && i < load.conditions.repeatSpans.size(); ++i) {
+    const TimeSpan& span = load.conditions.repeatSpans[i];
+    const double x = ConditionsX(run.conditions, (span.startSeconds + span.endSeconds) / 2);
+    const double y = PanelY(panel, load.repeatStatistics[i].meanFps);
+    points += Px(x) + "," + Px(y) + " ";
+    dots += "<circle cx=\"" + Px(x) + "\" cy=\"" + Px(y) + "\" r=\"3.5\" fill=\"" + LOOP_COLOUR + "\"/>";
+  }
+  return "<polyline fill=\"none\" stroke=\"" + std::string(LOOP_COLOUR) + "\" stroke-width=\"2.5\" points=\"" + points +
+         "\"/>" + dots;
+}
+
+// A band across the panels at each sample with an alarm raised.
+std::string AlarmBands(const ConditionsSeries& series) {
+  const std::vector<double> raised = HighestOfKind(series, ALARM_SENSOR);
+  const double top = CONDITIONS_TOP;
+  const double height = CONDITIONS_STEP * (CONDITIONS_PANELS - 1) + CONDITIONS_PANEL;
+  std::string svg;
+  for (size_t i = 0; i < raised.size(); ++i) {
+    if (raised[i] == 1) {
+      const double x = ConditionsX(series, series.seconds[i]);
+      svg += "<rect x=\"" + Px(x - 1.5) + "\" y=\"" + Px(top) + "\" width=\"3\" height=\"" + Px(height) +
+             "\" fill=\"" + ALARM_COLOUR + "\" opacity=\"0.35\"/>";
+    }
+  }
+  return svg;
+}
+
+std::string LoadEnds(const RunResults& run) {
+  const double height = CONDITIONS_STEP * (CONDITIONS_PANELS - 1) + CONDITIONS_PANEL;
+  std::string svg;
+  for (size_t i = 0; i + 1 < run.loads.size(); ++i) {
+    const double x = ConditionsX(run.conditions, run.loads[i].conditions.span.endSeconds);
+    svg += SvgLine(x, CONDITIONS_TOP, x, CONDITIONS_TOP + height, "class=\"boundary\"");
+  }
+  return svg;
+}
+
+std::string ClockLines(const ConditionsSeries& series, const ConditionsPanel& panel) {
+  std::string svg;
+  size_t clock = 0;
+  for (const SensorSeries& sensor : series.sensors) {
+    if (sensor.kind != CPU_CLOCK_SENSOR && sensor.kind != DEVICE_CLOCK_SENSOR) {
+      continue;
+    }
+    const std::string colour = RunColour(CLOCK_FIRST_COLOUR + clock);
+    svg += ConditionsLine(series, sensor.values, panel, colour) +
+           SvgText(CONDITIONS_RIGHT + 8, panel.top + 12 + 14 * static_cast<double>(clock), "start", sensor.name,
+                   " fill=\"" + colour + "\"");
+    clock += 1;
+  }
+  return svg;
+}
+
+std::string ConditionsChart(const RunResults& run) {
+  const ConditionsSeries& series = run.conditions;
+  std::vector<double> rates = series.framesPerSecond;
+  if (run.stress.loops > 0 && !run.loads.empty()) {
+    for (const FrameStatistics& loop : run.loads[0].repeatStatistics) {
+      rates.push_back(loop.meanFps);
+    }
+  }
+  const std::vector<double> hottest = HighestOfKind(series, TEMPERATURE_SENSOR);
+  std::vector<double> clocks;
+  for (const SensorSeries& sensor : series.sensors) {
+    if (sensor.kind == CPU_CLOCK_SENSOR || sensor.kind == DEVICE_CLOCK_SENSOR) {
+      clocks.insert(clocks.end(), sensor.values.begin(), sensor.values.end());
+    }
+  }
+  const ConditionsPanel ratePanel = PanelFor(0, rates, true);
+  const ConditionsPanel temperaturePanel = PanelFor(1, hottest, false);
+  const ConditionsPanel clockPanel = PanelFor(2, clocks, false);
+  const double bottom = CONDITIONS_TOP + CONDITIONS_STEP * (CONDITIONS_PANELS - 1) + CONDITIONS_PANEL;
+  const std::string rateTitle = run.stress.loops > 0 ? "frames per second, each second and (dots) each loop"
+                                                     : "frames per second";
+  return SvgOpen(CONDITIONS_WIDTH, bottom + 24, "conditions over the run") +
+         ConditionsPanelFrame(ratePanel, rateTitle, AnyKnown(rates), "no frame rate") +
+         ConditionsPanelFrame(temperaturePanel, "hottest temperature, C", AnyKnown(hottest), "no temperature sensor") +
+         ConditionsPanelFrame(clockPanel, "clocks, MHz", AnyKnown(clocks), "no clock") + LoadEnds(run) +
+         AlarmBands(series) + ConditionsLine(series, series.framesPerSecond, ratePanel, RunColour(0)) +
+         StressLoopCurve(run, ratePanel) + ConditionsLine(series, hottest, temperaturePanel, TEMPERATURE_COLOUR) +
+         ClockLines(series, clockPanel) + SvgText(CONDITIONS_LEFT, bottom + 16, "start", "0 s", " class=\"axis\"") +
+         SvgText(CONDITIONS_RIGHT, bottom + 16, "end",
+                 FormatNumber("%.0f s", series.seconds.empty() ? 0 : series.seconds.back()), " class=\"axis\"") +
+         "</svg>";
+}
+
+std::string StartConditionsTable(const ConditionsSeries& series) {
+  std::string html = "<table class=\"system\">" + TableRow({"sensor", "kind", "governor", "at the start"}, "th");
+  for (const SensorSeries& sensor : series.sensors) {
+    html += TableRow({sensor.name, sensorKinds[sensor.kind].pName, sensor.governor.empty() ? "-" : sensor.governor,
+                      FormatSensorValue(sensor.kind, sensor.values.empty() ? NAN : sensor.values[0])});
+  }
+  const double loadAverage = series.loadAverage.empty() ? NAN : series.loadAverage[0];
+  html += TableRow({"load average", "", "-", std::isnan(loadAverage) ? "-" : FormatNumber("%.2f", loadAverage)});
+  return html + "</table>\n";
+}
+
+// "1200 - 1500 MHz" over the sensors of a kind; "-" when none is known.
+std::string RangeOfKind(const ConditionsSeries& series, const ConditionsFigures& figures, SensorKind kind) {
+  double lowest = NAN;
+  double highest = NAN;
+  for (size_t i = 0; i < figures.lowest.size(); ++i) {
+    if (series.sensors[i].kind == kind) {
+      lowest = std::fmin(lowest, figures.lowest[i]);
+      highest = std::fmax(highest, figures.highest[i]);
+    }
+  }
+  if (std::isnan(lowest)) {
+    return "-";
+  }
+  const std::string low = FormatSensorValue(kind, lowest);
+  return lowest == highest ? low : low.substr(0, low.find(' ')) + " - " + FormatSensorValue(kind, highest);
+}
+
+std::string PowerMeans(const ConditionsSeries& series, const ConditionsFigures& figures) {
+  std::string text;
+  for (size_t i = 0; i < figures.mean.size(); ++i) {
+    if (series.sensors[i].kind == POWER_SENSOR && !std::isnan(figures.mean[i])) {
+      text += (text.empty() ? "" : ", ") + series.sensors[i].name + " " +
+              FormatSensorValue(POWER_SENSOR, figures.mean[i]);
+    }
+  }
+  return text.empty() ? "-" : text;
+}
+
+std::string NamesOf(const ConditionsSeries& series, const std::vector<size_t>& sensors) {
+  std::string names;
+  for (size_t i : sensors) {
+    names += (names.empty() ? "" : ", ") + series.sensors[i].name;
+  }
+  return names.empty() ? "-" : names;
+}
+
+std::string LoadConditionsTable(const RunResults& run) {
+  const ConditionsSeries& series = run.conditions;
+  std::string html = "<table class=\"figures\">" +
+                     TableRow({"load", "temperature", "CPU clocks", "device clocks", "power (mean)", "alarms raised",
+                               "clocks dropped", "load average (highest)"},
+                              "th");
+  for (const LoadResult& load : run.loads) {
+    const ConditionsFigures& figures = load.conditions.figures;
+    const std::string temperature =
+        std::isnan(figures.hottest) ? "-"
+                                    : FormatNumber("%.1f", figures.coolest) + " - " + FormatTemperature(figures.hottest);
+    html += TableRow({load.name + (figures.warned ? " !" : ""), temperature,
+                      RangeOfKind(series, figures, CPU_CLOCK_SENSOR), RangeOfKind(series, figures, DEVICE_CLOCK_SENSOR),
+                      PowerMeans(series, figures), NamesOf(series, figures.alarmsRaised),
+                      NamesOf(series, figures.clocksDropped),
+                      std::isnan(figures.loadAverageHighest) ? "-"
+                                                             : FormatNumber("%.2f", figures.loadAverageHighest) +
+                                                                   (figures.busy ? " (busy)" : "")});
+  }
+  return html + "</table>\n";
+}
+
+std::string Capitalised(std::string text) {
+  if (!text.empty()) {
+    text[0] = static_cast<char>(toupper(static_cast<unsigned char>(text[0])));
+  }
+  return text;
+}
+
+std::string ConditionsWarningsHtml(const RunResults& run) {
+  std::string html;
+  for (const std::string& warning : ConditionsWarnings(run)) {
+    html += "<p class=\"warning\">" + Escape(Capitalised(warning)) + "</p>\n";
+  }
+  return html;
+}
+
+std::string ConditionsSection(const RunResults& run) {
+  if (!run.conditions.sampled) {
+    return "<h2>Conditions</h2>\n<p>Not sampled: the run was made with --no-conditions, or by a gridmark before "
+           "conditions were sampled.</p>\n";
+  }
+  return "<h2>Conditions</h2>\n<p>Sampled once a second and at the end of every load: the frame rate of each second, "
+         "the hottest temperature, and every clock; red bands mark an alarm raised, dashed lines the end of a "
+         "load. A load is marked ! when an alarm was raised during it, a clock fell more than " +
+         FormatNumber("%.0f", CLOCK_DROP_PERCENT) +
+         " % below its value at the start of the run, or the load average exceeded the CPU count.</p>\n"
+         "<div class=\"scroll\">" +
+         ConditionsChart(run) + "</div>\n<h3>At the start</h3>\n" + StartConditionsTable(run.conditions) +
+         "<h3>Per load</h3>\n<div class=\"scroll\">" + LoadConditionsTable(run) + "</div>\n";
+}
+
+std::string StressSection(const RunResults& run) {
+  if (run.stress.loops == 0 || run.loads.empty() || run.loads[0].repeats.empty()) {
+    return "";
+  }
+  const LoadResult& load = run.loads[0];
+  std::string html = "<h2>Stability</h2>\n<p><b>" + Escape(StressVerdictText(run)) + "</b>. " +
+                     Escape(StressThrottlingText(run)) + " " + std::to_string(load.repeats.size()) + " of " +
+                     std::to_string(run.stress.loops) + " loops of " + Escape(load.name) +
+                     ", one after the other without a rebuild; the conditions chart below shows them as a curve.</p>\n" +
+                     "<table class=\"figures\">" +
+                     TableRow({"loop", "FPS", "hottest", "CPU clocks", "device clocks", "alarms raised",
+                               "load average (highest)"},
+                              "th");
+  for (size_t i = 0; i < load.repeats.size(); ++i) {
+    const ConditionsFigures& figures = load.conditions.repeatFigures[i];
+    html += TableRow({std::to_string(i + 1) + (figures.warned ? " !" : ""), FormatFps(load.repeatStatistics[i].meanFps),
+                      FormatTemperature(figures.hottest), RangeOfKind(run.conditions, figures, CPU_CLOCK_SENSOR),
+                      RangeOfKind(run.conditions, figures, DEVICE_CLOCK_SENSOR),
+                      NamesOf(run.conditions, figures.alarmsRaised),
+                      std::isnan(figures.loadAverageHighest) ? "-" : FormatNumber("%.2f", figures.loadAverageHighest)});
+  }
+  return html + "</table>\n";
+}
+
+
+// --analyse: what bounds each load.
+
+const char* const termColours[NUM_COST_TERMS] = {"#bbbbbb", "#1f77b4", "#2ca02c", "#ff7f0e"};
+constexpr double SCATTER_SIZE = 220;
+constexpr double SCATTER_MARGIN = 40;
+constexpr double BARS_WIDTH = 900;
+constexpr double BARS_LABELS = 190;
+constexpr double BARS_PLOT_LEFT = 200;
+constexpr double BARS_PLOT_RIGHT = 860;
+constexpr double BAR_STEP = 26;
+
+// The measured frame time of each fitted point against the fit's, on one
+// scale: points on the diagonal are explained by the fit.
+std::string FitScatter(const LoadAnalysis& analysis) {
+  double highest = 0;
+  for (const AnalysisPoint& point : analysis.points) {
+    if (std::isfinite(point.fittedMicrosecs)) {
+      highest = std::max({highest, point.measuredMicrosecs, point.fittedMicrosecs});
+    }
+  }
+  highest = highest > 0 ? highest * 1.05 : 1;
+  const double plot = SCATTER_SIZE - 2 * SCATTER_MARGIN;
+  const auto x = [&](double microsecs) { return SCATTER_MARGIN + microsecs / highest * plot; };
+  const auto y = [&](double microsecs) { return SCATTER_SIZE - SCATTER_MARGIN - microsecs / highest * plot; };
+  std::string svg = SvgOpen(SCATTER_SIZE, SCATTER_SIZE, "measured against fitted frame times of " + analysis.load) +
+                    "<rect x=\"" + Px(SCATTER_MARGIN) + "\" y=\"" + Px(SCATTER_MARGIN) + "\" width=\"" + Px(plot) +
+                    "\" height=\"" + Px(plot) + "\" class=\"plot\"/>" +
+                    SvgLine(x(0), y(0), x(highest), y(highest), "class=\"grid major\"") +
+                    SvgText(SCATTER_SIZE / 2, SCATTER_SIZE - 8, "middle", "measured ms", " class=\"axis\"") +
+                    SvgText(12, SCATTER_MARGIN - 8, "start", "fitted ms", " class=\"axis\"") +
+                    SvgText(x(highest), y(0) + 14, "end", FormatMillisecs(highest), " class=\"axis\"");
+  for (const AnalysisPoint& point : analysis.points) {
+    if (std::isfinite(point.fittedMicrosecs)) {
+      svg += "<circle cx=\"" + Px(x(point.measuredMicrosecs)) + "\" cy=\"" + Px(y(point.fittedMicrosecs)) +
+             "\" r=\"4\" fill=\"" + RunColour(0) + "\"><title>" + Escape(point.load) + "</title></circle>";
+    }
+  }
+  return svg + "</svg>";
+}
+
+// Each load's measured frame time as a bar of the terms that explain it.
+std::string TermBars(const std::vector<LoadAnalysis>& analyses) {
+  double longest = 0;
+  for (const LoadAnalysis& analysis : analyses) {
+    longest = std::max(longest, analysis.points.front().measuredMicrosecs);
+  }
+  longest = longest > 0 ? longest : 1;
+  const double height = RATE_TOP + BAR_STEP * static_cast<double>(analyses.size());
+  std::string svg = SvgOpen(BARS_WIDTH, height + 8, "the terms of each load's frame time");
+  double legendX = BARS_PLOT_LEFT;
+  for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+    svg += "<rect x=\"" + Px(legendX) + "\" y=\"6\" width=\"12\" height=\"12\" fill=\"" + termColours[term] +
+           "\"/>" + SvgText(legendX + 16, 16, "start", CostTermName(static_cast<CostTerm>(term)));
+    legendX += 110;
+  }
+  for (size_t i = 0; i < analyses.size(); ++i) {
+    const LoadAnalysis& analysis = analyses[i];
+    const double top = RATE_TOP + BAR_STEP * static_cast<double>(i);
+    svg += SvgText(BARS_LABELS, top + 14, "end", analysis.load + ": " + analysis.verdict, " class=\"label\"");
+    double x = BARS_PLOT_LEFT;
+    const double frame = analysis.points.front().measuredMicrosecs;
+    for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+      const double width = analysis.shares[term] * frame / longest * (BARS_PLOT_RIGHT - BARS_PLOT_LEFT);
+      if (width > 0) {
+        svg += "<rect x=\"" + Px(x) + "\" y=\"" + Px(top + 2) + "\" width=\"" + Px(width) + "\" height=\"" +
+               Px(BAR_STEP - 8) + "\" fill=\"" + termColours[term] + "\"/>";
+        x += width;
+      }
+    }
+    const double measuredX = BARS_PLOT_LEFT + frame / longest * (BARS_PLOT_RIGHT - BARS_PLOT_LEFT);
+    svg += SvgLine(measuredX, top, measuredX, top + BAR_STEP - 4, "stroke=\"#222\" stroke-width=\"2\"");
+  }
+  return svg + "</svg>";
+}
+
+std::string AnalysisSection(const RunResults& run) {
+  if (run.analyses.empty()) {
+    return "";
+  }
+  std::string html =
+      "<h2>What bounds each load</h2>\n<p>Frame time = fixed + per draw + per triangle + per pixel, fitted to the "
+      "median frame times of each load and its variations. Bars: the load's frame time split into the terms "
+      "(the black line is the frame time measured); points: measured against fitted frame time.</p>\n"
+      "<div class=\"scroll\">" +
+      TermBars(run.analyses) + "</div>\n<div class=\"wrap\">";
+  for (const LoadAnalysis& analysis : run.analyses) {
+    char rSquared[32];
+    snprintf(rSquared, sizeof(rSquared), "R\u00b2 %.3f", analysis.fit.rSquared);
+    html += "<figure><figcaption class=\"title\">" + Escape(analysis.load + ": " + analysis.verdict) + ", " +
+            rSquared + "</figcaption>" + FitScatter(analysis) + "</figure>";
+  }
+  html += "</div>\n";
+  for (const LoadAnalysis& analysis : run.analyses) {
+    for (const std::string& reason : analysis.leftOut) {
+      html += "<p>" + Escape(analysis.load) + ": left out " + Escape(reason) + "</p>\n";
+    }
+  }
+  return html;
+}
+
+// A comparison page's body: the table, the charts, the rounds, the systems.
+std::string ComparisonBody(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
+                           const Comparison& comparison) {
+  std::vector<ChartRow> rows;
+  for (const ComparedLoad& load : comparison.loads) {
+    rows.push_back({load.name, load.pResults});
+  }
+  std::vector<const RunResults*> pRuns;
+  for (const RunResults& run : runs) {
+    pRuns.push_back(&run);
+  }
+  return "<h2>Frame rates</h2>\n<div class=\"scroll\">" + ComparisonTable(labels, comparison) +
+         "</div>\n<p>Ratios of the rounds' frame rates, with their 95 % interval (Welch's t on the logarithms of "
+         "the per-round frame rates). Ratios marked ~ are not significant: the interval holds 1.</p>\n" +
+         ChartSections(rows, labels) + RoundsSection(pRuns, labels, comparison.interleaved) +
+         "<h2>System</h2>\n<div class=\"scroll\">" + SystemTable(pRuns, labels) + "</div>\n";
+}
+
 }  // namespace
 
 const char* RunColour(size_t run) {
@@ -669,26 +1330,38 @@ std::string RunReportHtml(const RunResults& results) {
   for (const LoadResult& load : results.loads) {
     rows.push_back({load.name, {&load}});
   }
-  const std::string body = RunSummary(results) + ChartSections(rows, {"this run"}) +
+  const std::string body = RunSummary(results) + ConditionsWarningsHtml(results) + StressSection(results) +
+                           AnalysisSection(results) + ChartSections(rows, {"this run"}) +
+                           RoundsSection({&results}, {"this run"}, false) + ConditionsSection(results) +
                            "<h2>Figures</h2>\n<div class=\"scroll\">" + FiguresTable(results) +
+                           "</div>\n<h2>CPU and GPU time</h2>\n<div class=\"scroll\">" + TimeSplitTable(results) +
                            "</div>\n<h2>System</h2>\n" + SystemTable({&results}, {"this run"});
   return Page("gridmark results, " + results.startedAt, body);
 }
 
 std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
                                  const Comparison& comparison) {
-  std::vector<ChartRow> rows;
-  for (const ComparedLoad& load : comparison.loads) {
-    rows.push_back({load.name, load.pResults});
+  return Page("gridmark comparison", ComparisonBody(runs, labels, comparison));
+}
+
+std::string AbReportHtml(const AbResults& results, const std::vector<std::string>& labels,
+                         const Comparison& comparison) {
+  std::string intro = "<p>The sides' rounds ran in the order " + Escape(results.order) +
+                      ", each round of each side a child gridmark of its own, with gridmark's environment and the "
+                      "side's assignments:</p>\n<table class=\"system\">" +
+                      TableRow({"side", "environment"}, "th");
+  for (size_t side = 0; side < results.sides.size(); ++side) {
+    std::string assignments;
+    for (const std::string& assignment : results.environments[side]) {
+      assignments += (assignments.empty() ? "" : " ") + assignment;
+    }
+    intro += TableRow({results.names[side], assignments.empty() ? "(no change)" : assignments});
   }
-  std::vector<const RunResults*> pRuns;
-  for (const RunResults& run : runs) {
-    pRuns.push_back(&run);
+  intro += "</table>\n";
+  if (!results.complete) {
+    intro += "<p class=\"warning\">Incomplete: the A/B run was stopped, or a child failed; the figures are those "
+             "of the rounds that ran.</p>\n";
   }
-  const std::string body =
-      "<h2>Frame rates</h2>\n<div class=\"scroll\">" + ComparisonTable(labels, comparison) +
-      "</div>\n<p>Ratios marked ~ lie within the runs' spread: repeating the runs could as well reverse them.</p>\n" +
-      ChartSections(rows, labels) + "<h2>System</h2>\n<div class=\"scroll\">" + SystemTable(pRuns, labels) +
-      "</div>\n";
-  return Page("gridmark comparison", body);
+  return Page("gridmark A/B comparison, " + results.startedAt,
+              intro + ComparisonBody(results.sides, labels, comparison));
 }

@@ -20,3 +20,9 @@ const char* RunColour(size_t run);
 
 std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
                                  const Comparison& comparison);
+
+// The comparison page of an A/B run: the sides' environments and the order
+// their rounds ran in, then the comparison of the sides, which the
+// comparison must have been made of.
+std::string AbReportHtml(const AbResults& results, const std::vector<std::string>& labels,
+                         const Comparison& comparison);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -73,7 +74,79 @@ std::vector<std::string> CsvPresent(const LoadPresent& present) {
           pCapped};
 }
 
-std::vector<std::string> CsvRow(const LoadResult& load) {
+// The split times' columns: CPU and GPU milliseconds per frame, the GPU's
+// busy share.
+const char* const splitColumns[] = {"thread_cpu_ms", "process_cpu_ms", "gpu_ms", "gpu_busy_percent"};
+
+std::vector<std::string> SplitCells(const SplitStatistics& split) {
+  return {CsvNumber(split.threadCpuMeanMicrosecs / 1000.0), CsvNumber(split.processCpuMeanMicrosecs / 1000.0),
+          CsvNumber(split.gpuMeanMicrosecs / 1000.0), CsvNumber(split.gpuBusyPercent)};
+}
+
+
+// ---------------------------------------------------------------------------
+// Conditions: per load, the range of each kind of reading over every sensor
+// of the kind, the power sensors' means added up, the alarms raised and what
+// the load was warned of.
+
+struct ConditionsColumn {
+  const char* pHeader;
+  SensorKind kind;
+  bool highest;  // else the lowest
+};
+
+const ConditionsColumn conditionsColumns[] = {
+    {"temperature_lowest_c", TEMPERATURE_SENSOR, false}, {"temperature_highest_c", TEMPERATURE_SENSOR, true},
+    {"cpu_clock_lowest_mhz", CPU_CLOCK_SENSOR, false},   {"cpu_clock_highest_mhz", CPU_CLOCK_SENSOR, true},
+    {"device_clock_lowest_mhz", DEVICE_CLOCK_SENSOR, false}, {"device_clock_highest_mhz", DEVICE_CLOCK_SENSOR, true},
+};
+
+std::vector<std::string> ConditionsCsvHeader() {
+  std::vector<std::string> header;
+  for (const ConditionsColumn& column : conditionsColumns) {
+    header.push_back(column.pHeader);
+  }
+  for (const char* pHeader : {"power_mean_w", "load_average_highest", "alarms_raised", "clocks_dropped", "busy"}) {
+    header.push_back(pHeader);
+  }
+  return header;
+}
+
+std::string NamesCell(const ConditionsSeries& series, const std::vector<size_t>& sensors) {
+  std::string names;
+  for (size_t i : sensors) {
+    names += (names.empty() ? "" : "; ") + series.sensors[i].name;
+  }
+  return CsvText(names);
+}
+
+void AppendConditionsCells(const LoadResult& load, const ConditionsSeries& series, std::vector<std::string>* pCells) {
+  const ConditionsFigures& figures = load.conditions.figures;
+  for (const ConditionsColumn& column : conditionsColumns) {
+    double value = NAN;
+    for (size_t i = 0; i < figures.lowest.size(); ++i) {
+      if (series.sensors[i].kind == column.kind) {
+        value = column.highest ? std::fmax(value, figures.highest[i]) : std::fmin(value, figures.lowest[i]);
+      }
+    }
+    pCells->push_back(CsvNumber(value));
+  }
+  double power = NAN;
+  for (size_t i = 0; i < figures.mean.size(); ++i) {
+    if (series.sensors[i].kind == POWER_SENSOR && !std::isnan(figures.mean[i])) {
+      power = std::isnan(power) ? figures.mean[i] : power + figures.mean[i];
+    }
+  }
+  pCells->push_back(CsvNumber(power));
+  pCells->push_back(CsvNumber(figures.loadAverageHighest));
+  pCells->push_back(NamesCell(series, figures.alarmsRaised));
+  pCells->push_back(NamesCell(series, figures.clocksDropped));
+  pCells->push_back(series.sampled ? (figures.busy ? "yes" : "no") : "");
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> CsvRow(const LoadResult& load, const ConditionsSeries& conditions) {
   const FrameStatistics& s = load.statistics;
   std::vector<std::string> cells = {CsvText(load.name), CsvText(load.keys)};
   for (const SettingField& field : settingFields) {
@@ -102,6 +175,10 @@ std::vector<std::string> CsvRow(const LoadResult& load) {
   cells.insert(cells.end(), figures.begin(), figures.end());
   const std::vector<std::string> present = CsvPresent(load.present);
   cells.insert(cells.end(), present.begin(), present.end());
+  AppendConditionsCells(load, conditions, &cells);
+  const std::vector<std::string> split = SplitCells(load.splitStatistics);
+  cells.insert(cells.end(), split.begin(), split.end());
+  cells.push_back(CsvNumber(load.trendPercentPerMinute));
   return cells;
 }
 
@@ -120,9 +197,13 @@ std::string ResultsCsv(const RunResults& results) {
       "vertices_per_frame", "triangles_per_second", "vertices_per_second"};
   header.insert(header.end(), figures.begin(), figures.end());
   header.insert(header.end(), presentColumns.begin(), presentColumns.end());
+  const std::vector<std::string> conditions = ConditionsCsvHeader();
+  header.insert(header.end(), conditions.begin(), conditions.end());
+  header.insert(header.end(), std::begin(splitColumns), std::end(splitColumns));
+  header.push_back("trend_percent_per_minute");
   std::string csv = JoinCells(header);
   for (const LoadResult& load : results.loads) {
-    csv += JoinCells(CsvRow(load));
+    csv += JoinCells(CsvRow(load, results.conditions));
   }
   return csv;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 std::vector<double> RepeatFps(const LoadResult& load) {
   std::vector<double> rates;
   for (const FrameStatistics& repeat : load.repeatStatistics) {
@@ -12,6 +10,8 @@ std::vector<double> RepeatFps(const LoadResult& load) {
   }
   return rates;
 }
+
+namespace {
 
 std::vector<double> AllFrameMicrosecs(const LoadResult& load) {
   std::vector<double> times;
@@ -101,11 +101,14 @@ void ComputeResultStatistics(RunResults* pResults) {
     }
     load.statistics = ComputeFrameStatistics(AllFrameMicrosecs(load));
     load.spreadPercent = SpreadPercent(RepeatFps(load));
+    load.splitStatistics = ComputeSplitStatistics(load.repeats);
     loadFps.push_back(load.statistics.meanFps);
     repeatFps.push_back(RepeatFps(load));
     load.present = ComputeLoadPresentOf(load, pResults->present.refreshHz);
   }
   pResults->score = ComputeScore(loadFps, repeatFps);
+  ComputeConditions(pResults);
+  ComputeDrift(pResults);
 }
 
 void PrintAlignedTable(FILE* pStream, const std::vector<std::vector<std::string>>& rows) {
@@ -153,7 +156,8 @@ std::string FormatPercent(double percent) {
 
 void PrintResultsTable(FILE* pStream, const RunResults& results) {
   std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread",
-                                                 "median ms", "p1 ms", "p99 ms", "1% low FPS", "Mtris/s"}};
+                                                 ConditionsHeader(), "median ms", "p1 ms", "p99 ms", "1% low FPS",
+                                                 "Mtris/s"}};
   const bool withPresent = RunReportsFramesShown(results);
   const bool anyCapped = !LoadsCappedByTheDisplay(results).empty();
   if (withPresent) {
@@ -169,19 +173,23 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
     const bool capped = load.present.cap == CAPPED_AT_REFRESH;
     rows.push_back({load.name, FramebufferText(load.settings), std::to_string(load.settings.state.numObjects),
                     std::to_string(s.frames), FormatFps(s.meanFps) + (capped ? "*" : anyCapped ? " " : ""),
-                    FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), FormatMillisecs(s.medianMicrosecs),
-                    FormatMillisecs(s.p1Microsecs), FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
+                    FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), ConditionsCell(load),
+                    FormatMillisecs(s.medianMicrosecs), FormatMillisecs(s.p1Microsecs),
+                    FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
                     FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6)});
     if (withPresent) {
       const std::vector<std::string> present = PresentCells(load);
       rows.back().insert(rows.back().end(), present.begin(), present.end());
     }
+    rows.back().push_back(FormatTrend(load.trendPercentPerMinute));
   }
+  rows.front().push_back("trend/min");
   PrintAlignedTable(pStream, rows);
-  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u repeats%s\n",
+  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u rounds%s\n",
           FormatFps(results.score.value).c_str(), results.loads.size(),
           FormatPercent(results.score.spreadPercent).c_str(), results.score.repeatsCounted,
           results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)");
+  PrintDrift(pStream, results);
   PrintPresentLines(pStream, results);
   if (!scattered.empty()) {
     std::string names;
@@ -190,6 +198,9 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
     }
     fprintf(pStream, "Warning: the frame rate scattered by more than %.0f %% between repeats of %s; was the machine busy?\n",
             SPREAD_WARNING_PERCENT, names.c_str());
+  }
+  for (const std::string& warning : ConditionsWarnings(results)) {
+    fprintf(pStream, "Warning: %s\n", warning.c_str());
   }
   const std::string disturbed = LoadsWithKeysPressed(results);
   if (!disturbed.empty()) {

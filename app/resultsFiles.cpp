@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
 std::vector<std::string> ResultsFilePaths(const std::string& stem) {
   std::vector<std::string> paths;
   for (const ResultsFormat& format : resultsFormats) {
@@ -50,6 +54,36 @@ std::string DefaultResultsStem(const char* pKind, time_t time) {
   return std::string("gridmark-") + pKind + "-" + stamp;
 }
 
+// ", .csv or .html": the files that go beside the JSON that --results names.
+std::string OtherResultsExtensions() {
+  std::string others;
+  const size_t count = std::size(resultsFormats);
+  for (size_t i = 1; i < count; ++i) {
+    others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
+  }
+  return others;
+}
+
+bool ChooseResultsStem(const char* pResults, const char* pKind, std::string* pStem) {
+  if (pResults == nullptr) {
+    *pStem = FreeResultsStem(DefaultResultsStem(pKind, time(nullptr)));
+  } else {
+    const std::string path = pResults;
+    *pStem = path.substr(0, path.size() - 5);
+    if (AnyResultsFileExists(*pStem)) {
+      fprintf(stderr, "gridmark: %s%s exists; results are never written over a file: name another\n", pResults,
+              OtherResultsExtensions().c_str());
+      return false;
+    }
+  }
+  const std::string folder = FolderOf(*pStem);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    fprintf(stderr, "gridmark: the results cannot be written into %s: %s\n", folder.c_str(), strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 std::string FreeResultsStem(const std::string& stem) {
   std::string candidate = stem;
   for (uint32_t number = 2; AnyResultsFileExists(candidate); ++number) {
@@ -63,19 +97,26 @@ WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std
 }
 
 std::string WriteResultsFiles(const RunResults& results, const std::string& stem) {
-  std::vector<std::string> contents;
+  std::vector<StemFile> files;
   for (const ResultsFormat& format : resultsFormats) {
-    contents.push_back(format.pWrite(results));
+    files.push_back({format.pExtension, format.pWrite(results)});
   }
+  return WriteStemFiles(files, stem);
+}
+
+std::string WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem) {
   std::string candidate = stem;
   // Each name taken meanwhile moves all the files on to a free stem; a
   // handful of races in a row means something else is going on.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::vector<std::string> paths = ResultsFilePaths(candidate);
+    std::vector<std::string> paths;
+    for (const StemFile& file : files) {
+      paths.push_back(candidate + file.pExtension);
+    }
     size_t done = 0;
     WriteOutcome outcome = WRITTEN;
     std::string problem;
-    while (done < paths.size() && (outcome = WriteNewFile(paths[done], contents[done], &problem)) == WRITTEN) {
+    while (done < paths.size() && (outcome = WriteNewFile(paths[done], files[done].bytes, &problem)) == WRITTEN) {
       done += 1;
     }
     if (outcome == WRITTEN) {

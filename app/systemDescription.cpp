@@ -1,6 +1,7 @@
 #include "app/systemDescription.h"
 
 #include "display/host.h"
+#include "formats/file.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -16,18 +17,7 @@ namespace {
 constexpr size_t MAX_PROC_BYTES = 1 << 20;
 
 std::string ReadProcText(const char* pPath) {
-  std::string text;
-  FILE* pFile = fopen(pPath, "rb");
-  if (pFile == nullptr) {
-    return text;
-  }
-  char block[4096];
-  size_t count;
-  while (text.size() < MAX_PROC_BYTES && (count = fread(block, 1, sizeof(block), pFile)) > 0) {
-    text.append(block, count);
-  }
-  fclose(pFile);
-  return text;
+  return ReadKernelText(pPath, MAX_PROC_BYTES);
 }
 
 // Without the trailing spaces, line breaks and NULs that device-tree strings

@@ -6,6 +6,7 @@
 
 #include "display/backend.h"
 #include "display/framePacing.h"
+#include "display/gpuTime.h"
 #include "display/presentFeedback.h"
 #include "display/statusLine.h"
 #include "display/stretch.h"
@@ -72,12 +73,13 @@ struct HostState {
   const DisplayBackend* pBackend;
   bool opened;
   bool driverKept;
+  bool gpuTimed;  // the GPU's time of every frame is taken (display/gpuTime.h)
   bool waitForRefresh;
   bool presentAnnounced;
   Layer layer;
 };
 
-HostState host = {&virtualBackend, false, false, false, false, {}};
+HostState host = {&virtualBackend, false, false, false, false, false, {}};
 
 // Mesa unloads its GL driver when the display is terminated, and the caches
 // the driver keeps (the shaders of its mipmap generation, say) are then
@@ -279,6 +281,10 @@ void HostInit() {
   StatusLineInit();
 }
 
+void HostTimeGpu() {
+  host.gpuTimed = true;
+}
+
 void HostSetDisplaySize(uint32_t width, uint32_t height) {
   VirtualSetDisplaySize(width, height);
 }
@@ -369,11 +375,15 @@ EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config) {
 void HostLayerCurrent() {
   KeepDriverMappedWhenLeakChecked();
   CreateStretchPassWhenNeeded();
+  if (host.gpuTimed) {
+    GpuTimeLayerUp();
+  }
   AnnouncePresentMode();
 }
 
 void HostFinishFrame() {
   StretchPassDraw();
+  GpuTimeFrameDone();
 }
 
 bool HostReadsFrameBeforeSwap() {
@@ -383,6 +393,7 @@ bool HostReadsFrameBeforeSwap() {
 void HostPresent(EGLDisplay display, EGLSurface surface) {
   host.pBackend->Present(display, surface, PresentFeedbackFrameIssued());
   FramePacingFrameIssued(display);
+  GpuTimeFramePresented();
   host.layer.frameShown = true;
 }
 
@@ -390,8 +401,13 @@ EGLint HostSwapInterval() {
   return host.waitForRefresh ? 1 : 0;
 }
 
+void HostPaceWithinFrame(EGLDisplay display) {
+  FramePacingWithinFrame(display);
+}
+
 void HostRemoveLayer(EGLDisplay display) {
   FramePacingDrain(display);
+  GpuTimeLayerDown();
   StretchPassDelete();
   if (host.pBackend->RemoveSurface != nullptr) {
     host.pBackend->RemoveSurface(display);

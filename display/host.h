@@ -46,6 +46,10 @@ void HostRelease();
 // Makes the host ready; may be called again while it is ready.
 void HostInit();
 
+// Takes the GPU's time of every frame from the next layer on
+// (display/gpuTime.h), before InitPlatform.
+void HostTimeGpu();
+
 // The size the virtual display will report, chosen before it is opened.
 void HostSetDisplaySize(uint32_t width, uint32_t height);
 
@@ -146,8 +150,13 @@ void HostPresent(EGLDisplay display, EGLSurface surface);
 // for the refresh.
 EGLint HostSwapInterval();
 
-// Takes the layer down and drops what the host holds in the EGL display,
-// before the display is released.
+// Called between draws of a frame: a frame whose commands take long to issue
+// is paced in parts, as frames are, so that the rendering never falls far
+// behind and a stop finds little left to finish.
+void HostPaceWithinFrame(EGLDisplay display);
+
+// Finishes what was issued, takes the layer down and drops what the host
+// holds in the EGL display, before the display is released.
 void HostRemoveLayer(EGLDisplay display);
 
 // What the display shows: width x height RGB bytes, rows from the top, the

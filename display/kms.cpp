@@ -11,6 +11,7 @@
 #include "display/presentFeedback.h"
 #include "display/stretch.h"
 #include "platform/check.h"
+#include "platform/signals.h"
 
 #include <EGL/eglext.h>
 #include <drm_fourcc.h>
@@ -22,6 +23,7 @@
 #include <xf86drmMode.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -71,7 +73,11 @@ struct KmsDisplay {
   uint32_t planeId;
   uint32_t modeBlob;
   AtomicProperties atomic;
-  drmModeCrtc* pSavedCrtc;
+  // What the CRTC showed before, given back at every end. A copy, not
+  // libdrm's record on the heap: a hurried stop gives it back from a signal
+  // handler.
+  drmModeCrtc savedCrtc;
+  volatile sig_atomic_t crtcSaved;
   gbm_device* pGbm;
   gbm_surface* pSurface;
   EGLSurface eglSurface = EGL_NO_SURFACE;
@@ -619,19 +625,29 @@ void KeepABufferFree() {
   }
 }
 
+void SaveCrtc() {
+  drmModeCrtc* pSaved = drmModeGetCrtc(kms.fd, kms.crtcId);
+  if (pSaved != nullptr) {
+    kms.savedCrtc = *pSaved;
+    kms.crtcSaved = true;
+    drmModeFreeCrtc(pSaved);
+  }
+}
+
+// Ioctls alone, so that a hurried stop may call it from a signal handler.
+// The flag goes only once the screen is back: a stop that comes in between
+// gives it back once more rather than not at all.
 void RestoreSavedCrtc() {
-  drmModeCrtc* pSaved = kms.pSavedCrtc;
-  if (pSaved == nullptr) {
+  if (!kms.crtcSaved) {
     return;
   }
-  if (pSaved->mode_valid != 0) {
-    drmModeSetCrtc(kms.fd, pSaved->crtc_id, pSaved->buffer_id, pSaved->x, pSaved->y, &kms.connectorId, 1,
-                   &pSaved->mode);
+  drmModeCrtc& saved = kms.savedCrtc;
+  if (saved.mode_valid != 0) {
+    drmModeSetCrtc(kms.fd, saved.crtc_id, saved.buffer_id, saved.x, saved.y, &kms.connectorId, 1, &saved.mode);
   } else {
-    drmModeSetCrtc(kms.fd, pSaved->crtc_id, 0, 0, 0, nullptr, 0, nullptr);
+    drmModeSetCrtc(kms.fd, saved.crtc_id, 0, 0, 0, nullptr, 0, nullptr);
   }
-  drmModeFreeCrtc(pSaved);
-  kms.pSavedCrtc = nullptr;
+  kms.crtcSaved = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -644,12 +660,9 @@ bool KmsOpen(const HostSettings& settings, char* pReasonText, size_t reasonSize)
   if (!opened) {
     return false;
   }
-  kms.pSavedCrtc = drmModeGetCrtc(kms.fd, kms.crtcId);
   kms.pGbm = gbm_create_device(kms.fd);
   if (kms.pGbm == nullptr) {
     Say(reason, "GBM cannot use the device");
-    drmModeFreeCrtc(kms.pSavedCrtc);
-    kms.pSavedCrtc = nullptr;
     drmDropMaster(kms.fd);
     close(kms.fd);
     kms.fd = -1;
@@ -659,6 +672,8 @@ bool KmsOpen(const HostSettings& settings, char* pReasonText, size_t reasonSize)
   kms.waitForRefresh = settings.waitForRefresh;
   uint64_t monotonic = 0;
   kms.monotonicEvents = drmGetCap(kms.fd, DRM_CAP_TIMESTAMP_MONOTONIC, &monotonic) == 0 && monotonic != 0;
+  SaveCrtc();
+  GiveBackAtHurriedStop(RestoreSavedCrtc);
   return true;
 }
 

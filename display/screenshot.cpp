@@ -3,6 +3,7 @@
 #include "display/host.h"
 #include "formats/file.h"
 #include "platform/check.h"
+#include "platform/progress.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +42,12 @@ void SaveScreenshot() {
   }
   const int screen = 0;
   HostInit();
-  printf("Open display[%i]...\n", screen);
+  PrintProgress("Open display[%i]...", screen);
   uint32_t width = 0;
   uint32_t height = 0;
   const int ret = HostGetDisplaySize(&width, &height);
   FATAL_CHECK(ret == 0);
-  printf("Display is %u x %u\n", width, height);
+  PrintProgress("Display is %u x %u", width, height);
   uint8_t* image = static_cast<uint8_t*>(calloc(static_cast<size_t>(width) * 3 * height, 1));
   FATAL_CHECK(image);
   const char* pWhyNot = "";

@@ -1,6 +1,7 @@
 #include "display/statusLine.h"
 
 #include "platform/clock.h"
+#include "platform/signals.h"
 
 #include <unistd.h>
 
@@ -12,16 +13,24 @@ constexpr int64_t STATUS_INTERVAL_NANOSECS = 250000000;  // 4 updates a second
 
 struct StatusLineState {
   bool toTerminal;
-  bool shown;
+  volatile bool shown;  // read by a hurried stop
   timespec lastShown;
 };
 
 StatusLineState status = {false, false, {0, 0}};
 
+// A hurried stop's words start on a line of their own.
+void EndAtOnce() {
+  if (status.shown && write(STDERR_FILENO, "\n", 1) == 1) {
+    status.shown = false;
+  }
+}
+
 }  // namespace
 
 void StatusLineInit() {
   status.toTerminal = isatty(STDERR_FILENO) == 1;
+  GiveBackAtHurriedStop(EndAtOnce);
 }
 
 void StatusLineShow(const char* pText) {

@@ -86,3 +86,7 @@ void SwapBuffers() {
   SaveDueScreenshot();
   HostPresent(eglDisplay, eglSurface);
 }
+
+void PaceWithinFrame() {
+  HostPaceWithinFrame(eglDisplay);
+}

@@ -17,3 +17,6 @@ void DeinitPlatform();
 bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling);
 void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling);
 void SwapBuffers();
+// Called between draws: keeps the rendering of a long frame from falling far
+// behind its commands.
+void PaceWithinFrame();

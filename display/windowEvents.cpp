@@ -45,6 +45,15 @@ int32_t WindowEventsTakeKey() {
   return byte;
 }
 
+bool WindowEventsKeyMatches(bool (*Matches)(int32_t key)) {
+  for (size_t i = 0; i < events.keyCount; ++i) {
+    if (Matches(events.keys[(events.firstKey + i) % KEY_QUEUE_SIZE])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool WindowEventsTakeResize() {
   const bool resized = events.resized;
   events.resized = false;

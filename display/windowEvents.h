@@ -14,6 +14,9 @@ void WindowEventsPostClose();
 
 // The oldest key not yet taken, or -1.
 int32_t WindowEventsTakeKey();
+// Whether a key not yet taken matches; a window's keys are always typed, so
+// any of them may jump the queue.
+bool WindowEventsKeyMatches(bool (*Matches)(int32_t key));
 // Whether the window's size changed since the last call.
 bool WindowEventsTakeResize();
 // Stays true once a close was posted.

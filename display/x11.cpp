@@ -3,8 +3,9 @@
 // framebuffer of its size, and presenting draws that over the whole window.
 // At the window's own size the program draws straight into the window's
 // surface. The window stays for the whole run; a rebuild makes a new surface
-// in it. X tells nothing of when a frame reached the screen here: frames are
-// counted as rendered only.
+// in it. A server that goes away ends the run like a closed window. X tells
+// nothing of when a frame reached the screen here: frames are counted as
+// rendered only.
 
 #include "display/backend.h"
 #include "display/windowEvents.h"
@@ -29,6 +30,9 @@ struct X11Window {
   uint32_t height;
   bool waitForRefresh;
   EGLint leastSwapInterval;  // of the surface's config
+  // Set by Xlib's exit handler: from then on nothing may call Xlib on the
+  // connection, whose calls would only fail.
+  bool connectionLost;
 };
 
 X11Window x11 = {};
@@ -74,6 +78,19 @@ void CreateWindow() {
   XFlush(x11.pDisplay);
 }
 
+// Xlib ends the process once its I/O error handler returns, unless the
+// display has an exit handler (libX11 1.7 on): that one records the loss and
+// returns, and Xlib's calls on the display then return at once. The I/O
+// error handler only keeps Xlib's own report off standard error; the loss
+// is reported once, in the program's words.
+int KeepQuietAtLostConnection(Display*) {
+  return 0;
+}
+
+void RecordLostConnection(Display*, void*) {
+  x11.connectionLost = true;
+}
+
 bool X11Open(const HostSettings& settings, char* pReason, size_t reasonSize) {
   const char* pName = getenv("DISPLAY");
   if (pName == nullptr || pName[0] == '\0') {
@@ -85,6 +102,8 @@ bool X11Open(const HostSettings& settings, char* pReason, size_t reasonSize) {
     snprintf(pReason, reasonSize, "no X server answers at DISPLAY=%s", pName);
     return false;
   }
+  XSetIOErrorHandler(KeepQuietAtLostConnection);
+  XSetIOErrorExitHandler(x11.pDisplay, RecordLostConnection, nullptr);
   x11.fullscreen = settings.windowWidth == 0;
   x11.waitForRefresh = settings.waitForRefresh;
   const int screen = DefaultScreen(x11.pDisplay);
@@ -94,7 +113,12 @@ bool X11Open(const HostSettings& settings, char* pReason, size_t reasonSize) {
   return true;
 }
 
+// After a loss the connection's memory stays as it is, reachable, for the
+// process's end: freeing it takes Xlib calls.
 void X11Close() {
+  if (x11.connectionLost) {
+    return;
+  }
   XDestroyWindow(x11.pDisplay, x11.window);
   XCloseDisplay(x11.pDisplay);
   x11 = {};
@@ -175,6 +199,9 @@ void FollowWindowSize(const XConfigureEvent& event) {
 }
 
 void X11PollEvents() {
+  if (x11.connectionLost) {
+    return;
+  }
   while (XPending(x11.pDisplay) > 0) {
     XEvent event;
     XNextEvent(x11.pDisplay, &event);
@@ -186,6 +213,10 @@ void X11PollEvents() {
                static_cast<Atom>(event.xclient.data.l[0]) == x11.deleteWindow) {
       WindowEventsPostClose();
     }
+  }
+  if (x11.connectionLost) {
+    fprintf(stderr, "gridmark: display: lost the connection to the X server\n");
+    WindowEventsPostClose();
   }
 }
 

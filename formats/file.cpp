@@ -1,5 +1,6 @@
 #include "formats/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,4 +211,45 @@ WriteOutcome WriteWholeFile(const std::string& path, const std::vector<BytePiece
     SyncFolder(FolderOf(path));
   }
   return outcome;
+}
+
+std::string ReadKernelText(const std::string& path, size_t maxBytes) {
+  std::string text;
+  FILE* pFile = fopen(path.c_str(), "rb");
+  if (pFile == nullptr) {
+    return text;
+  }
+  char block[4096];
+  size_t count;
+  while (text.size() < maxBytes && (count = fread(block, 1, sizeof(block), pFile)) > 0) {
+    text.append(block, count);
+  }
+  fclose(pFile);
+  return text;
+}
+
+std::string MakePrivateFolder(const char* pPrefix, std::string* pProblem) {
+  const char* pTemporary = getenv("TMPDIR");
+  std::string path = std::string(pTemporary != nullptr && pTemporary[0] == '/' ? pTemporary : "/tmp") + "/" +
+                     pPrefix + "-XXXXXX";
+  if (mkdtemp(path.data()) == nullptr) {
+    *pProblem = strerror(errno);
+    return "";
+  }
+  return path;
+}
+
+void RemoveFolderWithFiles(const std::string& folder) {
+  DIR* pDir = opendir(folder.c_str());
+  if (pDir == nullptr) {
+    return;
+  }
+  // unlinkat takes the entries by name in this folder and follows no link.
+  while (const dirent* pEntry = readdir(pDir)) {
+    if (strcmp(pEntry->d_name, ".") != 0 && strcmp(pEntry->d_name, "..") != 0) {
+      unlinkat(dirfd(pDir), pEntry->d_name, 0);
+    }
+  }
+  closedir(pDir);
+  rmdir(folder.c_str());
 }

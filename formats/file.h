@@ -39,6 +39,11 @@ char* ReadWholeFile(FILE* pFile);
 // ("cannot open it: ...").
 bool ReadFileText(FileFolder folder, const char* pPath, long maxBytes, std::string* pText, std::string* pProblem);
 
+// A file the kernel makes up as it is read (/proc, /sys): it gives no size
+// beforehand, so it is read to its end, up to maxBytes; empty when it cannot
+// be opened.
+std::string ReadKernelText(const std::string& path, size_t maxBytes);
+
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderOf(const std::string& path);
 
@@ -64,3 +69,11 @@ struct BytePiece {
 // (ALREADY_EXISTS). WRITE_FAILED comes with the reason in *pProblem.
 WriteOutcome WriteWholeFile(const std::string& path, const std::vector<BytePiece>& pieces, bool replace,
                             std::string* pProblem);
+
+// A new folder that only this user may enter, PREFIX-XXXXXX in $TMPDIR (or
+// /tmp), for files nobody else is to see or change; empty after putting the
+// reason into *pProblem.
+std::string MakePrivateFolder(const char* pPrefix, std::string* pProblem);
+
+// Removes the files in the folder, then the folder itself.
+void RemoveFolderWithFiles(const std::string& folder);

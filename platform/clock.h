@@ -10,6 +10,20 @@ inline timespec MonotonicNow() {
   return now;
 }
 
+// CPU time, which only grows while a thread runs: of the calling thread, and
+// of the whole process (every thread, the GL driver's too).
+inline timespec ThreadCpuNow() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now;
+}
+
+inline timespec ProcessCpuNow() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now;
+}
+
 inline int64_t NanosecsBetween(const timespec& from, const timespec& to) {
   return (static_cast<int64_t>(to.tv_sec) - from.tv_sec) * 1000000000 + (to.tv_nsec - from.tv_nsec);
 }

@@ -1,11 +1,69 @@
 #include "platform/signals.h"
 
+#include "platform/check.h"
+
+#include <poll.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-volatile sig_atomic_t caughtSignal = false;
+// The terminal, the screen and the status line are all a hurried stop gives
+// back.
+constexpr int MAX_GIVE_BACKS = 4;
+// How long a hurried stop waits for what it may not cut off.
+constexpr unsigned int HOLD_SECONDS = 1;
+
+enum CleaningUpWords { FIRST_CLEANING_UP_WORDS = 0, NOT_SAID = 0, BEING_SAID, SAID, NUM_CLEANING_UP_WORDS };
+
+const char CLEANING_UP[] = "Cleaning up\n";
+const char HURRIED[] = "gridmark: stopping at once; the GL's work in progress is left unfinished\n";
+
+// Shared with the signal handler, so every field is one it may read and
+// write at any moment.
+struct StopState {
+  volatile sig_atomic_t caughtSignal;
+  volatile sig_atomic_t underWay;
+  volatile sig_atomic_t held;
+  volatile sig_atomic_t hurryWaiting;
+  volatile sig_atomic_t cleaningUp;  // CleaningUpWords
+  void (*volatile giveBacks[MAX_GIVE_BACKS])();
+  volatile sig_atomic_t giveBackCount;
+};
+
+StopState stop = {};
+
+void WriteAll(int fd, const char* pText, size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, pText, length);
+    if (written <= 0) {
+      return;
+    }
+    pText += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+// Only what a signal handler may do. Words being said when the handler came
+// are said again: twice on the very edge rather than not at all.
+[[noreturn]] void HurriedStop() {
+  for (sig_atomic_t i = stop.giveBackCount; i > 0; --i) {
+    stop.giveBacks[i - 1]();
+  }
+  WriteAll(STDERR_FILENO, HURRIED, sizeof(HURRIED) - 1);
+  if (stop.cleaningUp != SAID) {
+    WriteAll(STDOUT_FILENO, CLEANING_UP, sizeof(CLEANING_UP) - 1);
+  }
+  _exit(0);
+}
+
+// A hurry waited as long as it may.
+void HandleHoldOver(int) {
+  HurriedStop();
+}
 
 }  // namespace
 
@@ -21,12 +79,70 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGPIPE, &action, nullptr);
+  action.sa_handler = HandleHoldOver;
+  sigaction(SIGALRM, &action, nullptr);
 }
 
-void HandleSignal(int) {
-  caughtSignal = true;
+// SIGPIPE never hurries: every write after the reader went raises it again,
+// the stop's own "Cleaning up" included. A hurry that must wait gets an
+// alarm, in case the main thread is stuck where it is.
+void HandleSignal(int signum) {
+  const bool hurries = stop.underWay && signum != SIGPIPE;
+  stop.caughtSignal = true;
+  stop.underWay = true;
+  if (!hurries) {
+    return;
+  }
+  if (stop.held) {
+    stop.hurryWaiting = true;
+    alarm(HOLD_SECONDS);
+    return;
+  }
+  HurriedStop();
 }
 
 bool StopSignalCaught() {
-  return caughtSignal;
+  return stop.caughtSignal;
+}
+
+void StopUnderWay() {
+  stop.underWay = true;
+}
+
+// The entry is filled in before the count takes it in, so the handler never
+// calls an empty one.
+void GiveBackAtHurriedStop(void (*GiveBack)()) {
+  for (sig_atomic_t i = 0; i < stop.giveBackCount; ++i) {
+    if (stop.giveBacks[i] == GiveBack) {
+      return;
+    }
+  }
+  FATAL_CHECK(stop.giveBackCount < MAX_GIVE_BACKS);
+  stop.giveBacks[stop.giveBackCount] = GiveBack;
+  stop.giveBackCount = stop.giveBackCount + 1;
+}
+
+void HoldHurriedStop() {
+  stop.held = true;
+}
+
+void ReleaseHurriedStop() {
+  stop.held = false;
+  if (stop.hurryWaiting) {
+    HurriedStop();
+  }
+}
+
+void SayCleaningUp() {
+  stop.cleaningUp = BEING_SAID;
+  fputs(CLEANING_UP, stdout);
+  fflush(stdout);
+  stop.cleaningUp = SAID;
+}
+
+// A pipe's writing end reports an error once nobody can read it any more;
+// files and terminals never do.
+bool StandardOutputReaderGone() {
+  pollfd output = {STDOUT_FILENO, 0, 0};
+  return poll(&output, 1, 0) > 0 && (output.revents & POLLERR) != 0;
 }

@@ -1,9 +1,41 @@
 #pragma once
 
-// The signals that stop the program. CatchStopSignals comes first of all:
-// from then on SIGINT, SIGTERM and SIGPIPE set the flag StopSignalCaught
-// reports, and the frame loop ends after the frame in progress.
+// The signals that stop the program, and the hurried stop. CatchStopSignals
+// comes first of all: from then on SIGINT, SIGTERM and SIGPIPE set the flag
+// StopSignalCaught reports, which the frame loop looks at between frames and
+// the renderer every few milliseconds within one.
+//
+// Once a stop is under way, a SIGINT or SIGTERM hurries it: the handler
+// itself gives back the terminal and the screen through what was registered
+// with GiveBackAtHurriedStop, says "Cleaning up" if the program has not yet
+// done so, and ends the process with status 0. It cannot wait for the main
+// thread, which may be inside a GL call that takes minutes to return.
 void CatchStopSignals();
 void HandleSignal(int signum);
 // Stays true once a stop signal has arrived.
 bool StopSignalCaught();
+
+// The frame loop is over, whatever ended it: from now on a stop signal
+// hurries the stop.
+void StopUnderWay();
+
+// What a hurried stop gives back, by whoever took it: each function must be
+// safe in a signal handler (tcsetattr, ioctl, write; no allocation, no
+// stdio, no lock). Run in the reverse order of registering, once per
+// function however often registered.
+void GiveBackAtHurriedStop(void (*GiveBack)());
+
+// Between Hold and Release a hurried stop waits, so that what they enclose
+// (a scripted run, whose measurements are still to be written) is not cut
+// off; Release then hurries a stop that was asked for meanwhile. A hurry
+// waits a second at most: the main thread may be stuck in the GL.
+void HoldHurriedStop();
+void ReleaseHurriedStop();
+
+// Prints "Cleaning up", the stop's last words on standard output, which a
+// hurried stop then does not print again.
+void SayCleaningUp();
+
+// Whether standard output's reader has gone (a pipe whose other end was
+// closed): a stop like SIGPIPE, noticed before anything is written.
+bool StandardOutputReaderGone();

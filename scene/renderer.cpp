@@ -76,14 +76,15 @@ uint32_t GridRowSize(uint32_t numObjects) {
 
 // One draw call per copy: the benchmark measures exactly that. Copies fill
 // the grid column by column from -x, each column from -y upwards; odd rows
-// sit half a step to the right.
-void DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& currentShader,
-                    const ModelInfo& currentModel, const mat4& proj, const mat4& view) {
+// sit half a step to the right. False when a stop cut the grid short.
+bool DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& currentShader,
+                    const ModelInfo& currentModel, const mat4& proj, const mat4& view, bool (*BetweenDraws)()) {
   const uint32_t n = settings.numObjects;
   const uint32_t rowSize = GridRowSize(n);
   const float rowStep = n == 1 ? ROW_SCALE : ROW_SCALE / static_cast<float>(rowSize - 1);
   const GLenum mode = settings.renderLines ? GL_LINE_STRIP : GL_TRIANGLES;
   uint32_t numObjectsDrawn = 0;
+  uint32_t drawsUntilStopCheck = STOP_CHECK_DRAWS;
   for (int32_t x = 0; static_cast<uint32_t>(x) < rowSize && numObjectsDrawn < n; ++x) {
     const float objX = n == 1 ? 0.0f : (-ROW_SCALE / 2 + static_cast<float>(x) * rowStep) * COLUMN_STRETCH;
     for (int32_t y = 0; static_cast<uint32_t>(y) < rowSize && numObjectsDrawn < n; ++y) {
@@ -100,13 +101,20 @@ void DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& c
       glDrawElements(mode, static_cast<GLsizei>(currentModel.numIndices), GL_UNSIGNED_SHORT, BufferOffset(0));
       LogDrawCall(currentModel.numVerts, currentModel.numIndices / 3);
       numObjectsDrawn += 1;
+      if (--drawsUntilStopCheck == 0) {
+        if (BetweenDraws()) {
+          return false;
+        }
+        drawsUntilStopCheck = STOP_CHECK_DRAWS;
+      }
     }
   }
+  return true;
 }
 
 }  // namespace
 
-void Render(const RenderState& settings, float spin) {
+bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)()) {
   // The framebuffer's shape changes with a window's: a cube must stay square.
   const mat4 proj =
       mat4::perspective(45, static_cast<float>(settings.fbWidth) / static_cast<float>(settings.fbHeight), 1, 1000);
@@ -118,11 +126,12 @@ void Render(const RenderState& settings, float spin) {
   const ModelInfo& currentModel = GetModelInfo(static_cast<ModelType>(settings.modelType));
 
   SetSceneState(settings, currentShader, currentModel, view);
-  DrawObjectGrid(settings, spin, currentShader, currentModel, proj, view);
+  const bool drawnWhole = DrawObjectGrid(settings, spin, currentShader, currentModel, proj, view, BetweenDraws);
 
   glUseProgram(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
+  return drawnWhole;
 }
 

@@ -2,7 +2,15 @@
 
 #include "scene/renderState.h"
 
+#include <cstdint>
+
 // Clears the frame and draws the object grid of the current model with the
 // current shader, one draw call per copy, each logged to the draw counters.
 // Every copy is turned by the spin angle (degrees) plus its place's offset.
-void Render(const RenderState& settings, float spin);
+//
+// A frame of a million copies takes minutes, and a stop must not wait for
+// it: every STOP_CHECK_DRAWS draws Render calls BetweenDraws, which must
+// take far less time than a draw, and on true stops issuing draws and
+// returns false. The GL is then left with what was issued.
+constexpr uint32_t STOP_CHECK_DRAWS = 8;
+bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)());

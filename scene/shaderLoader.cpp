@@ -2,6 +2,7 @@
 
 #include "formats/file.h"
 #include "platform/check.h"
+#include "platform/progress.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -91,13 +92,13 @@ bool CompileShader(GLuint shader, const char* shaderSource) {
 }
 
 GLint LoadShader(const char* vertexShaderFilename, const char* fragmentShaderFilename) {
-  printf("Compiling %s\n", vertexShaderFilename);
+  PrintProgress("Compiling %s", vertexShaderFilename);
   const char* vsSource = GetFileText(vertexShaderFilename);
   const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
   FATAL_CHECK(CompileShader(vs, vsSource));
   free(const_cast<char*>(vsSource));
 
-  printf("Compiling %s\n", fragmentShaderFilename);
+  PrintProgress("Compiling %s", fragmentShaderFilename);
   const char* fsSource = GetFileText(fragmentShaderFilename);
   const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
   FATAL_CHECK(CompileShader(fs, fsSource));

@@ -5,6 +5,7 @@
 
 #include "tests/pngImage.h"
 #include "tests/programRunner.h"
+#include "tests/sysfsFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,11 +13,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,9 +56,9 @@ class Benchmark : public ::testing::Test {
 
   Json ReadJson(const std::string& name) { return Json::parse(ReadFile(folder + "/" + name)); }
 
-  std::vector<std::string> FilesNamed(const std::string& prefix) const {
+  std::vector<std::string> FilesNamed(const std::string& prefix, const std::string& where = "") const {
     std::vector<std::string> names;
-    DIR* pDir = opendir(folder.c_str());
+    DIR* pDir = opendir((where.empty() ? folder : where).c_str());
     while (dirent* pEntry = readdir(pDir)) {
       if (std::string(pEntry->d_name).rfind(prefix, 0) == 0) {
         names.push_back(pEntry->d_name);
@@ -115,6 +119,43 @@ void CheckSystem(const Json& system) {
   EXPECT_TRUE(system["mesaVersion"].is_null() || system["mesaVersion"].is_string());
 }
 
+// Every measured frame has its CPU times, and its GPU time where the timer
+// query told it in time: all but a few. A frame's GPU time ends before the
+// next frame is presented (one frame in flight), so a repeat's GPU times add
+// up to no more than its frame times and one frame more.
+void CheckSplit(const Json& load) {
+  double frameMicrosecs = 0;
+  double longestFrame = 0;
+  double gpuMicrosecs = 0;
+  size_t frames = 0;
+  size_t gpuFrames = 0;
+  for (const Json& repeat : load["repeats"]) {
+    const Json& split = repeat["split"];
+    const size_t count = repeat["frameMicrosecs"].size();
+    ASSERT_EQ(split["threadCpuMicrosecs"].size(), count);
+    ASSERT_EQ(split["processCpuMicrosecs"].size(), count);
+    ASSERT_EQ(split["gpuMicrosecs"].size(), count);
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_GT(split["threadCpuMicrosecs"][i].get<double>(), 0);
+      EXPECT_GE(split["processCpuMicrosecs"][i].get<double>(), split["threadCpuMicrosecs"][i].get<double>());
+      frameMicrosecs += repeat["frameMicrosecs"][i].get<double>();
+      longestFrame = std::max(longestFrame, repeat["frameMicrosecs"][i].get<double>());
+      if (!split["gpuMicrosecs"][i].is_null()) {
+        gpuMicrosecs += split["gpuMicrosecs"][i].get<double>();
+        gpuFrames += 1;
+      }
+    }
+    frames += count;
+  }
+  EXPECT_GE(gpuFrames, frames - load["repeats"].size());
+  EXPECT_GT(gpuMicrosecs, 0);
+  EXPECT_LT(gpuMicrosecs, frameMicrosecs + longestFrame * static_cast<double>(load["repeats"].size()));
+  const Json& statistics = load["splitStatistics"];
+  EXPECT_EQ(statistics["frames"].get<size_t>(), frames);
+  EXPECT_EQ(statistics["gpuFrames"].get<size_t>(), gpuFrames);
+  EXPECT_TRUE(statistics["gpuBusyPercent"].is_null());
+}
+
 // Checks one load of a run whose repeats all ran to their end.
 void CheckLoad(const Json& load, uint32_t repeats, double minimumRepeatSeconds, uint32_t framesPerRepeat) {
   SCOPED_TRACE(load["name"].get<std::string>());
@@ -132,11 +173,47 @@ void CheckLoad(const Json& load, uint32_t repeats, double minimumRepeatSeconds, 
     all.insert(all.end(), times.begin(), times.end());
   }
   CheckStatistics(load["statistics"], all, "the load");
+  CheckSplit(load);
   EXPECT_TRUE(load["spreadPercent"].is_number());
   EXPECT_GT(load["trianglesPerFrame"].get<double>(), 0);
   EXPECT_NEAR(load["trianglesPerSecond"].get<double>(),
               load["trianglesPerFrame"].get<double>() * load["statistics"]["meanFps"].get<double>(),
               1e-6 * load["trianglesPerSecond"].get<double>());
+}
+
+// A run of the two test loads in two rounds: each round measured every load
+// once, in the list's order, so that a load's frame-time lists come from
+// separate rounds; the rounds' scores and trends are there.
+void CheckRounds(const Json& run, const std::string& err) {
+  SCOPED_TRACE("rounds");
+  const Json& few = run["loads"][0]["repeats"];
+  const Json& lit = run["loads"][1]["repeats"];
+  ASSERT_EQ(few.size(), 2u);
+  ASSERT_EQ(lit.size(), 2u);
+  auto start = [](const Json& repeat) { return repeat["startSeconds"].get<double>(); };
+  auto end = [&](const Json& repeat) { return start(repeat) + repeat["statistics"]["seconds"].get<double>(); };
+  EXPECT_GE(start(few[0]), 0);
+  EXPECT_LE(end(few[0]), start(lit[0]));
+  EXPECT_LE(end(lit[0]), start(few[1]));
+  EXPECT_LE(end(few[1]), start(lit[1]));
+  // The log says so in the same order.
+  const size_t firstOfFew = err.find("load 1 of 2: few, repeat 1 of 2");
+  const size_t firstOfLit = err.find("load 2 of 2: lit, repeat 1 of 2");
+  const size_t secondOfFew = err.find("load 1 of 2: few, repeat 2 of 2");
+  EXPECT_LT(firstOfFew, firstOfLit) << err;
+  EXPECT_LT(firstOfLit, secondOfFew) << err;
+  EXPECT_NE(secondOfFew, std::string::npos) << err;
+
+  const Json& rounds = run["rounds"];
+  ASSERT_EQ(rounds["scores"].size(), 2u);
+  EXPECT_LT(rounds["scores"][0]["seconds"].get<double>(), rounds["scores"][1]["seconds"].get<double>());
+  EXPECT_TRUE(rounds["trendPercentPerMinute"].is_number());
+  EXPECT_GT(rounds["minutes"].get<double>(), 0);
+  EXPECT_TRUE(rounds["changePercent"].is_number());
+  EXPECT_TRUE(rounds["driftWarning"].is_boolean());
+  for (const Json& load : run["loads"]) {
+    EXPECT_TRUE(load["trendPercentPerMinute"].is_number()) << load["name"];
+  }
 }
 
 // Runs headless Chromium on the page, the way the report is meant to be
@@ -194,11 +271,12 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_EQ(lines[header + 2].rfind("lit ", 0), 0u) << result.out;
   EXPECT_EQ(lines[header + 1].size(), lines[header].size()) << "the columns line up";
   EXPECT_TRUE(Contains(result.out, "\nScore ")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "\nDrift: the score's trend ")) << result.out;
   EXPECT_TRUE(Contains(result.out, "Results: run.json, run.csv; report: run.html")) << result.out;
 
   const Json run = ReadJson("run.json");
   EXPECT_EQ(run["format"], "gridmark-results");
-  EXPECT_EQ(run["schemaVersion"], 1);
+  EXPECT_EQ(run["schemaVersion"], 2);
   EXPECT_FALSE(run["gridmark"]["version"].get<std::string>().empty());
   EXPECT_FALSE(run["gridmark"]["revision"].get<std::string>().empty());
   EXPECT_TRUE(run["startedAt"].is_string());
@@ -209,12 +287,14 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_EQ(run["method"]["repeats"], 2);
   EXPECT_EQ(run["method"]["warmUpFrames"], 30);
   CheckSystem(run["system"]);
+  EXPECT_EQ(run["timeSplit"]["gpuTimeSource"], "timer query");
   EXPECT_GT(run["score"]["value"].get<double>(), 0);
   EXPECT_EQ(run["score"]["repeatsCounted"], 2);
   ASSERT_EQ(run["loads"].size(), 2u);
   for (const Json& load : run["loads"]) {
     CheckLoad(load, 2, DURATION, 0);
   }
+  CheckRounds(run, result.err);
   const Json& few = run["loads"][0]["settings"];
   EXPECT_EQ(few["objects"], 4);
   EXPECT_EQ(few["framebufferWidth"], 480);
@@ -231,6 +311,26 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   PngImage screenshot;
   ASSERT_TRUE(ScreenshotInChromium(folder, "run.html", &screenshot));
   EXPECT_GT(CountPixels(screenshot, FIRST_RUN_COLOUR), 1000u);
+}
+
+// Loads that rebuild the display (F, P) build every shader program anew at
+// each set-up; what a rebuild is doing is progress, not results. Standard
+// output holds the start-up's lines once, the five models' programs and the
+// text's, then the table.
+TEST_F(Benchmark, StandardOutputHoldsTheStartUpOnceThenTheTable) {
+  WriteFile(folder + "/rebuilding.loads", "shrunk objects=4 keys=f\nsampled objects=4 keys=p\n");
+  const ProgramResult result =
+      Run({SMALL_DISPLAY, "--benchmark=rebuilding.loads", "--frames=5", "--repeat=2", "--results=rebuilt.json"});
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  const std::vector<std::string> lines = Lines(result.out);
+  size_t startUp = 0;
+  while (startUp < lines.size() && lines[startUp].rfind("Compiling ", 0) == 0) {
+    startUp += 1;
+  }
+  EXPECT_EQ(startUp, 12u) << result.out;
+  ASSERT_LT(startUp, lines.size()) << result.out;
+  EXPECT_EQ(lines[startUp].rfind("load ", 0), 0u) << result.out;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Compiling text.fragmentShader"), 1) << result.out;
 }
 
 TEST_F(Benchmark, RunsCountedInFramesCompare) {
@@ -267,13 +367,13 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   const std::string text = ReadFile(folder + "/a.json");
   WriteFile(folder + "/cut.json", text.substr(0, text.size() / 2));
   Json future = a;
-  future["schemaVersion"] = 2;
+  future["schemaVersion"] = 3;
   WriteFile(folder + "/future.json", future.dump());
   const struct {
     const char* pFile;
     const char* pMessage;
   } refusals[] = {{"cut.json", "cut.json: it is damaged or cut short"},
-                  {"future.json", "future.json: it has results schema version 2; this gridmark reads version 1"},
+                  {"future.json", "future.json: it has results schema version 3; this gridmark reads versions 1 to 2"},
                   {"missing.json", "missing.json: cannot open it: No such file or directory"}};
   for (const auto& refusal : refusals) {
     const ProgramResult refused = Run({"--compare", "a.json", refusal.pFile});
@@ -326,8 +426,24 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
       {{"--benchmark", "--frames=10", "--duration=1"}, 2, "give --duration or --frames, not both"},
       {{"--benchmark", "--duration=0"}, 2, "invalid option '--duration=0'"},
       {{"--benchmark", "--repeat=0"}, 2, "invalid option '--repeat=0'"},
-      {{"--duration=1"}, 2, "--duration, --repeat and --results belong to --benchmark"},
+      {{"--duration=1"}, 2, "--duration, --repeat and --results belong to --benchmark, --analyse or --ab"},
+      {{"--keys=x"}, 2, "--keys belongs to --analyse without --benchmark"},
+      {{"--analyse", "--benchmark", "--keys=x"}, 2, "--keys belongs to --analyse without --benchmark"},
+      {{"--analyse", "--keys=xr"}, 2, "--objects or --keys: R saves a screenshot; it has no place in a load's keys"},
+      {{"--analyse", "--print-overlay"}, 2, "--print-overlay does not apply to --analyse"},
       {{"--compare", "a.json"}, 2, "--compare needs two results files or more"},
+      {{"--stress"}, 2, "--stress and --stress-load belong to --benchmark"},
+      {{"--benchmark", "--stress-load=few"}, 2, "--stress-load names the load of a stress run: give --stress too"},
+      {{"--benchmark", "--stress=3", "--repeat=2"}, 2, "give --stress=LOOPS or --repeat, not both"},
+      {{"--benchmark", "--stress=0"}, 2, "invalid option '--stress=0'"},
+      {{"--benchmark=test.loads", "--stress", "--stress-load=none"}, 1,
+       "--stress-load=none: test.loads has no load of that name"},
+      {{"--ab", "--a", "1X=2", "--b", ""}, 2, "--a: '1X=2' is no NAME=VALUE assignment"},
+      {{"--ab", "--a", "", "--b", "X=1 Y=2 X=3"}, 2, "--b: X is given twice"},
+      {{"--ab", "--a", "X=1"}, 2, "--ab needs --a 'NAME=VALUE ...' and --b"},
+      {{"--ab", "--a"}, 2, "--a needs the environment"},
+      {{"--a", "X=1", "--b", "X=2"}, 2, "--a and --b belong to --ab"},
+      {{"--ab", "--a", "", "--b", "", "--benchmark=bad.loads"}, 1, "bad.loads:3: objects=lots: give a whole number"},
       {{"--benchmark", "--compare", "a.json", "b.json"}, 2, "does not run with --benchmark"},
   };
   for (const auto& mistake : mistakes) {
@@ -341,7 +457,353 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
     EXPECT_FALSE(Contains(result.err, "gridmark: display:")) << result.err;
   }
   EXPECT_TRUE(FilesNamed("gridmark-results-").empty());
+  EXPECT_TRUE(FilesNamed("gridmark-ab-").empty());
   EXPECT_EQ(ReadFile(folder + "/taken.csv"), "someone else's");
+}
+
+// ---------------------------------------------------------------------------
+// Conditions and stability runs
+
+// The row of the table that begins with the name, and the position in it of
+// the conditions column's mark: the header's "max temp" ends there.
+size_t ConditionsMarkColumn(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.rfind("load ", 0) == 0 && Contains(line, "max temp")) {
+      return line.find("max temp") + std::string("max temp").size() - 1;
+    }
+  }
+  return std::string::npos;
+}
+
+std::string TableRow(const std::vector<std::string>& lines, const std::string& name) {
+  for (const std::string& line : lines) {
+    if (line.rfind(name + " ", 0) == 0) {
+      return line;
+    }
+  }
+  return "";
+}
+
+// Runs on a folder that stands for /sys.
+class Conditions : public Benchmark {
+ protected:
+  void SetUp() override {
+    Benchmark::SetUp();
+    sysfs = MakeSysfsFolder();
+    SetProgramEnvironment({"GRIDMARK_SYSFS_ROOT=" + sysfs});
+  }
+  void TearDown() override {
+    SetProgramEnvironment({});
+    RemoveSysfsTree(sysfs);
+    Benchmark::TearDown();
+  }
+  std::string sysfs;
+};
+
+// Mid-run on a Raspberry Pi: the under-voltage alarm rises, the CPUs' clock
+// falls by half and the temperature's sensor goes away. The load they fell
+// in is marked, the warnings name them, and the run ends as any other.
+TEST_F(Conditions, AnAlarmAndAClockDropMarkTheirLoadAndAGoneSensorTurnsUnknown) {
+  MakePiTree(sysfs);
+  RunningProgram program = StartWithOpenInput(
+      folder, {SMALL_DISPLAY, "--benchmark=test.loads", "--duration=0.5", "--repeat=2", "--results=run.json"});
+  ASSERT_TRUE(WaitForErrorOutput(program, "load 1 of 2: few, repeat 1 of 2: ", 300));
+  SetSysfsValue(sysfs, PI_ALARM, "1\n");
+  SetSysfsValue(sysfs, PI_CPU_CLOCK, "1200000\n");
+  std::filesystem::remove(sysfs + "/" + PI_TEMPERATURE);
+  const ProgramResult result = WaitForEnd(&program, 300);
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+
+  EXPECT_TRUE(Contains(result.out, "ran (under-voltage); the board may have slowed itself down.")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "(cpu0-3 from 2400 MHz to 1200 MHz); the machine throttled, or its governor "
+                                   "(ondemand) lowered the clock"))
+      << result.out;
+  const std::vector<std::string> lines = Lines(result.out);
+  const size_t mark = ConditionsMarkColumn(lines);
+  ASSERT_NE(mark, std::string::npos) << result.out;
+  const std::string lit = TableRow(lines, "lit");
+  ASSERT_GT(lit.size(), mark) << result.out;
+  EXPECT_EQ(lit[mark], '!') << lit;
+
+  const Json run = ReadJson("run.json");
+  const Json& conditions = run["conditions"];
+  ASSERT_EQ(conditions["sensors"].size(), 4u) << conditions.dump();
+  const Json& temperature = conditions["sensors"][0];
+  const Json& clock = conditions["sensors"][1];
+  const Json& alarm = conditions["sensors"][3];
+  EXPECT_EQ(temperature["name"], "cpu-thermal");
+  EXPECT_EQ(clock["governor"], "ondemand");
+  EXPECT_EQ(alarm["name"], "under-voltage");
+  // The temperature is known at the start, and once unknown stays so.
+  const Json& temperatures = temperature["values"];
+  EXPECT_EQ(temperatures[0], 47.25);
+  const auto firstUnknown =
+      std::find_if(temperatures.begin(), temperatures.end(), [](const Json& value) { return value.is_null(); });
+  ASSERT_NE(firstUnknown, temperatures.end());
+  EXPECT_TRUE(std::all_of(firstUnknown, temperatures.end(), [](const Json& value) { return value.is_null(); }));
+  // The load that ran when the alarm was first seen is marked for it and for
+  // the clock, and so is the last load, which ran with both.
+  const std::vector<double> seconds = conditions["seconds"].get<std::vector<double>>();
+  size_t raised = 0;
+  while (raised < seconds.size() && alarm["values"][raised] != 1) {
+    raised += 1;
+  }
+  ASSERT_LT(raised, seconds.size());
+  size_t marked = 0;
+  for (const Json& load : run["loads"]) {
+    const Json& loadConditions = load["conditions"];
+    const bool during = loadConditions["startSeconds"].get<double>() <= seconds[raised] &&
+                        seconds[raised] <= loadConditions["endSeconds"].get<double>();
+    if (during || load["name"] == "lit") {
+      SCOPED_TRACE(load["name"].get<std::string>());
+      EXPECT_EQ(loadConditions["figures"]["alarmsRaised"], Json::array({"under-voltage"}));
+      EXPECT_EQ(loadConditions["figures"]["clocksDropped"], Json::array({"cpu0-3"}));
+      EXPECT_TRUE(loadConditions["figures"]["warned"].get<bool>());
+      marked += 1;
+    }
+  }
+  EXPECT_GE(marked, 1u);
+}
+
+// A --frames run says in a line what the machine offered, and its overlay
+// shows the latest sample in a row of its own; --no-conditions reads nothing.
+TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
+  const struct {
+    const char* pMachine;
+    void (*pMake)(const std::string& root);
+    bool sampled;
+    const char* pRow;
+    const char* pSummary;
+  } machines[] = {
+      {"Raspberry Pi 5", MakePiTree, true, "TEMP 47.2C CPU 2400MHZ V3D 960MHZ LOAD ",
+       "Conditions: 47.2 C at the start, 47.2 C at the end; lowest clocks cpu0-3 2400 MHz, v3d 960 MHz\n"},
+      {"desktop", MakeDesktopTree, true, "TEMP 55.0C CPU 800MHZ LOAD ",
+       "Conditions: 55.0 C at the start, 55.0 C at the end; lowest clocks cpu1 800 MHz\n"},
+      {"nothing to read", [](const std::string&) {}, true, "TEMP - CPU - LOAD ",
+       "Conditions: temperature unknown; clocks unknown\n"},
+      {"--no-conditions", MakePiTree, false, "", ""},
+  };
+  for (const auto& machine : machines) {
+    SCOPED_TRACE(machine.pMachine);
+    RemoveSysfsTree(sysfs);
+    std::filesystem::create_directories(sysfs);
+    machine.pMake(sysfs);
+    std::vector<std::string> arguments = {"--display=320x180", "--frames=3", "--print-overlay"};
+    if (!machine.sampled) {
+      arguments.push_back("--no-conditions");
+    }
+    const ProgramResult result = RunWithKeys(folder, arguments, "", 300);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+    const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
+    ASSERT_EQ(frames.size(), 3u) << result.out;
+    for (const std::vector<std::string>& rows : frames) {
+      ASSERT_EQ(rows.size(), machine.sampled ? 19u : 18u);
+      EXPECT_EQ(rows.back().rfind(machine.sampled ? machine.pRow : "TEMP ", 0),
+                machine.sampled ? 0u : std::string::npos)
+          << rows.back();
+    }
+    if (machine.sampled) {
+      EXPECT_TRUE(Contains(result.out, machine.pSummary)) << result.out;
+    }
+    EXPECT_EQ(Contains(result.out, "Conditions: "), machine.sampled) << result.out;
+  }
+}
+
+// On this machine's own /sys: three loops of one load, one after the other,
+// a stability figure and the verdict it gives, whichever it is.
+TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
+  const ProgramResult result = Run({SMALL_DISPLAY, "--benchmark=test.loads", "--stress=3", "--stress-load=lit",
+                                    "--duration=0.3", "--results=stress.json"});
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Stress: lit, 3 of 3 loops of 0.3 s, without a rebuild between them\n"))
+      << result.out;
+  const std::vector<std::string> lines = Lines(result.out);
+  for (const char* pLoop : {"1", "2", "3"}) {
+    EXPECT_NE(TableRow(lines, pLoop), "") << pLoop << result.out;
+  }
+
+  const Json run = ReadJson("stress.json");
+  ASSERT_EQ(run["loads"].size(), 1u);
+  const Json& load = run["loads"][0];
+  EXPECT_EQ(load["name"], "lit");
+  ASSERT_EQ(load["repeats"].size(), 3u);
+  std::vector<double> rates;
+  for (const Json& loop : load["repeats"]) {
+    rates.push_back(loop["statistics"]["meanFps"].get<double>());
+  }
+  const double stability = 100 * *std::min_element(rates.begin(), rates.end()) /
+                           *std::max_element(rates.begin(), rates.end());
+  const Json& stress = run["stress"];
+  EXPECT_EQ(stress["loops"], 3);
+  EXPECT_NEAR(stress["stabilityPercent"].get<double>(), stability, 1e-9);
+  const std::string verdict = stability >= 97 ? "PASS" : "FAIL";
+  EXPECT_EQ(stress["verdict"], verdict);
+  EXPECT_TRUE(Contains(result.out, "(the slowest loop's frame rate over the fastest's): " + verdict)) << result.out;
+  // Without a rebuild or a warm-up between them, each loop begins at the
+  // present that ended the one before.
+  const Json& spans = load["conditions"]["repeatSpans"];
+  ASSERT_EQ(spans.size(), 3u);
+  for (size_t i = 1; i < spans.size(); ++i) {
+    EXPECT_EQ(spans[i][0], spans[i - 1][1]);
+  }
+  EXPECT_TRUE(Contains(ReadFile(folder + "/stress.html"), "<h2>Stability</h2>"));
+}
+
+// 4 robots on the smallest framebuffer: the vertex work of 222 000
+// triangles a frame bounds it, or, when the machine is too busy for the
+// figures to tell, the fit says it explains them poorly.
+TEST_F(Benchmark, AnalyseSaysWhatBoundsALoad) {
+  const ProgramResult result = Run({"--display=568x320", "--analyse", "--objects=4", "--keys=xxxx",
+                                    "--duration=0.2", "--results=analysis.json"});
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "command-line: left out pixels: the framebuffer is the smallest")) << result.out;
+  const Json run = ReadJson("analysis.json");
+  ASSERT_EQ(run["analyses"].size(), 1u);
+  const Json& analysis = run["analyses"][0];
+  const std::string verdict = analysis["verdict"];
+  EXPECT_TRUE(verdict == "triangles" || (verdict == "no single limit" && analysis["rSquared"].get<double>() < 0.9))
+      << analysis.dump(1);
+  EXPECT_TRUE(Contains(result.out, "\ncommand-line  " + verdict + " ")) << result.out;
+  // The load and its variations are loads of the results: two other models,
+  // two object counts, flat shading, multisampling.
+  ASSERT_EQ(run["loads"].size(), 7u);
+  ASSERT_EQ(analysis["points"].size(), 7u);
+  EXPECT_EQ(run["loads"][1]["name"], "command-line:model-trex");
+  EXPECT_EQ(run["loads"][1]["settings"]["objects"], 4);
+  EXPECT_TRUE(analysis["costs"]["microsecsPerPixel"].is_null());
+  EXPECT_GT(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
+  const std::string html = ReadFile(folder + "/analysis.html");
+  EXPECT_TRUE(Contains(html, "What bounds each load")) << html.substr(0, 500);
+}
+
+// A/B runs: a child gridmark per round of each side, in private folders under
+// the test's own TMPDIR; a one-load list, to keep them short.
+class AbRun : public Benchmark {
+ protected:
+  void SetUp() override {
+    Benchmark::SetUp();
+    WriteFile(folder + "/ab.loads", "few objects=4\n");
+    temporary = folder + "/tmp";
+    mkdir(temporary.c_str(), 0700);
+    SetProgramEnvironment({"TMPDIR=" + temporary});
+  }
+  void TearDown() override {
+    SetProgramEnvironment({});
+    Benchmark::TearDown();
+  }
+
+  ProgramResult RunAb(const std::string& a, const std::string& b, const std::string& results, int rounds) {
+    return Run({SMALL_DISPLAY, "--ab", "--benchmark=ab.loads", "--duration=0.3", "--repeat=" + std::to_string(rounds),
+                "--a", a, "--b", b, "--results=" + results});
+  }
+
+  // The children's private folder went, with every file they wrote.
+  void ExpectNothingOfTheChildrenLeft() { EXPECT_EQ(FilesNamed("", temporary).size(), 2u) << "beyond . and .."; }
+
+  std::string temporary;
+};
+
+// The same gridmark on both sides: the interval of B over A holds 1. At 95 %
+// an interval misses the truth in one run of twenty, so a second run may
+// follow; two misses in a row (one in 400) are a fault. B's environment is
+// what a shell would run: gridmark hands it over as a value and nothing runs.
+TEST_F(AbRun, IdenticalSidesShowNoDifference) {
+  const std::string trap = folder + "/ran";
+  const std::string shellBait = "$(touch${IFS}" + trap + ");touch${IFS}" + trap + "2;`touch${IFS}" + trap + "3`";
+  bool heldOne = false;
+  std::string file;
+  for (int attempt = 1; attempt <= 2 && !heldOne; ++attempt) {
+    file = "same-" + std::to_string(attempt) + ".json";
+    const ProgramResult result = RunAb("", "GRIDMARK_AB_TEST=" + shellBait, file, 3);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+    EXPECT_TRUE(Contains(result.err, "round 6 of 6: B (GRIDMARK_AB_TEST=")) << result.err;
+    EXPECT_TRUE(Contains(result.out, "Results: same-" + std::to_string(attempt) + ".json; comparison page: same-" +
+                                         std::to_string(attempt) + ".html"))
+        << result.out;
+    const Json ab = ReadJson(file);
+    EXPECT_EQ(ab["format"], "gridmark-ab-results");
+    EXPECT_EQ(ab["schemaVersion"], 2);
+    EXPECT_EQ(ab["order"], "ABBAAB");
+    EXPECT_TRUE(ab["complete"].get<bool>());
+    ASSERT_EQ(ab["sides"].size(), 2u);
+    EXPECT_EQ(ab["sides"][0]["environment"], Json::object());
+    EXPECT_EQ(ab["sides"][1]["environment"]["GRIDMARK_AB_TEST"], shellBait);
+    for (const Json& side : ab["sides"]) {
+      const Json& run = side["results"];
+      EXPECT_EQ(run["format"], "gridmark-results");
+      ASSERT_EQ(run["loads"].size(), 1u);
+      CheckLoad(run["loads"][0], 3, DURATION, 0);
+      EXPECT_EQ(run["rounds"]["scores"].size(), 3u);
+    }
+    // On the A/B run's clock, the sides' rounds alternate A B B A A B.
+    auto start = [&](int side, int round) {
+      return ab["sides"][side]["results"]["loads"][0]["repeats"][round]["startSeconds"].get<double>();
+    };
+    EXPECT_LT(start(0, 0), start(1, 0));
+    EXPECT_LT(start(1, 1), start(0, 1));
+    EXPECT_LT(start(0, 2), start(1, 2));
+    const Json& few = ab["comparison"]["loads"][0];
+    EXPECT_EQ(few["name"], "few");
+    EXPECT_LE(few["low"].get<double>(), few["ratio"].get<double>());
+    EXPECT_GE(few["high"].get<double>(), few["ratio"].get<double>());
+    heldOne = few["low"].get<double>() <= 1 && few["high"].get<double>() >= 1;
+    if (heldOne) {
+      EXPECT_FALSE(few["significant"].get<bool>());
+      EXPECT_TRUE(Contains(result.out, "B against A: faster in 0 loads, slower in 0, no significant difference in 1"))
+          << result.out;
+    }
+  }
+  EXPECT_TRUE(heldOne) << "identical sides differed significantly twice in a row";
+  for (const char* pEnding : {"", "2", "3"}) {
+    EXPECT_NE(access((trap + pEnding).c_str(), F_OK), 0) << "a shell ran the environment's words";
+  }
+  ExpectNothingOfTheChildrenLeft();
+  EXPECT_TRUE(FilesNamed("a-").empty() && FilesNamed("b-").empty());
+
+  // The A/B file compares again later, each side a run of its own.
+  const ProgramResult again = Run({"--compare", file, file});
+  ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.err;
+  EXPECT_TRUE(Contains(again.out, "1: " + file + " A (")) << again.out;
+  EXPECT_TRUE(Contains(again.out, "2: " + file + " B (")) << again.out;
+  EXPECT_TRUE(Contains(again.out, "4: " + file + " B (")) << again.out;
+}
+
+// Three rounds a side: with two, Welch's t has one or two degrees of freedom,
+// and on a busy machine even a tenfold difference can stay inside its interval.
+TEST_F(AbRun, SoftpipeIsSlowerThanLlvmpipeAndSaysSo) {
+  const ProgramResult result = RunAb("GALLIUM_DRIVER=llvmpipe", "GALLIUM_DRIVER=softpipe", "drivers.json", 3);
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "A (GALLIUM_DRIVER=llvmpipe): 3 rounds, llvmpipe")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "B (GALLIUM_DRIVER=softpipe): 3 rounds, softpipe")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "B against A: faster in 0 loads, slower in 1, no significant difference in 0"))
+      << result.out;
+  const Json ab = ReadJson("drivers.json");
+  EXPECT_EQ(ab["order"], "ABBAAB");
+  const Json& few = ab["comparison"]["loads"][0];
+  EXPECT_TRUE(few["significant"].get<bool>());
+  EXPECT_LT(few["high"].get<double>(), 1);
+  EXPECT_TRUE(ab["comparison"]["score"]["significant"].get<bool>());
+  const std::string page = ReadFile(folder + "/drivers.html");
+  EXPECT_TRUE(Contains(page, "GALLIUM_DRIVER=softpipe")) << "the page names the environments";
+  ExpectNothingOfTheChildrenLeft();
+}
+
+// A driver that does not exist: Mesa's EGL cannot make its screen, and the
+// child ends at its first fatal check. The A/B run shows what the child said
+// and ends with status 1, writing nothing, for B never measured a round.
+TEST_F(AbRun, AFailingChildEndsItWithItsOutput) {
+  const ProgramResult result = RunAb("", "GALLIUM_DRIVER=nonexistent", "failed.json", 2);
+  ASSERT_TRUE(result.exited) << result.err;
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(Contains(result.err, "B (GALLIUM_DRIVER=nonexistent), round 1 of 2: the child gridmark was killed by "
+                                   "signal 6 (Aborted); its output:\ngridmark: display: virtual"))
+      << result.err;
+  EXPECT_TRUE(Contains(result.err, "failed to create dri2 screen")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "(end of its output)")) << result.err;
+  EXPECT_TRUE(Contains(result.out, "No round of B (GALLIUM_DRIVER=nonexistent) was measured: no results written."))
+      << result.out;
+  EXPECT_TRUE(FilesNamed("failed.").empty());
+  ExpectNothingOfTheChildrenLeft();
 }
 
 }  // namespace

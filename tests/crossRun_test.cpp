@@ -74,14 +74,16 @@ size_t CharacterCount(const std::vector<std::string>& rows) {
 }
 
 // The rows that are counted, not timed. The first row's rates are times, and
-// the text they take (6 vertices a character) is in the next frame's vertex
-// count, so the scene's own vertices are what is left of that count.
+// so is the third row's CPU and GPU time; the text they take (6 vertices a
+// character) is in the next frame's vertex count, so the scene's own vertices
+// are what is left of that count.
 std::vector<std::vector<std::string>> CountedRows(const std::string& out) {
   const std::vector<std::vector<std::string>> frames = OverlayFrames(out);
   std::vector<std::vector<std::string>> counted;
   size_t previousCharacters = 0;
   for (const std::vector<std::string>& rows : frames) {
     std::vector<std::string> kept(rows.begin() + 1, rows.end());
+    kept.erase(kept.begin() + 1);
     kept[0] = std::to_string(std::stoul(kept[0]) - 6 * previousCharacters) + " SCENE VERTS/FRAME";
     counted.push_back(kept);
     previousCharacters = CharacterCount(rows);
@@ -93,7 +95,9 @@ std::vector<std::vector<std::string>> CountedRows(const std::string& out) {
 // shader, and a rebuild at a smaller framebuffer.
 TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
   const std::string keys = ".x.x.x.x.hhhhf.";  // one frame each, then ESC ends the run at once
-  const Runs runs = RunBoth({"--print-overlay", "--display=320x180", "--objects=9"}, keys + "\x1b");
+  // The conditions' row is no counted figure: the load average differs.
+  const Runs runs =
+      RunBoth({"--print-overlay", "--display=320x180", "--objects=9", "--no-conditions"}, keys + "\x1b");
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
   ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
   EXPECT_EQ(runs.cross.out.find("Couldn't"), std::string::npos) << runs.cross.out;
@@ -104,15 +108,15 @@ TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
 }
 
 // Looking away from the grid leaves the overlay on the clear colour, so below
-// the first two rows (the rates, and the vertex count that includes the
-// previous frame's rates as text) the pictures depend on the font file and the
+// the first three rows (the rates, the vertex count that includes the
+// previous frame's rates as text, and the CPU and GPU times) the pictures depend on the font file and the
 // text shader alone, not on the time or the spin of the moment. llvmpipe's code for
 // the two processors rounds the text's blending apart by one step at most; a
 // file read wrongly (rows flipped, bytes swapped) differs by far more.
 TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
-  constexpr int TIMED_ROWS_HEIGHT = 2 * 20;
+  constexpr int TIMED_ROWS_HEIGHT = 3 * 20;
   constexpr int ROUNDING = 1;
-  const Runs runs = RunBoth({"--display=640x360", "--objects=4"}, "lxxxx.r\x1b");
+  const Runs runs = RunBoth({"--display=640x360", "--objects=4", "--no-conditions"}, "lxxxx.r\x1b");
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
   ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
   const Image& native = runs.nativeScreenshot;

@@ -77,7 +77,7 @@ TEST_F(Lifecycle, EndOfInputIsNotAStop) {
       program.keyPipe = -1;
     }
     ASSERT_TRUE(WaitForOutput(program, "K TRIS/FRAME"));
-    // Output arrives in blocks of several frames; more frames keep coming.
+    // More frames keep coming.
     const int framesBefore = CountFrames(ReadFile(program.outPath));
     EXPECT_TRUE(WaitForFramesBeyond(program, framesBefore)) << (devNull ? "/dev/null" : "closed pipe");
     EXPECT_TRUE(WaitForFramesBeyond(program, framesBefore + 20)) << (devNull ? "/dev/null" : "closed pipe");
@@ -91,12 +91,23 @@ TEST_F(Lifecycle, EndOfInputIsNotAStop) {
 TEST_F(Lifecycle, KeysThatArriveLaterAreStillRead) {
   RunningProgram program = StartWithOpenInput(folder, {"--print-overlay"});
   ASSERT_TRUE(WaitForOutput(program, "K TRIS/FRAME"));
-  // Output comes in blocks of several frames: the next block means many reads found nothing.
+  // A frame after those means a read found nothing since.
   ASSERT_TRUE(WaitForFramesBeyond(program, CountFrames(ReadFile(program.outPath))));
   ASSERT_EQ(write(program.keyPipe, "\x1b", 1), 1);
   const ProgramResult result = WaitForEnd(&program);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitStatus, 0);
+}
+
+// A log follows the run: the start-up's lines are in the file while the
+// program still runs, not only once it ends.
+TEST_F(Lifecycle, StandardOutputToAFileFollowsTheRun) {
+  RunningProgram program = StartWithOpenInput(folder, {"--display=64x36"});
+  EXPECT_TRUE(WaitForOutput(program, "Compiling text.fragmentShader\n"));
+  ASSERT_EQ(write(program.keyPipe, "\x1b", 1), 1);
+  const ProgramResult result = WaitForEnd(&program);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(EndsWith(result.out, CLEANING_UP));
 }
 
 struct OptionCase {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,11 +43,7 @@ double Now() {
   if (chdir(folder.c_str()) != 0) {
     _exit(127);
   }
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  for (std::string& assignment : programEnvironment) {
-    putenv(assignment.data());
-  }
+  UseProgramEnvironment();
   std::vector<char*> argv;
   for (const std::string& word : programCommand) {
     argv.push_back(const_cast<char*>(word.c_str()));
@@ -78,6 +75,14 @@ int Spawn(const std::string& folder, const std::vector<std::string>& arguments, 
 
 void SetProgramEnvironment(const std::vector<std::string>& assignments) {
   programEnvironment = assignments;
+}
+
+void UseProgramEnvironment() {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  for (std::string& assignment : programEnvironment) {
+    putenv(assignment.data());
+  }
 }
 
 std::string MakeRunFolder() {
@@ -197,6 +202,17 @@ bool WaitForErrorOutput(const RunningProgram& program, const std::string& text, 
       program, timeoutSeconds, [&text](const std::string& err) { return err.find(text) != std::string::npos; }, true);
 }
 
+// A pipe tells from either end how much it holds.
+bool TypeAndWaitUntilTaken(const RunningProgram& program, const std::string& keys) {
+  if (write(program.keyPipe, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    return false;
+  }
+  return WaitForOutputThat(program, GENEROUS_TIMEOUT_SECONDS, [&program](const std::string&) {
+    int waiting = -1;
+    return ioctl(program.keyPipe, FIONREAD, &waiting) == 0 && waiting == 0;
+  });
+}
+
 bool WaitForFramesBeyond(const RunningProgram& program, int frameCount, int timeoutSeconds) {
   return WaitForOutputThat(program, timeoutSeconds,
                            [frameCount](const std::string& out) { return CountFrames(out) > frameCount; });
@@ -235,8 +251,8 @@ bool IsFirstOverlayRow(const std::string& line) {
 
 // The other rows, told from progress messages by how they begin and end.
 bool IsDetailOverlayRow(const std::string& line) {
-  static const char* const prefixes[] = {"+/-: ", "X: ", "F: ", "P: ", "H: ", "I: ", "M: ", "C: ",
-                                         "D: ",   "W: ", "Z: ", "Y: ", "L: ", "S: ", "ESC: "};
+  static const char* const prefixes[] = {"CPU ", "+/-: ", "X: ", "F: ", "P: ", "H: ", "I: ", "M: ", "C: ",
+                                         "D: ",   "W: ",   "Z: ", "Y: ", "L: ", "S: ", "ESC: ", "TEMP "};
   const std::string verts = " VERTS/FRAME";
   if (line.size() > verts.size() && line.compare(line.size() - verts.size(), verts.size(), verts) == 0) {
     return true;

@@ -17,6 +17,9 @@ constexpr int GENEROUS_TIMEOUT_SECONDS = 900;
 // now on.
 void SetProgramEnvironment(const std::vector<std::string>& assignments);
 
+// In a child about to become the program: that environment.
+void UseProgramEnvironment();
+
 // A new temporary folder holding links to every data file; removed, with
 // whatever a test put into it, by RemoveRunFolder.
 std::string MakeRunFolder();
@@ -70,6 +73,11 @@ bool WaitForErrorOutput(const RunningProgram& program, const std::string& text,
                         int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
 
 ProgramResult WaitForEnd(RunningProgram* pProgram, int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
+
+// Writes the keys to the program's standard input and waits until it has
+// read them all: from then on it is in its frame loop, drawing the frame
+// that took the last of them. False on timeout or when it ended first.
+bool TypeAndWaitUntilTaken(const RunningProgram& program, const std::string& keys);
 
 // Waits until the program has printed more than frameCount frames with
 // --print-overlay; false on timeout or when it ended first.

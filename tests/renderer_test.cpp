@@ -2,6 +2,7 @@
 // different shapes.
 
 #include "scene/modelSet.h"
+#include "scene/renderStats.h"
 #include "scene/renderer.h"
 #include "tests/glTestSupport.h"
 
@@ -50,7 +51,7 @@ Extent CubeExtent(int width, int height) {
   settings.fbWidth = static_cast<uint32_t>(width);
   settings.fbHeight = static_cast<uint32_t>(height);
   settings.numObjects = 1;
-  Render(settings, 0);
+  Render(settings, 0, [] { return false; });
   return DrawnExtent(target);
 }
 
@@ -73,6 +74,39 @@ TEST_F(Renderer, ACubeKeepsItsShapeWhateverTheFramebuffersShape) {
   }
   EXPECT_NEAR(wide.height, square.height, 2);
   EXPECT_NEAR(tall.height, 2 * square.height, 3);
+}
+
+// A stop cuts the grid short at the next look between draws: the draws
+// after it are never issued, and the caller learns the frame is not whole.
+TEST_F(Renderer, AStopCutsTheGridShortBetweenDraws) {
+  const WorkingDir inData(GRIDMARK_DATA_DIR);
+  InitModel();
+  OffscreenTarget target(64, 64);
+  RenderState settings;
+  settings.fbWidth = 64;
+  settings.fbHeight = 64;
+  const struct {
+    const char* name;
+    uint32_t numObjects;
+    int looksBeforeTheStop;  // -1: no stop
+    bool drawnWhole;
+    uint32_t drawsIssued;
+  } cases[] = {
+      {"no stop", 100, -1, true, 100},
+      {"a stop at the first look", 100, 0, false, STOP_CHECK_DRAWS},
+      {"a stop at the third look", 100, 2, false, 3 * STOP_CHECK_DRAWS},
+      {"a grid too small to be looked into", STOP_CHECK_DRAWS - 1, 0, true, STOP_CHECK_DRAWS - 1},
+  };
+  static int looksLeft = 0;
+  for (const auto& c : cases) {
+    settings.numObjects = c.numObjects;
+    looksLeft = c.looksBeforeTheStop;
+    ResetRenderStats();
+    const bool drawnWhole = Render(settings, 0, [] { return looksLeft-- == 0; });
+    EXPECT_EQ(drawnWhole, c.drawnWhole) << c.name;
+    EXPECT_EQ(GetDrawCallCount(), c.drawsIssued) << c.name;
+  }
+  FreeModel();
 }
 
 }  // namespace

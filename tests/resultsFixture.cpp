@@ -1,5 +1,7 @@
 #include "tests/resultsFixture.h"
 
+#include <cmath>
+
 namespace {
 
 LoadSettings StartSettings() {
@@ -22,6 +24,7 @@ RunResults SmallRunResults() {
   results.complete = false;
   results.durationSeconds = 5;
   results.repeats = 2;
+  results.repeatsInRounds = true;
   results.warmUpSeconds = 2;
   results.warmUpFrames = 30;
   results.system = {"virtual", 1920, 1080, "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", "OpenGL ES 3.2 Mesa 22.3.6",
@@ -33,7 +36,7 @@ RunResults SmallRunResults() {
   cube.settings = StartSettings();
   cube.trianglesPerFrame = 1012;
   cube.verticesPerFrame = 2064;
-  cube.repeats = {{{16000, 17000, 16500.5, 33000}, true, "", {}}, {{16200, 16800}, false, "", {}}};
+  cube.repeats = {{{16000, 17000, 16500.5, 33000}, true, "", 2.5}, {{16200, 16800}, false, "", 4.75}};
 
   LoadResult fill = {};
   fill.name = "fill-fff";
@@ -43,9 +46,38 @@ RunResults SmallRunResults() {
   fill.settings.state.fbHeight = 320;
   fill.trianglesPerFrame = 1012;
   fill.verticesPerFrame = 2064;
-  fill.repeats = {{{5000, 5100, 4900}, true, "x", {}}};
+  fill.repeats = {{{5000, 5100, 4900}, true, "x", 3.25}};
 
   results.loads = {cube, fill};
   ComputeResultStatistics(&results);
+  return results;
+}
+
+RunResults SmallRunResultsWithConditions() {
+  RunResults results = SmallRunResults();
+  results.conditions = {true, {0, 1, 2.5, 4}, {NAN, 55, 60, 58}, {0.5, 0.7, 2.5, 0.9}, {}};
+  results.conditions.sensors = {{"cpu-thermal", TEMPERATURE_SENSOR, "", {45, 47.5, 51, NAN}},
+                                {"cpu0-3", CPU_CLOCK_SENSOR, "ondemand", {2400, 2400, 1800, 2400}},
+                                {"under-voltage", ALARM_SENSOR, "", {0, 0, 1, 0}}};
+  results.loads[0].conditions.span = {0, 2.5};
+  results.loads[0].conditions.repeatSpans = {{0.5, 1.2}, {1.3, 2.4}};
+  results.loads[1].conditions.span = {2.5, 4};
+  results.loads[1].conditions.repeatSpans = {{3, 3.9}};
+  ComputeResultStatistics(&results);
+  return results;
+}
+
+AbResults SmallAbResults() {
+  AbResults results = {"2024-05-01T10:00:00Z", "ABBA", true, {"A", "B"},
+                       {{"GALLIUM_DRIVER=llvmpipe"}, {"GALLIUM_DRIVER=softpipe", "LP_NUM_THREADS=2"}},
+                       {SmallRunResults(), SmallRunResults()}};
+  for (LoadResult& load : results.sides[1].loads) {
+    for (RepeatResult& repeat : load.repeats) {
+      for (double& microsecs : repeat.frameMicrosecs) {
+        microsecs *= 1.1;
+      }
+    }
+  }
+  ComputeResultStatistics(&results.sides[1]);
   return results;
 }

@@ -8,3 +8,13 @@
 // second with one during which X was pressed; a system without a board model
 // or Mesa version.
 RunResults SmallRunResults();
+
+// The same run with its conditions sampled: four samples of a temperature
+// (unknown at the last), a CPU clock that fell by a quarter and an alarm
+// raised at the third, when the load average exceeded the two CPUs too; the
+// third sample ends the cube's load.
+RunResults SmallRunResultsWithConditions();
+
+// An A/B run of two sides like the run above, B's frames 10 % longer, and
+// the environments each side differed by.
+AbResults SmallAbResults();

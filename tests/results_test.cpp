@@ -181,6 +181,10 @@ const Damage damages[] = {
     {"no frames", [](Json* p) { (*p)["loads"][0]["repeats"][0]["frameMicrosecs"] = Json::array(); },
      "loads[0].repeats[0].frameMicrosecs holds no frame"},
     {"no repeats", [](Json* p) { (*p)["loads"][1]["repeats"] = Json::array(); }, "loads[1].repeats holds no repeat"},
+    {"a repeat without its start", [](Json* p) { (*p)["loads"][0]["repeats"][1].erase("startSeconds"); },
+     "loads[0].repeats[1].startSeconds is missing"},
+    {"a repeat before the run", [](Json* p) { (*p)["loads"][1]["repeats"][0]["startSeconds"] = -1; },
+     "loads[1].repeats[0].startSeconds is before the run's start"},
     {"count below 0", [](Json* p) { (*p)["loads"][0]["settings"]["objects"] = -1; },
      "loads[0].settings.objects is not a whole number from 0 to 4294967295"},
     {"count a fraction", [](Json* p) { (*p)["system"]["cpuCount"] = 2.5; }, "system.cpuCount is not a whole number"},
@@ -190,9 +194,10 @@ const Damage damages[] = {
      "loads[1].name 'cube' is given to an earlier load too"},
 };
 
-TEST(Results, DamagedFilesAreRefusedNamingTheField) {
-  const Json intact = Json::parse(ResultsJson(SmallRunResults()));
-  for (const Damage& damage : damages) {
+// Each damage done to the intact file is refused, naming what is wrong.
+template <size_t N>
+void ExpectEachDamageRefused(const Json& intact, const Damage (&damagesDone)[N]) {
+  for (const Damage& damage : damagesDone) {
     SCOPED_TRACE(damage.pName);
     Json document = intact;
     damage.pApply(&document);
@@ -201,6 +206,10 @@ TEST(Results, DamagedFilesAreRefusedNamingTheField) {
     EXPECT_FALSE(ParseResults(document.dump(), &read, &problem));
     EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
   }
+}
+
+TEST(Results, DamagedFilesAreRefusedNamingTheField) {
+  ExpectEachDamageRefused(Json::parse(ResultsJson(SmallRunResults())), damages);
 }
 
 // Results are kept for years: a file of the first schema version, as
@@ -217,7 +226,112 @@ TEST(Results, AFileOfTheFirstSchemaStillLoadsAndCompares) {
   }
   const Comparison comparison = CompareRuns(runs);
   EXPECT_TRUE(comparison.sameLoads);
-  EXPECT_DOUBLE_EQ(comparison.loads[0].ratios[1], 1.0);
+  EXPECT_DOUBLE_EQ(comparison.loads[0].ratios[1].ratio, 1.0);
+  // Its time knew no conditions: none are made up for it.
+  EXPECT_FALSE(old.conditions.sampled);
+  EXPECT_FALSE(old.loads[0].conditions.figures.warned);
+  EXPECT_EQ(old.stress.loops, 0u);
+  // Written again in today's layout, what it did not know stays unknown.
+  RunResults again;
+  ASSERT_TRUE(ParseResults(ResultsJson(old), &again, &problem)) << problem;
+  EXPECT_FALSE(again.repeatsInRounds);
+  EXPECT_TRUE(std::isnan(again.loads[0].repeats[0].startSeconds));
+  EXPECT_FALSE(again.conditions.sampled);
+}
+
+bool SameReading(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// The samples, each load's spans and a stress run's loop count go into the
+// file; the marks, warnings and verdict come out of them again. Measured back
+// to back (--analyse), a load's conditions are those of its whole span; in
+// rounds, those of its repeats, as the other loads ran between them.
+TEST(Results, ConditionsAndAStressVerdictReadBackAsWritten) {
+  const struct {
+    bool inRounds;
+    std::vector<size_t> cubeAlarms;
+    double cubeHottest;
+    const char* pCubeCsv;
+    const char* pFillCsv;
+  } orders[] = {
+      // The third sample ends the cube and begins fill-fff: both saw the alarm.
+      {false, {2}, 51, ",45,51,1800,2400,,,,2.5,under-voltage,cpu0-3,yes,",
+       ",51,51,1800,2400,,,,2.5,under-voltage,cpu0-3,yes,"},
+      // The cube's repeats ended before the third sample: only fill-fff saw
+      // it, and its one repeat only the third sample.
+      {true, {}, 47.5, ",47.5,47.5,2400,2400,,,,0.7,,,no,", ",51,51,1800,1800,,,,2.5,under-voltage,cpu0-3,yes,"},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.inRounds ? "in rounds" : "back to back");
+    RunResults written = SmallRunResultsWithConditions();
+    written.repeatsInRounds = order.inRounds;
+    written.stress.loops = 2;
+    ComputeResultStatistics(&written);
+    RunResults read;
+    std::string problem;
+    ASSERT_TRUE(ParseResults(ResultsJson(written), &read, &problem)) << problem;
+    EXPECT_EQ(read.repeatsInRounds, order.inRounds);
+
+    ASSERT_TRUE(read.conditions.sampled);
+    EXPECT_EQ(read.conditions.seconds, written.conditions.seconds);
+    ASSERT_EQ(read.conditions.sensors.size(), 3u);
+    for (size_t s = 0; s < 3; ++s) {
+      const SensorSeries& sensor = read.conditions.sensors[s];
+      EXPECT_EQ(sensor.name, written.conditions.sensors[s].name);
+      EXPECT_EQ(sensor.kind, written.conditions.sensors[s].kind);
+      EXPECT_EQ(sensor.governor, written.conditions.sensors[s].governor);
+      for (size_t i = 0; i < sensor.values.size(); ++i) {
+        EXPECT_TRUE(SameReading(sensor.values[i], written.conditions.sensors[s].values[i])) << sensor.name << i;
+      }
+    }
+    EXPECT_TRUE(std::isnan(read.conditions.framesPerSecond[0]));
+    for (size_t l = 0; l < 2; ++l) {
+      const ConditionsFigures& figures = read.loads[l].conditions.figures;
+      EXPECT_EQ(read.loads[l].conditions.repeatSpans.size(), written.loads[l].repeats.size());
+      EXPECT_EQ(figures.warned, written.loads[l].conditions.figures.warned);
+      EXPECT_EQ(figures.clocksDropped, written.loads[l].conditions.figures.clocksDropped);
+    }
+    EXPECT_EQ(read.loads[0].conditions.figures.alarmsRaised, order.cubeAlarms);
+    EXPECT_EQ(read.loads[1].conditions.figures.alarmsRaised, std::vector<size_t>{2});
+    EXPECT_DOUBLE_EQ(read.loads[0].conditions.figures.hottest, order.cubeHottest);
+    EXPECT_EQ(ConditionsWarnings(read), ConditionsWarnings(written));
+    EXPECT_EQ(read.stress.loops, 2u);
+    EXPECT_DOUBLE_EQ(read.stress.stabilityPercent, written.stress.stabilityPercent);
+    EXPECT_EQ(StressVerdictText(read), StressVerdictText(written));
+    EXPECT_EQ(StressThrottlingText(read), StressThrottlingText(written));
+
+    // The CSV's conditions columns, and the report's chart and stability section.
+    const std::string csv = ResultsCsv(read);
+    EXPECT_NE(csv.find(",temperature_lowest_c,temperature_highest_c,cpu_clock_lowest_mhz,"), std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(order.pCubeCsv), std::string::npos) << csv;
+    EXPECT_NE(csv.find(order.pFillCsv), std::string::npos) << csv;
+    const std::string html = RunReportHtml(read);
+    EXPECT_NE(html.find("aria-label=\"conditions over the run\""), std::string::npos);
+    EXPECT_NE(html.find("<h2>Stability</h2>"), std::string::npos);
+  }
+}
+
+TEST(Results, DamagedConditionsAreRefusedNamingTheField) {
+  const Damage conditionsDamages[] = {
+      {"no conditions", [](Json* p) { p->erase("conditions"); }, "the file.conditions is missing"},
+      {"a sensor short of values", [](Json* p) { (*p)["conditions"]["sensors"][1]["values"].erase(0); },
+       "conditions.sensors[1].values holds 3 values for 4 samples"},
+      {"a sensor of an unknown kind", [](Json* p) { (*p)["conditions"]["sensors"][0]["kind"] = "humidity"; },
+       "conditions.sensors[0].kind 'humidity' is no kind of sensor"},
+      {"a reading out of its kind's range", [](Json* p) { (*p)["conditions"]["sensors"][0]["values"][1] = 1000; },
+       "conditions.sensors[0].values[1] is not null or a reading from -150 to 300"},
+      {"time running back", [](Json* p) { (*p)["conditions"]["seconds"][2] = 0.5; },
+       "conditions.seconds[2] is unknown or earlier than the sample before"},
+      {"a span per repeat missing", [](Json* p) { (*p)["loads"][0]["conditions"]["repeatSpans"].erase(1); },
+       "loads[0].conditions.repeatSpans holds 1 spans for 2 repeats"},
+      {"a span backwards", [](Json* p) { (*p)["loads"][1]["conditions"]["startSeconds"] = 9; },
+       "loads[1].conditions is no span of seconds within a run"},
+      {"a stress run of no loops", [](Json* p) { (*p)["stress"] = Json{{"loops", 0}}; },
+       "stress.loops is not a whole number from 1 to 4294967295"},
+  };
+  ExpectEachDamageRefused(Json::parse(ResultsJson(SmallRunResultsWithConditions())), conditionsDamages);
 }
 
 TEST(Results, FilesCutShortOrNotJsonAreRefused) {
@@ -348,21 +462,44 @@ TEST_F(ResultsFolder, ResultsMoveToAFreeNameWhenTheirsWasTaken) {
   }
 }
 
-TEST(Compare, DifferencesCountOnlyBeyondTwiceTheCombinedSpread) {
+// Per-round figures made up for the rule: a difference counts only when the
+// 95 % interval of Welch's t on the logarithms leaves 1 out.
+TEST(Compare, DifferencesCountOnlyOutsideTheRoundsInterval) {
   struct Case {
-    double firstFps, firstSpread, fps, spread;
+    const char* pName;
+    std::vector<double> first;
+    std::vector<double> rounds;
     Significance expected;
   };
   const Case cases[] = {
-      {100, 1, 110, 1, SIGNIFICANT},    // 9.5 % apart, 2 * 1.4 % allowed
-      {100, 1, 90, 1, SIGNIFICANT},     // slower counts as well
-      {100, 5, 108, 5, WITHIN_SPREAD},  // 7.7 % apart, 2 * 7.1 % allowed
-      {100, 0, 100, 0, WITHIN_SPREAD},
-      {100, NAN, 200, 1, SPREAD_UNKNOWN},
+      {"10 % faster, rounds within 1 %", {100, 101, 99}, {110, 111, 109}, SIGNIFICANT},
+      {"10 % slower", {100, 101, 99}, {90, 91, 89}, SIGNIFICANT},
+      {"no difference", {100, 102, 98, 101}, {99, 101, 100, 102}, NOT_SIGNIFICANT},
+      // 5 % apart, but rounds that scatter by 5 % cannot tell that from chance.
+      {"a difference within the scatter", {100, 95, 105}, {105, 100, 110}, NOT_SIGNIFICANT},
+      // Three rounds each way from the issue: 3 % apart is resolved at 1 % scatter.
+      {"3 % at 1 % scatter", {100, 101, 99}, {103, 104, 102}, SIGNIFICANT},
+      {"identical rounds", {50, 50}, {50, 50}, NOT_SIGNIFICANT},
+      {"steady but apart", {50, 50}, {60, 60}, SIGNIFICANT},
+      {"one round", {100}, {200, 210}, INTERVAL_UNKNOWN},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(JudgeDifference(c.firstFps, c.firstSpread, c.fps, c.spread), c.expected) << c.fps;
+    SCOPED_TRACE(c.pName);
+    const RatioEstimate estimate = CompareRounds(c.first, c.rounds);
+    EXPECT_EQ(estimate.significance, c.expected);
+    // The ratio is that of the geometric means, and lies inside its interval.
+    EXPECT_NEAR(estimate.ratio, GeometricMean(c.rounds) / GeometricMean(c.first), 1e-12);
+    if (c.expected != INTERVAL_UNKNOWN) {
+      EXPECT_LE(estimate.low, estimate.ratio);
+      EXPECT_GE(estimate.high, estimate.ratio);
+    }
   }
+  // By hand: logarithms of the rounds e^0, e^1, e^2 against e^1, e^2, e^3 differ
+  // by 1 with a standard error of sqrt(2 / 3) on 4 degrees of freedom.
+  const RatioEstimate byHand = CompareRounds({1, M_E, M_E * M_E}, {M_E, M_E * M_E, M_E * M_E * M_E});
+  EXPECT_NEAR(std::log(byHand.low), 1 - 2.7764451052 * std::sqrt(2.0 / 3.0), 1e-8);
+  EXPECT_NEAR(std::log(byHand.high), 1 + 2.7764451052 * std::sqrt(2.0 / 3.0), 1e-8);
+  EXPECT_EQ(byHand.significance, NOT_SIGNIFICANT);
 }
 
 TEST(Compare, EveryLoadOfEveryRunIsListedMissingOnesToo) {
@@ -378,10 +515,10 @@ TEST(Compare, EveryLoadOfEveryRunIsListedMissingOnesToo) {
   ASSERT_EQ(comparison.loads.size(), 3u);
   EXPECT_EQ(comparison.loads[0].name, "cube");
   EXPECT_TRUE(comparison.loads[0].settingsDiffer);
-  EXPECT_DOUBLE_EQ(comparison.loads[0].ratios[1], 1.0);
+  EXPECT_DOUBLE_EQ(comparison.loads[0].ratios[1].ratio, 1.0);
   EXPECT_EQ(comparison.loads[1].name, "fill-fff");
   EXPECT_EQ(comparison.loads[1].pResults[1], nullptr);
-  EXPECT_EQ(comparison.loads[1].significance[1], NOT_COMPARED);
+  EXPECT_EQ(comparison.loads[1].ratios[1].significance, NOT_COMPARED);
   EXPECT_EQ(comparison.loads[2].name, "extra");
   EXPECT_EQ(comparison.loads[2].pResults[0], nullptr);
   EXPECT_FALSE(comparison.sameLoads);
@@ -394,6 +531,191 @@ TEST(Compare, EveryLoadOfEveryRunIsListedMissingOnesToo) {
   EXPECT_NE(printed.find("scores are not compared"), std::string::npos) << printed;
 }
 
+// A run of loads measured round by round: each load's frame rate per round,
+// rounds a minute apart, each load a few seconds after the one before.
+RunResults RunOfRounds(const std::vector<std::vector<double>>& fpsOfLoads) {
+  RunResults run = SmallRunResults();
+  run.complete = true;
+  run.loads.clear();
+  for (size_t load = 0; load < fpsOfLoads.size(); ++load) {
+    LoadResult result = run.loads.empty() ? SmallRunResults().loads[0] : run.loads[0];
+    result.name = "load-" + std::to_string(load);
+    result.repeats.clear();
+    for (size_t round = 0; round < fpsOfLoads[load].size(); ++round) {
+      const double fps = fpsOfLoads[load][round];
+      result.repeats.push_back({std::vector<double>(20, 1e6 / fps), true, "", 60.0 * round + 5.0 * load});
+    }
+    run.loads.push_back(result);
+  }
+  ComputeResultStatistics(&run);
+  return run;
+}
+
+// Frame rates falling 1 % a minute, with a little scatter of their own.
+std::vector<std::vector<double>> DriftingFps() {
+  const double scatter[4][5] = {{1.002, 0.998, 1.001, 0.999, 1.0},
+                                {0.999, 1.002, 0.998, 1.0, 1.001},
+                                {1.0, 0.999, 1.002, 1.001, 0.998},
+                                {1.001, 1.0, 0.999, 0.998, 1.002}};
+  std::vector<std::vector<double>> fps(4);
+  for (int load = 0; load < 4; ++load) {
+    for (int round = 0; round < 5; ++round) {
+      fps[load].push_back((20.0 + 10 * load) * std::pow(0.99, round) * scatter[load][round]);
+    }
+  }
+  return fps;
+}
+
+TEST(Drift, AFallingRunIsMeasuredAndWarnedOf) {
+  const RunResults run = RunOfRounds(DriftingFps());
+  const Drift& drift = run.drift;
+  ASSERT_EQ(drift.rounds.size(), 5u);
+  // Round r's time is the mean of its loads' middles: 60 r + 7.5 s and half a frame list.
+  EXPECT_NEAR(drift.rounds[1].seconds, 60 + 7.5 + 0.5 * run.loads[1].repeatStatistics[1].seconds, 1.0);
+  EXPECT_NEAR(drift.trendPercentPerMinute, -1.0, 0.1);
+  EXPECT_NEAR(drift.minutes, 4.0, 0.1);
+  EXPECT_NEAR(drift.changePercent, 100 * (std::pow(0.99, 4) - 1), 0.3);
+  EXPECT_TRUE(drift.loadsAgree);
+  EXPECT_TRUE(drift.warning);
+  for (const LoadResult& load : run.loads) {
+    EXPECT_NEAR(load.trendPercentPerMinute, -1.0, 0.3) << load.name;
+  }
+
+  const std::string table = Captured([&](FILE* pStream) { PrintResultsTable(pStream, run); });
+  EXPECT_NE(table.find("Drift: the score's trend -1.0% a minute"), std::string::npos) << table;
+  EXPECT_NE(table.find("Warning: the score drifted by -4.0% over the run"), std::string::npos) << table;
+  EXPECT_NE(table.find("trend/min"), std::string::npos) << table;
+
+  const Json document = Json::parse(ResultsJson(run));
+  EXPECT_EQ(document["rounds"]["scores"].size(), 5u);
+  EXPECT_TRUE(document["rounds"]["driftWarning"].get<bool>());
+  EXPECT_NEAR(document["rounds"]["trendPercentPerMinute"].get<double>(), -1.0, 0.1);
+  EXPECT_NEAR(document["loads"][2]["trendPercentPerMinute"].get<double>(), -1.0, 0.3);
+  EXPECT_EQ(document["loads"][3]["repeats"][4]["startSeconds"], 255.0);
+  EXPECT_NE(RunReportHtml(run).find("drifted: its score moved by -4.0%"), std::string::npos);
+
+  // Read back, the drift is computed anew from the frame times and starts.
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(ResultsJson(run), &read, &problem)) << problem;
+  EXPECT_TRUE(read.repeatsInRounds);
+  EXPECT_DOUBLE_EQ(read.drift.trendPercentPerMinute, drift.trendPercentPerMinute);
+  EXPECT_TRUE(read.drift.warning);
+
+  // Compared with a steady run, the drift is named and interleaving advised.
+  std::vector<std::vector<double>> steadyFps = DriftingFps();
+  for (std::vector<double>& rates : steadyFps) {
+    rates = {rates[2], rates[0], rates[4], rates[3], rates[1]};  // the same figures in an order without a trend
+  }
+  const std::vector<RunResults> runs = {RunOfRounds(steadyFps), run};
+  EXPECT_FALSE(runs[0].drift.warning);
+  const std::string printed = Captured(
+      [&](FILE* pStream) { PrintComparison(pStream, runs, {"steady.json", "falling.json"}, CompareRuns(runs)); });
+  EXPECT_NE(printed.find("Warning: the runs drifted; interleave them. Their scores moved while they ran "
+                         "(2 (falling.json) -4.0% in 4.0 minutes)"),
+            std::string::npos)
+      << printed;
+}
+
+TEST(Drift, ScatterWithoutATrendIsNoDrift) {
+  // Each load scatters by 1 % its own way; the rounds' scores go nowhere.
+  const RunResults run = RunOfRounds({{30, 30.3, 29.7, 30.3, 29.7},
+                                      {50, 49.5, 50.5, 49.5, 50.5},
+                                      {20.2, 19.8, 20, 20.2, 19.8},
+                                      {40, 40.4, 40, 39.6, 40}});
+  EXPECT_LT(std::fabs(run.drift.trendPercentPerMinute), 0.2);
+  EXPECT_FALSE(run.drift.loadsAgree);
+  EXPECT_FALSE(run.drift.warning);
+  const std::string table = Captured([&](FILE* pStream) { PrintResultsTable(pStream, run); });
+  EXPECT_NE(table.find("Drift: the score's trend"), std::string::npos) << table;
+  EXPECT_EQ(table.find("Warning: the score drifted"), std::string::npos) << table;
+
+  // One round: nothing to fit, nothing said.
+  const RunResults once = RunOfRounds({{30}, {50}});
+  EXPECT_TRUE(std::isnan(once.drift.trendPercentPerMinute));
+  EXPECT_FALSE(once.drift.warning);
+}
+
+// A file from before rounds ran each load's repeats back to back: they stand
+// for its rounds, its drift is unknown, and a comparison says its intervals
+// leave the drift out.
+TEST(Drift, AFileFromBeforeRoundsHasNoTrendAndIsNamedInComparisons) {
+  RunResults old;
+  std::string problem;
+  ASSERT_TRUE(ReadResultsFile(GRIDMARK_SOURCE_DIR "/tests/results-v1.json", &old, &problem)) << problem;
+  EXPECT_FALSE(old.repeatsInRounds);
+  EXPECT_TRUE(std::isnan(old.loads[0].repeats[0].startSeconds));
+  EXPECT_TRUE(std::isnan(old.drift.trendPercentPerMinute));
+  EXPECT_TRUE(std::isnan(old.loads[0].trendPercentPerMinute));
+  EXPECT_FALSE(old.drift.warning);
+  // The first repeats are the one round every load has.
+  ASSERT_EQ(old.drift.rounds.size(), 1u);
+  EXPECT_DOUBLE_EQ(old.drift.rounds[0].score,
+                   GeometricMean({old.loads[0].repeatStatistics[0].meanFps, old.loads[1].repeatStatistics[0].meanFps}));
+
+  const std::vector<RunResults> runs = {old, SmallRunResults()};
+  const Comparison comparison = CompareRuns(runs);
+  // The cube's two repeats on either side stand for two rounds.
+  EXPECT_EQ(comparison.loads[0].ratios[1].significance, NOT_SIGNIFICANT);
+  const std::string printed =
+      Captured([&](FILE* pStream) { PrintComparison(pStream, runs, {"old.json", "new.json"}, comparison); });
+  EXPECT_NE(printed.find("Note: 1 (old.json) ran each load's repeats back to back"), std::string::npos) << printed;
+  EXPECT_NE(RunReportHtml(old).find("repeats back to back"), std::string::npos);
+}
+
+// An A/B run's file holds both sides whole, their environments and the
+// comparison of B over A; it reads back, and refuses what is not one.
+TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
+  const AbResults written = SmallAbResults();
+  const Json document = Json::parse(AbResultsJson(written));
+  EXPECT_EQ(document["format"], "gridmark-ab-results");
+  EXPECT_EQ(document["order"], "ABBA");
+  EXPECT_EQ(document["sides"][1]["environment"]["LP_NUM_THREADS"], "2");
+  EXPECT_EQ(document["sides"][0]["results"]["format"], "gridmark-results");
+  // B's frames took 10 % longer: B over A is 1 / 1.1 for every load.
+  EXPECT_NEAR(document["comparison"]["loads"][0]["ratio"].get<double>(), 1 / 1.1, 1e-9);
+  EXPECT_NEAR(document["comparison"]["score"]["ratio"].get<double>(), 1 / 1.1, 1e-9);
+  EXPECT_TRUE(document["comparison"]["loads"][1]["significant"].is_null()) << "one round: no interval";
+
+  AbResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseAbResults(AbResultsJson(written), &read, &problem)) << problem;
+  EXPECT_EQ(read.names, written.names);
+  EXPECT_EQ(read.environments, written.environments);
+  ASSERT_EQ(read.sides.size(), 2u);
+  EXPECT_DOUBLE_EQ(read.sides[1].loads[0].statistics.meanFps, written.sides[1].loads[0].statistics.meanFps);
+
+  // --compare takes it as two runs, named by their sides.
+  const std::string path = folder + "/ab.json";
+  ASSERT_EQ(WriteNewFile(path, AbResultsJson(written), &problem), WRITTEN) << problem;
+  std::vector<RunResults> runs;
+  std::vector<std::string> names;
+  ASSERT_TRUE(ReadRunsFile(path, &runs, &names, &problem)) << problem;
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_TRUE(ReadRunsFile(GRIDMARK_SOURCE_DIR "/tests/results-v1.json", &runs, &names, &problem)) << problem;
+  EXPECT_EQ(runs.size(), 1u);
+
+  const Damage abDamages[] = {
+      {"three sides", [](Json* p) { (*p)["sides"].push_back((*p)["sides"][0]); },
+       "the file.sides holds 3 sides, not 2"},
+      {"a value not a text", [](Json* p) { (*p)["sides"][0]["environment"]["GALLIUM_DRIVER"] = 1; },
+       "sides[0].environment.GALLIUM_DRIVER is not a text"},
+      {"a side damaged", [](Json* p) { (*p)["sides"][1]["results"]["loads"][0]["repeats"][0].erase("startSeconds"); },
+       "sides[1].results: loads[0].repeats[0].startSeconds is missing"},
+      {"from before A/B runs", [](Json* p) { (*p)["schemaVersion"] = 1; },
+       "it has A/B results schema version 1; this gridmark reads versions 2 to 2"},
+      {"a run's file", [](Json* p) { (*p)["format"] = "gridmark-results"; }, "it is not a gridmark A/B results file"},
+  };
+  for (const Damage& damage : abDamages) {
+    SCOPED_TRACE(damage.pName);
+    Json damaged = document;
+    damage.pApply(&damaged);
+    EXPECT_FALSE(ParseAbResults(damaged.dump(), &read, &problem));
+    EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
+  }
+}
+
 TEST(Report, IsOnePageWithNothingFetchedAndEveryChart) {
   RunResults results = SmallRunResults();
   results.system.glRenderer = "<b>renderer</b> & co";
@@ -403,12 +725,13 @@ TEST(Report, IsOnePageWithNothingFetchedAndEveryChart) {
   EXPECT_EQ(html.find("href="), std::string::npos);
   EXPECT_EQ(html.find("<b>renderer"), std::string::npos);
   EXPECT_NE(html.find("&lt;b&gt;renderer&lt;/b&gt; &amp; co"), std::string::npos);
-  // The frame-rate chart, and a frame-time panel and a histogram per load.
+  // The frame-rate chart, the rounds' chart, and a frame-time panel and a
+  // histogram per load.
   size_t charts = 0;
   for (size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at + 1)) {
     charts += 1;
   }
-  EXPECT_EQ(charts, 1 + 2 * results.loads.size());
+  EXPECT_EQ(charts, 2 + 2 * results.loads.size());
   EXPECT_NE(html.find(RunColour(0)), std::string::npos);
 }
 

@@ -85,9 +85,9 @@ bool IsEmpty(const Box& box) {
   return box.left == box.right;
 }
 
-// Everything right of and below the overlay's 17 rows at full size.
+// Everything right of and below the overlay's 19 rows at full size.
 Box SceneArea(const Image& image) {
-  return {0, 360, image.width, image.height};
+  return {0, 380, image.width, image.height};
 }
 
 Box SceneBeside(const Image& image) {
@@ -117,7 +117,7 @@ TEST_F(Scene, ScreenshotHasTheDisplaysSize) {
     EXPECT_EQ(result.exitStatus, 0) << c.keys;
     const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
     ASSERT_FALSE(frames.empty()) << c.keys;
-    EXPECT_EQ(frames.back()[4], c.framebufferRow) << c.keys;
+    EXPECT_EQ(frames.back()[5], c.framebufferRow) << c.keys;
     Image image = {0, 0, {}};
     ASSERT_TRUE(ReadPpm(folder + "/screenshot.ppm", &image)) << c.keys;
     EXPECT_EQ(image.width, 1920) << c.keys;
@@ -198,12 +198,12 @@ TEST_F(Scene, ScreenshotBeforeTheFirstFrameWritesNothingAndSaysWhy) {
 TEST_F(Scene, StartPictureHasOverlayModelsAndBackground) {
   const Image image = ScreenshotAfter("");
   ASSERT_EQ(image.width, 1920);
-  // The overlay's 17 rows in the top-left corner, left of every model.
+  // The overlay's 19 rows in the top-left corner, left of every model.
   const Box text = FindAll(image, {0, 0, 300, image.height}, IsText);
   EXPECT_LT(text.left, 10);
   EXPECT_LT(text.top, 20);
-  EXPECT_GT(text.bottom, 320);
-  EXPECT_LT(text.bottom, 340);
+  EXPECT_GT(text.bottom, 360);
+  EXPECT_LT(text.bottom, 380);
   // The grid around the middle, background in the corners.
   const Box below = Drawn(image, SceneArea(image));
   const Box beside = Drawn(image, SceneBeside(image));
@@ -272,18 +272,53 @@ std::string TrianglesPerFrame(size_t triangles) {
 }
 
 // A pass counts its scene and the previous pass's overlay: 6 vertices and
-// 2 triangles per character.
+// 2 triangles per character. Its third row splits the previous frame's time
+// into CPU and GPU time; the first pass has no previous frame, and the GPU's
+// time of a frame comes in a few frames later.
 TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
   const ProgramResult result = RunWithKeys(folder, {"--frames=5", "--print-overlay"}, "");
   const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
   ASSERT_EQ(frames.size(), 5u);
   size_t previousCharacters = 0;
   for (const std::vector<std::string>& frame : frames) {
-    ASSERT_EQ(frame.size(), 17u);
+    ASSERT_EQ(frame.size(), 19u);
     EXPECT_EQ(frame[1], std::to_string(81 * 24 + 6 * previousCharacters) + " VERTS/FRAME");
     EXPECT_NE(frame[0].find(TrianglesPerFrame(81 * 12 + 2 * previousCharacters)), std::string::npos) << frame[0];
     previousCharacters = CharacterCount(frame);
   }
+  EXPECT_EQ(frames[0][2], "CPU - MS PROCESS - MS GPU - MS");
+  double threadMillisecs = 0;
+  double processMillisecs = 0;
+  double gpuMillisecs = 0;
+  ASSERT_EQ(sscanf(frames[4][2].c_str(), "CPU %lf MS PROCESS %lf MS GPU %lf MS", &threadMillisecs, &processMillisecs,
+                   &gpuMillisecs),
+            3)
+      << frames[4][2];
+  EXPECT_GT(threadMillisecs, 0);
+  EXPECT_GE(processMillisecs, threadMillisecs);
+  EXPECT_GT(gpuMillisecs, 0);
+
+  // The summary: the GL's timer queries told the GPU's time of every frame.
+  // A frame's GPU time ends before the next frame is presented (one frame
+  // in flight), so the five take no longer than the run and one frame more.
+  unsigned framesDrawn = 0;
+  double seconds = 0;
+  const size_t summary = result.out.find("5 frames in ");
+  ASSERT_NE(summary, std::string::npos) << result.out;
+  ASSERT_EQ(sscanf(result.out.c_str() + summary, "%u frames in %lf s", &framesDrawn, &seconds), 2);
+  const size_t split = result.out.find("Per frame: CPU ");
+  ASSERT_NE(split, std::string::npos) << result.out;
+  double gpuPerFrame = 0;
+  unsigned gpuFrames = 0;
+  ASSERT_EQ(sscanf(result.out.c_str() + split,
+                   "Per frame: CPU %lf ms the rendering thread, %lf ms the whole process; GPU %lf ms per frame "
+                   "(timer query, %u frames)",
+                   &threadMillisecs, &processMillisecs, &gpuPerFrame, &gpuFrames),
+            4)
+      << result.out.substr(split);
+  EXPECT_EQ(gpuFrames, 5u);
+  EXPECT_GT(gpuPerFrame, 0);
+  EXPECT_LT(gpuPerFrame * gpuFrames, seconds * 1000 * (framesDrawn + 1) / framesDrawn);
 }
 
 // Each key's row names it and shows its setting, in the rows' order; S then
@@ -308,8 +343,10 @@ TEST_F(Scene, EveryKeyShowsItsSettingInItsRow) {
   ASSERT_EQ(frames.size(), keys.size() + 2);
   const std::vector<std::string>& first = frames.front();
   const std::vector<std::string>& last = frames[keys.size()];
-  EXPECT_EQ(std::vector<std::string>(first.begin() + 2, first.end()), start);
-  EXPECT_EQ(std::vector<std::string>(last.begin() + 2, last.end()), changed);
+  // Below the keys' rows, the conditions' row.
+  EXPECT_EQ(std::vector<std::string>(first.begin() + 3, first.end() - 1), start);
+  EXPECT_EQ(std::vector<std::string>(last.begin() + 3, last.end() - 1), changed);
+  EXPECT_EQ(last.back().rfind("TEMP ", 0), 0u) << last.back();
   EXPECT_EQ(frames.back().size(), 1u);
 }
 
@@ -413,21 +450,21 @@ TEST_F(Scene, RebuildRereadsEveryFileAndKeepsEverySetting) {
   ASSERT_GE(frames.size(), 3u);
   const std::vector<std::string>& before = frames[frames.size() - 3];
   const std::vector<std::string>& after = frames[frames.size() - 1];
-  ASSERT_EQ(before.size(), 17u);
-  ASSERT_EQ(after.size(), 17u);
-  EXPECT_EQ(before[4], "F: FRAMEBUFFER [1920 X 1080]");
-  EXPECT_EQ(after[4], "F: FRAMEBUFFER [1280 X 720]");
-  for (size_t row = 2; row < 17; ++row) {
-    if (row != 4) {
+  ASSERT_EQ(before.size(), 19u);
+  ASSERT_EQ(after.size(), 19u);
+  EXPECT_EQ(before[5], "F: FRAMEBUFFER [1920 X 1080]");
+  EXPECT_EQ(after[5], "F: FRAMEBUFFER [1280 X 720]");
+  for (size_t row = 3; row < 18; ++row) {
+    if (row != 5) {
       EXPECT_EQ(after[row], before[row]);
     }
   }
-  EXPECT_EQ(after[2], "+/-: OBJECT COUNT [80]");
-  EXPECT_EQ(after[3], "X: OBJECT COMPLEXITY [496 TRIS]");
-  EXPECT_EQ(after[6], "H: SHADER [PER-VERTEX LIGHTING]");
-  EXPECT_EQ(after[7], "I: TEXTURE FILTER [NEAREST]");
-  EXPECT_EQ(after[12], "Z: CAMERA DISTANCE [35]");
-  EXPECT_EQ(after[14], "L: CAMERA LOOK [AWAY]");
+  EXPECT_EQ(after[3], "+/-: OBJECT COUNT [80]");
+  EXPECT_EQ(after[4], "X: OBJECT COMPLEXITY [496 TRIS]");
+  EXPECT_EQ(after[7], "H: SHADER [PER-VERTEX LIGHTING]");
+  EXPECT_EQ(after[8], "I: TEXTURE FILTER [NEAREST]");
+  EXPECT_EQ(after[13], "Z: CAMERA DISTANCE [35]");
+  EXPECT_EQ(after[15], "L: CAMERA LOOK [AWAY]");
 }
 
 }  // namespace

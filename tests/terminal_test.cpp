@@ -4,21 +4,21 @@
 // scripted run's progress too).
 
 #include "programRunner.h"
+#include "terminalRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <sstream>
@@ -26,109 +26,6 @@
 #include <vector>
 
 namespace {
-
-double Now() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-// The program with a pseudo-terminal as its controlling terminal and its
-// standard streams (standard output may be something else). The test reads
-// the terminal's settings through its own end, the way the user's shell
-// would find them, and reads what was written until the program's end.
-struct TerminalRun {
-  int pid;
-  int master;
-  bool ended;  // everything written has been read
-  std::string output;
-};
-
-// Returns once the program has replaced the child, so that every signal the
-// test sends reaches the program and not the test's own copy of itself.
-TerminalRun StartOnTerminal(const std::string& folder, const std::vector<std::string>& arguments = {},
-                            int out = -1) {
-  TerminalRun run = {-1, -1, false, ""};
-  int terminal = -1;
-  int execSeen[2];
-  if (openpty(&run.master, &terminal, nullptr, nullptr, nullptr) != 0 || pipe2(execSeen, O_CLOEXEC) != 0) {
-    return run;
-  }
-  run.pid = fork();
-  if (run.pid == 0) {
-    setsid();
-    const int controlling = open(ttyname(terminal), O_RDWR);
-    dup2(controlling, STDIN_FILENO);
-    dup2(out >= 0 ? out : controlling, STDOUT_FILENO);
-    dup2(controlling, STDERR_FILENO);
-    close(controlling);
-    close(terminal);
-    if (chdir(folder.c_str()) != 0) {
-      _exit(127);
-    }
-    std::vector<char*> argv = {const_cast<char*>(GRIDMARK_PROGRAM)};
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(GRIDMARK_PROGRAM, argv.data());
-    _exit(127);
-  }
-  // Only the program holds the terminal from now on, so that reading it ends
-  // with the program's last words.
-  close(terminal);
-  close(execSeen[1]);
-  char byte;
-  while (read(execSeen[0], &byte, 1) < 0 && errno == EINTR) {
-  }
-  close(execSeen[0]);
-  return run;
-}
-
-// Reads what the program wrote to the terminal for up to the given time, so
-// that it never blocks writing there.
-void Drain(TerminalRun* pRun, double seconds) {
-  const double end = Now() + seconds;
-  do {
-    pollfd ready = {pRun->master, POLLIN, 0};
-    if (!pRun->ended && poll(&ready, 1, 10) > 0) {
-      char bytes[4096];
-      const ssize_t count = read(pRun->master, bytes, sizeof(bytes));
-      if (count > 0) {
-        pRun->output.append(bytes, static_cast<size_t>(count));
-      } else {
-        pRun->ended = true;  // every holder of the terminal has closed it
-      }
-    }
-  } while (Now() < end);
-}
-
-tcflag_t LocalFlags(const TerminalRun& run) {
-  termios settings;
-  tcgetattr(run.master, &settings);
-  return settings.c_lflag;
-}
-
-// Waits until the condition holds; false when the deadline passes or the
-// program has gone without it holding.
-template <typename Condition>
-bool WaitUntil(TerminalRun* pRun, Condition isSatisfied) {
-  const double deadline = Now() + GENEROUS_TIMEOUT_SECONDS;
-  while (Now() < deadline) {
-    if (isSatisfied()) {
-      return true;
-    }
-    if (pRun->ended) {
-      return false;
-    }
-    Drain(pRun, 0.02);
-  }
-  return false;
-}
-
-bool WaitForRawMode(TerminalRun* pRun) {
-  return WaitUntil(pRun, [pRun] { return (LocalFlags(*pRun) & ICANON) == 0; });
-}
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -145,35 +42,12 @@ bool WaitForStatusLines(TerminalRun* pRun, size_t count) {
   return WaitUntil(pRun, [pRun, count] { return CountOf(pRun->output, STATUS_LINE_END) >= count; });
 }
 
-// Waits for the end and reads the terminal to its end; the exit status, or
-// -1 when a signal ended the program.
-int WaitForEnd(TerminalRun* pRun) {
-  const double deadline = Now() + GENEROUS_TIMEOUT_SECONDS;
-  int status = 0;
-  while (waitpid(pRun->pid, &status, WNOHANG) == 0) {
-    if (Now() > deadline) {
-      kill(pRun->pid, SIGKILL);
-      waitpid(pRun->pid, &status, 0);
-      break;
-    }
-    Drain(pRun, 0.02);
-  }
-  WaitUntil(pRun, [pRun] { return pRun->ended; });
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override { folder = MakeRunFolder(); }
   void TearDown() override { RemoveRunFolder(folder); }
   std::string folder;
 };
-
-void ExpectRestored(const TerminalRun& run, const std::string& how) {
-  const tcflag_t flags = LocalFlags(run);
-  EXPECT_NE(flags & ICANON, 0u) << how;
-  EXPECT_NE(flags & ECHO, 0u) << how;
-}
 
 TEST_F(Terminal, RawWhileRunningAndRestoredAfterEsc) {
   TerminalRun run = StartOnTerminal(folder);
@@ -214,6 +88,57 @@ TEST_F(Terminal, CtrlCStopsInAnOrderlyWay) {
   close(run.master);
 }
 
+// A frame of a million frogs takes minutes: every stop must cut it short
+// instead of waiting for it, in an interactive run and in a scripted one,
+// and a second signal while it stops must still leave the terminal as it
+// was. The stop comes once the program has read the key typed before it,
+// so it falls within the first frame; nothing of that frame is ever shown.
+TEST_F(Terminal, StopsCutAFrameOfAMillionFrogsShort) {
+  WriteFile(folder + "/frogs.loads", "frogs objects=1000000 keys=x\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* keyBefore;  // read at the start of the first frame
+    const char* shownIfAFrameEnded;
+    const char* sayIfNoneEnded;
+  } runs[] = {
+      {"interactive", {"--display=640x360", "--objects=1000000"}, "x", STATUS_LINE_END, "Cleaning up"},
+      {"scripted", {"--display=640x360", "--benchmark=frogs.loads"}, ".", "warming up",
+       "Stopped before a frame was measured: no results written."},
+  };
+  const struct {
+    const char* name;
+    const char* keys;
+    std::vector<int> signalNumbers;
+    const char* said;
+  } stops[] = {
+      {"ESC", "\x1b", {}, "Cleaning up"},
+      {"Ctrl-D", "\x04", {}, "Cleaning up"},
+      {"SIGINT", "", {SIGINT}, "Cleaning up"},
+      {"SIGTERM", "", {SIGTERM}, "Cleaning up"},
+      {"SIGINT, then SIGTERM while it stops", "", {SIGINT, SIGTERM}, "stopping at once"},
+  };
+  for (const auto& run : runs) {
+    for (const auto& stop : stops) {
+      const std::string what = std::string(run.name) + ", " + stop.name;
+      TerminalRun program = StartOnTerminal(folder, run.arguments);
+      ASSERT_TRUE(WaitForRawMode(&program)) << what << ":\n" << program.output;
+      ASSERT_TRUE(TypeAndWaitUntilTaken(&program, run.keyBefore)) << what << ":\n" << program.output;
+      ASSERT_EQ(write(program.master, stop.keys, strlen(stop.keys)), static_cast<ssize_t>(strlen(stop.keys)));
+      for (const int signalNumber : stop.signalNumbers) {
+        kill(program.pid, signalNumber);
+      }
+      EXPECT_EQ(WaitForEnd(&program), 0) << what << ":\n" << program.output;
+      EXPECT_NE(program.output.find("Cleaning up"), std::string::npos) << what << ":\n" << program.output;
+      EXPECT_NE(program.output.find(stop.said), std::string::npos) << what << ":\n" << program.output;
+      EXPECT_NE(program.output.find(run.sayIfNoneEnded), std::string::npos) << what << ":\n" << program.output;
+      EXPECT_EQ(program.output.find(run.shownIfAFrameEnded), std::string::npos) << what << ":\n" << program.output;
+      ExpectRestored(program, what);
+      close(program.master);
+    }
+  }
+}
+
 // A scripted run shows its progress in place of the overlay's line, and ends
 // that line before its table.
 TEST_F(Terminal, ABenchmarkRunShowsItsProgressThere) {
@@ -243,12 +168,12 @@ TEST_F(Terminal, RestoredAfterAFatalCheck) {
   close(run.master);
 }
 
-// Reads standard output through the pipe until a whole line has come; false
+// Reads standard output through the pipe until the text has come; false
 // when the program closed it first.
-bool ReadALine(int pipe, TerminalRun* pRun) {
+bool ReadUntil(int pipe, const std::string& text, TerminalRun* pRun) {
   std::string received;
   bool closed = false;
-  WaitUntil(pRun, [pipe, &received, &closed] {
+  WaitUntil(pRun, [pipe, &text, &received, &closed] {
     pollfd ready = {pipe, POLLIN, 0};
     if (poll(&ready, 1, 0) > 0) {
       char bytes[4096];
@@ -256,40 +181,38 @@ bool ReadALine(int pipe, TerminalRun* pRun) {
       closed = count <= 0;
       received.append(bytes, static_cast<size_t>(std::max<ssize_t>(count, 0)));
     }
-    return closed || received.find('\n') != std::string::npos;
+    return closed || received.find(text) != std::string::npos;
   });
-  return received.find('\n') != std::string::npos;
+  return received.find(text) != std::string::npos;
 }
 
 // Standard output piped into a reader that goes away, as in
 // "gridmark --print-overlay | head -1": the next write to it must stop the
 // program as SIGTERM would, and the stop must not die writing its last words
-// there either.
+// there either. A program with nothing more to write notices by itself.
 TEST_F(Terminal, ClosedStandardOutputStopsInAnOrderlyWay) {
   struct ReaderCase {
     const char* name;
     std::vector<std::string> arguments;
-    bool readsALine;  // else the reader is gone before the program starts
-    bool typesEsc;    // the program has nothing to write until it stops
+    const char* readUntil;  // null: the reader is gone before the program starts
   };
   const ReaderCase cases[] = {
-      {"every frame printed, reader gone after a line", {"--print-overlay", "--display=64x36"}, true, false},
-      {"every frame printed, reader gone at once", {"--print-overlay", "--display=64x36"}, false, false},
-      {"only progress printed, reader gone at once", {"--display=64x36"}, false, true},
+      {"every frame printed, reader gone after a line", {"--print-overlay", "--display=64x36"}, "\n"},
+      {"every frame printed, reader gone at once", {"--print-overlay", "--display=64x36"}, nullptr},
+      {"only progress printed, reader gone at once", {"--display=64x36"}, nullptr},
+      {"only progress printed, reader gone after the start-up",
+       {"--display=64x36"},
+       "Compiling text.fragmentShader\n"},
   };
   for (const ReaderCase& c : cases) {
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     TerminalRun run = StartOnTerminal(folder, c.arguments, out[1]);
     close(out[1]);
-    if (c.readsALine) {
-      EXPECT_TRUE(ReadALine(out[0], &run)) << c.name;
+    if (c.readUntil != nullptr) {
+      EXPECT_TRUE(ReadUntil(out[0], c.readUntil, &run)) << c.name;
     }
     close(out[0]);
-    if (c.typesEsc) {
-      ASSERT_TRUE(WaitForStatusLines(&run, 1)) << c.name << ":\n" << run.output;
-      ASSERT_EQ(write(run.master, "\x1b", 1), 1);
-    }
     EXPECT_EQ(WaitForEnd(&run), 0) << c.name << ":\n" << run.output;
     ExpectRestored(run, c.name);
     close(run.master);

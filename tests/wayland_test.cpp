@@ -29,11 +29,11 @@ constexpr int OUTPUT_WIDTH = 640;
 // desktop shell's panel.
 constexpr int OUTPUT_HEIGHT = 400;
 
-// Two rows of 20 framebuffer lines change from frame to frame (the rates,
-// and the vertex count, which counts their text); with the F key's first
-// step they are 60 lines on the output. Blocks compared from line 72 on line
-// up with the text's cells of 24 lines.
-constexpr int FIRST_STILL_ROW = 72;
+// Three rows of 20 framebuffer lines change from frame to frame (the rates,
+// the vertex count, which counts their text, and the CPU and GPU times); with
+// the F key's first step they are 90 lines on the output. Blocks compared
+// from line 96 on line up with the text's cells of 24 lines.
+constexpr int FIRST_STILL_ROW = 96;
 
 class WaylandWindow : public ::testing::Test {
  protected:
@@ -126,7 +126,11 @@ TEST_F(WaylandWindow, ScreenshotIsWhatTheCompositorShows) {
       {"window, after F, multisampling", {"--windowed=450x340"}, "lfp", "P: MULTISAMPLING [ON]", 450, 340},
   };
   for (const PictureCase& c : cases) {
-    RunningProgram program = StartInWindow(c.arguments);
+    // The conditions' row changes with every sample: the screenshot and the
+    // output are taken at different frames.
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("--no-conditions");
+    RunningProgram program = StartInWindow(arguments);
     Press(program, c.keys);
     ASSERT_TRUE(WaitForOutput(program, c.overlayRow)) << c.name;
     Image screenshot;
@@ -275,6 +279,20 @@ TEST_F(WaylandAtRefresh, ARunThatWaitsForTheRefreshIsCaughtAsCapped) {
     }
   }
   EXPECT_TRUE(judged) << "weston never kept its refresh in " << CAPPED_RUN_ATTEMPTS << " scripted runs";
+}
+
+// A frame of a million frogs takes minutes; the compositor's end must not
+// wait for it. The compositor goes once the program has read the key typed
+// before, within the first frame, which is never shown.
+TEST_F(WaylandWindow, CompositorGoneUnderAMillionFrogsIsAnOrderlyStop) {
+  RunningProgram program = StartWithOpenInput(folder, {"--backend=wayland", "--print-overlay", "--objects=1000000"});
+  ASSERT_TRUE(TypeAndWaitUntilTaken(program, "x")) << ReadFile(program.errPath);
+  kill(compositor.pid, SIGKILL);
+  const ProgramResult result = WaitForEnd(&program);
+  ExpectOrderlyStop(result, "compositor killed under a million frogs");
+  EXPECT_NE(result.err.find("gridmark: display: lost the connection to the compositor\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(CountFrames(result.out), 0) << result.out;
 }
 
 // weston as a window on Xvfb takes the X server's keyboard for its seat;

@@ -9,12 +9,14 @@
 #include "display/screenshot.h"
 #include "display/surface.h"
 #include "programRunner.h"
+#include "terminalRunner.h"
 #include "windowServers.h"
 
 #include <GLES2/gl2.h>
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,9 +30,10 @@ namespace {
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 360;
 
-// Two rows of 20 framebuffer lines, on a screen 1.5 times the framebuffer of
-// the F key's first step, and the filter's reach of one line beyond them.
-constexpr int FIRST_STILL_ROW = 62;
+// Three rows of 20 framebuffer lines (the rates, the vertex count and the
+// CPU and GPU times), on a screen 1.5 times the framebuffer of the F key's
+// first step, and the filter's reach of one line beyond them.
+constexpr int FIRST_STILL_ROW = 92;
 
 class X11Window : public ::testing::Test {
  protected:
@@ -106,7 +109,9 @@ TEST_F(X11Window, FillsTheScreenAndStopsOnEscapeFromStandardInput) {
 TEST_F(X11Window, KeysTypedIntoTheWindowActAsTheTerminalsDo) {
   for (const TypedKey& quit : quittingKeys) {
     Window window = 0;
-    RunningProgram program = StartInWindow({}, &window);
+    // The conditions' row changes with every sample: the screenshot and the
+    // screen are taken at different frames.
+    RunningProgram program = StartInWindow({"--no-conditions"}, &window);
     for (const TypedKey& change : overlayKeys) {
       TypeKey(pDisplay, window, change.key, change.modifier);
       EXPECT_TRUE(WaitForOutput(program, change.overlayRow)) << quit.name << ", then " << change.name;
@@ -153,7 +158,9 @@ TEST_F(X11Window, ScreenShowsWhatTheScreenshotShows) {
   };
   for (const PictureCase& c : cases) {
     Window window = 0;
-    RunningProgram program = StartInWindow({}, &window);
+    // The conditions' row changes with every sample: the screenshot and the
+    // screen are taken at different frames.
+    RunningProgram program = StartInWindow({"--no-conditions"}, &window);
     Press(program, c.keys);
     ASSERT_TRUE(WaitForOutput(program, c.overlayRow)) << c.name;
     Image screenshot;
@@ -254,6 +261,84 @@ TEST_F(X11Window, ScreenshotIsOfTheFrameOnWhichItIsAsked) {
   DeinitPlatform();
   EXPECT_EQ(chdir(previousFolder), 0);
   unsetenv("DISPLAY");
+}
+
+// An X server of its own for one run on a terminal, stopped at the end
+// whatever happened to it.
+class XvfbForOneRun {
+ public:
+  XvfbForOneRun() {
+    std::string why;
+    started = StartXvfb(SCREEN_WIDTH, SCREEN_HEIGHT, &server, &why);
+    EXPECT_TRUE(started) << why;
+    pDisplay = started ? XOpenDisplay(server.display.c_str()) : nullptr;
+    SetProgramEnvironment({"DISPLAY=" + server.display});
+    folder = MakeRunFolder();
+  }
+  ~XvfbForOneRun() {
+    SetProgramEnvironment({});
+    RemoveRunFolder(folder);
+    LetGo();
+    StopXServer(&server);
+  }
+  // The test's own connection goes before the server does: Xlib would end
+  // the test over a lost one.
+  void LetGo() {
+    if (pDisplay != nullptr) {
+      XCloseDisplay(pDisplay);
+      pDisplay = nullptr;
+    }
+  }
+
+  XServer server = {-1, ""};
+  bool started = false;
+  Display* pDisplay = nullptr;
+  std::string folder;
+};
+
+// A frame of a million frogs takes minutes: the window's stops must cut it
+// short as the terminal's do, the X server's end included, which Xlib would
+// otherwise answer by ending the process with the terminal left raw. The
+// program runs on a terminal, whose settings are looked at afterwards; the
+// stop comes once it has read the key typed before it, within the first
+// frame.
+TEST(X11Stops, AFrameOfAMillionFrogsIsCutShort) {
+  if (!HaveProgram("Xvfb")) {
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the X11 backend goes untested here";
+  }
+  enum Stop { FIRST_STOP, ESCAPE_TYPED = FIRST_STOP, WINDOW_CLOSED, SERVER_KILLED, NUM_STOPS };
+  const struct {
+    const char* name;
+    Stop stop;
+    const char* said;
+  } cases[] = {
+      {"Escape typed into the window", ESCAPE_TYPED, "Cleaning up"},
+      {"the window closed", WINDOW_CLOSED, "Cleaning up"},
+      {"the X server killed", SERVER_KILLED, "gridmark: display: lost the connection to the X server\r\n"},
+  };
+  for (const auto& c : cases) {
+    XvfbForOneRun x;
+    ASSERT_NE(x.pDisplay, nullptr) << c.name;
+    TerminalRun run = StartOnTerminal(x.folder, {"--backend=x11", "--print-overlay", "--objects=1000000"});
+    const Window window = WaitForWindowOfClass(x.pDisplay, "gridmark");
+    ASSERT_NE(window, 0u) << c.name << ":\n" << run.output;
+    ASSERT_TRUE(WaitForRawMode(&run)) << c.name << ":\n" << run.output;
+    ASSERT_TRUE(TypeAndWaitUntilTaken(&run, "x")) << c.name << ":\n" << run.output;
+    if (c.stop == ESCAPE_TYPED) {
+      TypeKey(x.pDisplay, window, XK_Escape);
+    } else if (c.stop == WINDOW_CLOSED) {
+      SendDeleteWindow(x.pDisplay, window);
+    } else {
+      x.LetGo();
+      kill(x.server.pid, SIGKILL);
+    }
+    EXPECT_EQ(WaitForEnd(&run), 0) << c.name << ":\n" << run.output;
+    EXPECT_NE(run.output.find("Cleaning up"), std::string::npos) << c.name << ":\n" << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.name << ":\n" << run.output;
+    EXPECT_EQ(run.output.find("K TRIS/FRAME"), std::string::npos) << c.name << ": a frame was shown";
+    ExpectRestored(run, c.name);
+    close(run.master);
+  }
 }
 
 }  // namespace

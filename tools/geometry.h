@@ -1,4 +1,4 @@
-// Small vector type for the build-time generators; the program's own math lives in util/vecmath.h.
+// Small vector type for the build-time generators; the program's own math lives in math/vecmath.h.
 #pragma once
 
 #include <cmath>

@@ -30,6 +30,28 @@ void CheckFigures(const RunResults& results) {
   }
 }
 
+// An A/B file read back: its sides as a results file's run, its file and
+// page written from them.
+void CheckAbFile(const std::string& text) {
+  AbResults results;
+  std::string problem;
+  if (!ParseAbResults(text, &results, &problem)) {
+    FuzzRequire(!problem.empty(), "a refused A/B file says why");
+    return;
+  }
+  FuzzRequire(results.sides.size() == 2 && results.names.size() == 2 && results.environments.size() == 2,
+              "an A/B file read back has two sides");
+  for (const RunResults& side : results.sides) {
+    CheckFigures(side);
+  }
+  AbResults again;
+  FuzzRequire(ParseAbResults(AbResultsJson(results), &again, &problem), "what was read writes back readable");
+  Comparison comparison = CompareRuns(results.sides);
+  comparison.interleaved = true;
+  PrintComparisonTable(pNowhere, results.sides, results.names, results.names, comparison);
+  AbReportHtml(results, results.names, comparison);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -40,7 +62,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
   RunResults results;
   std::string problem;
-  if (!ParseResults(std::string(reinterpret_cast<const char*>(pData), size), &results, &problem)) {
+  const std::string text(reinterpret_cast<const char*>(pData), size);
+  CheckAbFile(text);
+  if (!ParseResults(text, &results, &problem)) {
     FuzzRequire(!problem.empty(), "a refused file says why");
     return 0;
   }

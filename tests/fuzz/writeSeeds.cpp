@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   WriteSeeds(seedsDir / "mesh", {{"triangle.dat", TriangleMesh()}});
   WriteSeeds(seedsDir / "loadlist",
              {{"small.loads", TextBytes("# two loads\nrobot-per-vertex  objects=16 keys=xxxxh\nfill keys=fff\n")}});
-  WriteSeeds(seedsDir / "results", {{"small.json", TextBytes(ResultsJson(SmallRunResults()))}});
+  WriteSeeds(seedsDir / "results", {{"small.json", TextBytes(ResultsJson(SmallRunResults()))},
+                                    {"ab.json", TextBytes(AbResultsJson(SmallAbResults()))}});
   CopyDataFiles(dataDir, ".ktx", seedsDir / "ktx");
   CopyDataFiles(dataDir, ".bmp", seedsDir / "bmp");
   CopyDataFiles(dataDir, ".dat", seedsDir / "mesh");

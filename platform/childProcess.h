@@ -1,0 +1,38 @@
+#pragma once
+
+// This program run again as a child process: the same binary (through
+// /proc/self/exe, so a rebuilt or moved file makes no difference), started
+// directly with an argument list and an environment of its own. No shell
+// takes part, so nothing in an argument or a value is ever run as a command.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// How a child ended.
+struct ChildEnd {
+  bool exited;  // by itself; else killed by signal
+  int exitStatus;
+  int signal;
+};
+
+// The process's own environment with each NAME=VALUE assignment put in place
+// of that name's entry, or added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& assignments);
+
+// Starts the program's own binary with the arguments (the first is its
+// name) and the environment, working in the folder, reading standard input
+// from /dev/null and writing standard output and error into outputPath,
+// which it creates and must not exist. The child's process id, or -1 after
+// putting the reason into *pProblem.
+pid_t StartOwnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                      const std::string& folder, const std::string& outputPath, std::string* pProblem);
+
+// Waits for the child to end. A stop signal meanwhile (platform/signals) is
+// passed on to it as SIGTERM, once, and the wait goes on: a stopped gridmark
+// still writes what it measured.
+ChildEnd WaitForChild(pid_t pid);
+
+// "exited with status 1", "was killed by signal 6 (Aborted)".
+std::string DescribeChildEnd(const ChildEnd& end);

@@ -1,0 +1,462 @@
+#include "platform/sensors.h"
+
+#include "platform/clock.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// A value file holds a number and a line break; a name file a few words.
+constexpr size_t MAX_TEXT_BYTES = 64;
+constexpr size_t MAX_NAME_CHARACTERS = 40;
+// Beyond this many of a kind (the clocks of a machine with hundreds of CPUs)
+// the rest are not read: a sample must stay cheap.
+constexpr size_t MAX_SENSORS_OF_A_KIND = 64;
+
+struct Sensor {
+  SensorDescription description;
+  int folder;
+  std::string file;
+  bool lost;
+};
+
+// An alarm that a hwmon device of that name raises in that file.
+struct AlarmFile {
+  const char* pDevice;
+  const char* pFile;
+  const char* pName;
+};
+
+const AlarmFile alarmFiles[] = {{"rpi_volt", "in0_lcrit_alarm", "under-voltage"}};
+
+struct SensorsState {
+  std::vector<int> folders;  // held open, one per device with a sensor
+  std::vector<Sensor> sensors;
+  std::vector<SensorDescription> descriptions;
+  std::vector<std::string> slow;
+  int procFolder;
+  bool loadAverageLost;
+};
+
+SensorsState machine = {{}, {}, {}, {}, -1, false};
+
+// Up to size bytes from the start of a file in the folder; -1 when it cannot
+// be opened or read. A FIFO put where a value belongs reads as nothing rather
+// than waiting, and no link is followed to something else.
+ssize_t ReadBytes(int folder, const char* pFile, char* pBytes, size_t size) {
+  int fd;
+  do {
+    fd = openat(folder, pFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return -1;
+  }
+  ssize_t count;
+  do {
+    count = read(fd, pBytes, size);
+  } while (count < 0 && errno == EINTR);
+  close(fd);
+  return count;
+}
+
+// A whole number, then nothing but blanks: the form of every value file.
+bool ParseWholeNumber(const char* pText, double* pValue) {
+  char* pEnd = nullptr;
+  errno = 0;
+  const long long number = strtoll(pText, &pEnd, 10);
+  if (pEnd == pText || errno != 0) {
+    return false;
+  }
+  while (*pEnd == ' ' || *pEnd == '\n') {
+    ++pEnd;
+  }
+  *pValue = static_cast<double>(number);
+  return *pEnd == '\0';
+}
+
+double ReadSensor(Sensor* pSensor) {
+  if (pSensor->lost) {
+    return NAN;
+  }
+  const SensorKindInfo& kind = sensorKinds[pSensor->description.kind];
+  char text[MAX_TEXT_BYTES + 1];
+  const ssize_t count = ReadBytes(pSensor->folder, pSensor->file.c_str(), text, MAX_TEXT_BYTES);
+  double number = NAN;
+  if (count > 0) {
+    text[count] = '\0';
+    if (!ParseWholeNumber(text, &number)) {
+      number = NAN;
+    }
+  }
+  const double value = number * kind.scale;
+  if (!(value >= kind.lowest && value <= kind.highest)) {
+    pSensor->lost = true;
+    return NAN;
+  }
+  return value;
+}
+
+// Printable characters only, so that no file can put control codes into a
+// terminal or a report.
+std::string Printable(const char* pText, size_t length) {
+  std::string name;
+  for (size_t i = 0; i < length && pText[i] != '\n' && name.size() < MAX_NAME_CHARACTERS; ++i) {
+    name += pText[i] >= ' ' && pText[i] < 127 ? pText[i] : '?';
+  }
+  while (!name.empty() && name.back() == ' ') {
+    name.pop_back();
+  }
+  return name;
+}
+
+// A name or a word the kernel gives (a zone's type, a governor); empty when
+// there is none.
+std::string ReadName(int folder, const std::string& file) {
+  char text[MAX_TEXT_BYTES];
+  const ssize_t count = ReadBytes(folder, file.c_str(), text, sizeof(text));
+  return count > 0 ? Printable(text, static_cast<size_t>(count)) : "";
+}
+
+// Follows links: the class folders are links into the devices' tree.
+int OpenFolder(int parent, const std::string& path) {
+  return openat(parent, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+void KeepFolderIfUsed(int folder, bool used) {
+  if (used) {
+    machine.folders.push_back(folder);
+  } else {
+    close(folder);
+  }
+}
+
+std::vector<std::string> FolderEntries(int parent, const std::string& path) {
+  std::vector<std::string> names;
+  const int fd = openat(parent, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return names;
+  }
+  DIR* pFolder = fdopendir(fd);
+  if (pFolder == nullptr) {
+    close(fd);
+    return names;
+  }
+  while (const dirent* pEntry = readdir(pFolder)) {
+    if (strcmp(pEntry->d_name, ".") != 0 && strcmp(pEntry->d_name, "..") != 0) {
+      names.push_back(pEntry->d_name);
+    }
+  }
+  closedir(pFolder);
+  return names;
+}
+
+// The number in PREFIX<number>SUFFIX, the number's digits alone.
+bool NumberIn(const std::string& name, const char* pPrefix, const char* pSuffix, unsigned* pNumber) {
+  const size_t prefix = strlen(pPrefix);
+  const size_t suffix = strlen(pSuffix);
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, pPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, pSuffix) != 0) {
+    return false;
+  }
+  const std::string digits = name.substr(prefix, name.size() - prefix - suffix);
+  if (digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  *pNumber = static_cast<unsigned>(std::stoul(digits));
+  return true;
+}
+
+// The entries PREFIX<number>SUFFIX among names, as (number, name), by number.
+std::vector<std::pair<unsigned, std::string>> Numbered(const std::vector<std::string>& names, const char* pPrefix,
+                                                       const char* pSuffix = "") {
+  std::vector<std::pair<unsigned, std::string>> numbered;
+  for (const std::string& name : names) {
+    unsigned number = 0;
+    if (NumberIn(name, pPrefix, pSuffix, &number)) {
+      numbered.emplace_back(number, name);
+    }
+  }
+  std::sort(numbered.begin(), numbered.end());
+  return numbered;
+}
+
+size_t CountOfKind(SensorKind kind) {
+  return static_cast<size_t>(std::count_if(machine.sensors.begin(), machine.sensors.end(),
+                                           [kind](const Sensor& sensor) { return sensor.description.kind == kind; }));
+}
+
+// Takes the sensor when its file reads as a value of its kind, and reads fast
+// enough (the faster of two reads, so that one read that lost the processor
+// does not count).
+bool AddSensor(int folder, const std::string& file, const SensorDescription& description) {
+  struct stat status;
+  if (CountOfKind(description.kind) >= MAX_SENSORS_OF_A_KIND ||
+      fstatat(folder, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  Sensor sensor = {description, folder, file, false};
+  double fastest = INFINITY;
+  for (int read = 0; read < 2; ++read) {
+    const timespec before = MonotonicNow();
+    if (std::isnan(ReadSensor(&sensor))) {
+      return false;
+    }
+    fastest = std::min(fastest, SecondsSince(before));
+  }
+  if (fastest > SLOW_SENSOR_SECONDS) {
+    machine.slow.push_back(description.name);
+    return false;
+  }
+  machine.sensors.push_back(sensor);
+  return true;
+}
+
+// Every thermal zone; returns their types.
+std::vector<std::string> FindThermalZones(int root) {
+  std::vector<std::string> types;
+  const int classFolder = OpenFolder(root, "class/thermal");
+  if (classFolder < 0) {
+    return types;
+  }
+  std::vector<std::pair<unsigned, int>> zones;
+  for (const auto& [number, entry] : Numbered(FolderEntries(classFolder, "."), "thermal_zone")) {
+    const int folder = OpenFolder(classFolder, entry);
+    if (folder >= 0) {
+      zones.emplace_back(number, folder);
+      types.push_back(ReadName(folder, "type"));
+    }
+  }
+  close(classFolder);
+  for (size_t i = 0; i < zones.size(); ++i) {
+    const std::string number = std::to_string(zones[i].first);
+    // Zones of one type (several "acpitz") are told apart by their numbers.
+    const bool typeShared = std::count(types.begin(), types.end(), types[i]) > 1;
+    const std::string name = types[i].empty() ? "thermal_zone" + number : types[i] + (typeShared ? " " + number : "");
+    KeepFolderIfUsed(zones[i].second, AddSensor(zones[i].second, "temp", {name, TEMPERATURE_SENSOR, ""}));
+  }
+  return types;
+}
+
+// A clock per cpufreq policy: CPUs whose cpufreq folder is the same folder
+// share one clock (all four cores of a Raspberry Pi).
+void FindCpuClocks(int root) {
+  const int cpuFolder = OpenFolder(root, "devices/system/cpu");
+  if (cpuFolder < 0) {
+    return;
+  }
+  struct Policy {
+    int folder;
+    dev_t device;
+    ino_t inode;
+    std::vector<unsigned> cpus;
+  };
+  std::vector<Policy> policies;
+  for (const auto& [number, entry] : Numbered(FolderEntries(cpuFolder, "."), "cpu")) {
+    const int folder = OpenFolder(cpuFolder, entry + "/cpufreq");
+    struct stat status;
+    if (folder < 0 || fstat(folder, &status) != 0) {
+      if (folder >= 0) {
+        close(folder);
+      }
+      continue;
+    }
+    const auto pShared = std::find_if(policies.begin(), policies.end(), [&status](const Policy& policy) {
+      return policy.device == status.st_dev && policy.inode == status.st_ino;
+    });
+    if (pShared != policies.end()) {
+      pShared->cpus.push_back(number);
+      close(folder);
+    } else {
+      policies.push_back({folder, status.st_dev, status.st_ino, {number}});
+    }
+  }
+  close(cpuFolder);
+  for (const Policy& policy : policies) {
+    const SensorDescription description = {CpuListName(policy.cpus), CPU_CLOCK_SENSOR,
+                                           ReadName(policy.folder, "scaling_governor")};
+    KeepFolderIfUsed(policy.folder, AddSensor(policy.folder, "scaling_cur_freq", description));
+  }
+}
+
+// "fec00000.v3d" is the v3d: a device-tree node's unit address goes.
+std::string DeviceName(const std::string& entry) {
+  const size_t dot = entry.find('.');
+  const bool unitAddress =
+      dot != std::string::npos && dot > 0 && dot + 1 < entry.size() &&
+      entry.find_first_not_of("0123456789abcdefABCDEF") == dot;
+  const std::string name = unitAddress ? entry.substr(dot + 1) : entry;
+  return Printable(name.c_str(), name.size());
+}
+
+void FindDeviceClocks(int root) {
+  const int classFolder = OpenFolder(root, "class/devfreq");
+  if (classFolder < 0) {
+    return;
+  }
+  std::vector<std::string> entries = FolderEntries(classFolder, ".");
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& entry : entries) {
+    const int folder = OpenFolder(classFolder, entry);
+    if (folder >= 0) {
+      const SensorDescription description = {DeviceName(entry), DEVICE_CLOCK_SENSOR, ReadName(folder, "governor")};
+      KeepFolderIfUsed(folder, AddSensor(folder, "cur_freq", description));
+    }
+  }
+  close(classFolder);
+}
+
+// The thermal framework shows each zone as a hwmon device too, named as its
+// type with '-' made '_': the same sensor, read once is enough.
+bool IsThermalZone(const std::string& device, const std::vector<std::string>& zoneTypes) {
+  for (std::string type : zoneTypes) {
+    std::replace(type.begin(), type.end(), '-', '_');
+    if (type == device) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "amdgpu edge" from temp1_label, else "amdgpu temp1".
+std::string HwmonSensorName(int folder, const std::string& device, const std::string& channel) {
+  const std::string label = ReadName(folder, channel + "_label");
+  return device + " " + (label.empty() ? channel : label);
+}
+
+bool FindHwmonDeviceSensors(int folder, const std::string& device, const std::vector<std::string>& files,
+                            bool temperatures) {
+  bool used = false;
+  if (temperatures) {
+    for (const auto& [number, file] : Numbered(files, "temp", "_input")) {
+      const std::string channel = "temp" + std::to_string(number);
+      used = AddSensor(folder, file, {HwmonSensorName(folder, device, channel), TEMPERATURE_SENSOR, ""}) || used;
+    }
+  }
+  // A channel's average where it has one (steadier), else its reading.
+  std::vector<std::pair<unsigned, std::string>> power = Numbered(files, "power", "_average");
+  for (const auto& reading : Numbered(files, "power", "_input")) {
+    if (std::none_of(power.begin(), power.end(), [&reading](const auto& average) {
+          return average.first == reading.first;
+        })) {
+      power.push_back(reading);
+    }
+  }
+  std::sort(power.begin(), power.end());
+  for (const auto& [number, file] : power) {
+    const std::string channel = "power" + std::to_string(number);
+    used = AddSensor(folder, file, {HwmonSensorName(folder, device, channel), POWER_SENSOR, ""}) || used;
+  }
+  for (const AlarmFile& alarm : alarmFiles) {
+    if (device == alarm.pDevice) {
+      used = AddSensor(folder, alarm.pFile, {alarm.pName, ALARM_SENSOR, ""}) || used;
+    }
+  }
+  return used;
+}
+
+void FindHwmonSensors(int root, const std::vector<std::string>& zoneTypes) {
+  const int classFolder = OpenFolder(root, "class/hwmon");
+  if (classFolder < 0) {
+    return;
+  }
+  for (const auto& [number, entry] : Numbered(FolderEntries(classFolder, "."), "hwmon")) {
+    const int folder = OpenFolder(classFolder, entry);
+    if (folder < 0) {
+      continue;
+    }
+    const std::string name = ReadName(folder, "name");
+    const std::string device = name.empty() ? entry : name;
+    const bool used =
+        FindHwmonDeviceSensors(folder, device, FolderEntries(folder, "."), !IsThermalZone(device, zoneTypes));
+    KeepFolderIfUsed(folder, used);
+  }
+  close(classFolder);
+}
+
+}  // namespace
+
+std::string CpuListName(const std::vector<unsigned>& cpus) {
+  if (cpus.empty()) {
+    return "cpu";
+  }
+  const bool contiguous = cpus.back() - cpus.front() + 1 == cpus.size();
+  if (cpus.size() > 1 && contiguous) {
+    return "cpu" + std::to_string(cpus.front()) + "-" + std::to_string(cpus.back());
+  }
+  std::string name = "cpu";
+  for (size_t i = 0; i < cpus.size(); ++i) {
+    name += (i == 0 ? "" : ",") + std::to_string(cpus[i]);
+  }
+  return name;
+}
+
+void FindSensors(const char* pSysfsRoot, const char* pProcRoot, std::vector<std::string>* pSlow) {
+  CloseSensors();
+  const int root = open(pSysfsRoot, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root >= 0) {
+    const std::vector<std::string> zoneTypes = FindThermalZones(root);
+    FindCpuClocks(root);
+    FindDeviceClocks(root);
+    FindHwmonSensors(root, zoneTypes);
+    close(root);
+  }
+  std::stable_sort(machine.sensors.begin(), machine.sensors.end(), [](const Sensor& a, const Sensor& b) {
+    return a.description.kind < b.description.kind;
+  });
+  for (const Sensor& sensor : machine.sensors) {
+    machine.descriptions.push_back(sensor.description);
+  }
+  machine.procFolder = open(pProcRoot, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  *pSlow = std::move(machine.slow);
+  machine.slow.clear();
+}
+
+const std::vector<SensorDescription>& SensorDescriptions() {
+  return machine.descriptions;
+}
+
+void ReadSensors(double* pValues) {
+  for (size_t i = 0; i < machine.sensors.size(); ++i) {
+    pValues[i] = ReadSensor(&machine.sensors[i]);
+  }
+}
+
+double ReadLoadAverage() {
+  if (machine.procFolder < 0 || machine.loadAverageLost) {
+    return NAN;
+  }
+  char text[MAX_TEXT_BYTES + 1];
+  const ssize_t count = ReadBytes(machine.procFolder, "loadavg", text, MAX_TEXT_BYTES);
+  double value = NAN;
+  if (count > 0) {
+    text[count] = '\0';
+    char* pEnd = nullptr;
+    const double number = strtod(text, &pEnd);
+    value = pEnd != text && *pEnd == ' ' ? number : NAN;
+  }
+  if (!(value >= 0 && value < 1e6)) {
+    machine.loadAverageLost = true;
+    return NAN;
+  }
+  return value;
+}
+
+void CloseSensors() {
+  for (int folder : machine.folders) {
+    close(folder);
+  }
+  if (machine.procFolder >= 0) {
+    close(machine.procFolder);
+  }
+  machine = {{}, {}, {}, {}, -1, false};
+}

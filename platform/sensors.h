@@ -1,0 +1,76 @@
+#pragma once
+
+// The machine's sensors, where its kernel offers them: every thermal zone's
+// temperature, each CPU's clock (cpufreq, one sensor for CPUs that share
+// it), devfreq clocks (GPUs and other devices), hwmon temperatures and
+// power, the Raspberry Pi's under-voltage alarm; and the load average.
+//
+// Each sensor is found once, then read by its file's name in its device's
+// folder, which stays open. A read opens, reads and closes the file: sysfs
+// makes the value anew at every open, a device that goes away makes the open
+// fail, and a device that comes back under the same name (hwmon numbers are
+// handed out again) lives in another folder than the one held, so it is never
+// taken for the old one. A sensor that cannot be read, or reads as anything
+// but a number in its kind's range, is unknown from then on.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum SensorKind {
+  FIRST_SENSOR_KIND = 0,
+  TEMPERATURE_SENSOR = 0,
+  CPU_CLOCK_SENSOR,
+  DEVICE_CLOCK_SENSOR,  // devfreq: a GPU's clock, a memory controller's
+  POWER_SENSOR,
+  ALARM_SENSOR,  // 1 while raised, else 0
+  NUM_SENSOR_KINDS
+};
+
+// What a kind is called in results files, its unit there, and how its files
+// give it: the file's number times scale is the value in the unit, and a value
+// outside lowest to highest is no reading.
+struct SensorKindInfo {
+  const char* pName;
+  const char* pUnit;
+  double scale;
+  double lowest;
+  double highest;
+};
+
+inline constexpr SensorKindInfo sensorKinds[NUM_SENSOR_KINDS] = {
+    {"temperature", "C", 0.001, -150, 300},  // millidegrees
+    {"cpuClock", "MHz", 0.001, 0, 100000},   // kHz
+    {"deviceClock", "MHz", 1e-6, 0, 100000},  // Hz
+    {"power", "W", 1e-6, 0, 100000},          // microwatts
+    {"alarm", "", 1, 0, 1},
+};
+
+struct SensorDescription {
+  std::string name;  // "cpu-thermal", "cpu0-3", "v3d", "amdgpu PPT", "under-voltage"
+  SensorKind kind;
+  std::string governor;  // of a clock, as found at start; empty for other kinds
+};
+
+// Finds the sensors in the folder that stands for /sys, and the load average
+// in procRoot/loadavg, closing whatever an earlier call found. A sensor that
+// cannot be read at once is left out, and so is one whose reads take longer
+// than SLOW_SENSOR_SECONDS (some laptops' ACPI thermal zones): its time would
+// be added to a frame every second. Those are named in *pSlow. Ordered by
+// kind, then as the kernel numbers them.
+constexpr double SLOW_SENSOR_SECONDS = 0.005;
+void FindSensors(const char* pSysfsRoot, const char* pProcRoot, std::vector<std::string>* pSlow);
+
+const std::vector<SensorDescription>& SensorDescriptions();
+
+// Reads every sensor into pValues, one per description, in its kind's unit;
+// NaN where unknown.
+void ReadSensors(double* pValues);
+
+// The load average of the last minute; NaN when unknown.
+double ReadLoadAverage();
+
+void CloseSensors();
+
+// "cpu0", "cpu0-3", "cpu0,2,4": the CPUs that share a clock, ascending.
+std::string CpuListName(const std::vector<unsigned>& cpus);
