@@ -9,6 +9,8 @@
 #include "app/dataFolder.h"
 #include "app/frameLoop.h"
 #include "app/renderState.h"
+#include "app/validationRun.h"
+#include "display/eglDevices.h"
 #include "display/host.h"
 #include "display/surface.h"
 #include "platform/clock.h"
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
     return optionsStatus;
   }
   ChooseConditionsSampling(!options.noConditions);
+  if (options.listDevices) {
+    return PrintEglDevices(stdout) ? 0 : 1;
+  }
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
     return CompareResultFiles(
@@ -43,10 +48,10 @@ int main(int argc, char** argv) {
     return RunAbComparison(options);
   }
   const bool scripted = benchmark.run || benchmark.analyse;
-  if (scripted) {
-    const int benchmarkStatus = PrepareBenchmark(options);
-    if (benchmarkStatus >= 0) {
-      return benchmarkStatus;
+  if (scripted || benchmark.validate) {
+    const int prepareStatus = scripted ? PrepareBenchmark(options) : PrepareValidationRun(benchmark);
+    if (prepareStatus >= 0) {
+      return prepareStatus;
     }
   }
   if (options.displayWidth != 0) {
@@ -70,6 +75,8 @@ int main(int argc, char** argv) {
   int status = 0;
   if (scripted) {
     status = RunBenchmark();
+  } else if (benchmark.validate) {
+    status = RunValidation();
   } else {
     RunFrameLoop(options, &summary);
   }

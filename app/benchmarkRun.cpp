@@ -12,6 +12,7 @@
 #include "app/resultsFormats.h"
 #include "app/stressRun.h"
 #include "app/systemDescription.h"
+#include "app/validation.h"
 #include "display/host.h"
 #include "display/input.h"
 #include "display/statusLine.h"
@@ -70,6 +71,7 @@ struct BenchmarkState {
   bool capacityWarned;
 
   timespec runStart;  // repeats say when they started from here
+  double checkSeconds;  // spent checking the loads' pictures
 
   // Where the run is, for the progress line. In rounds, the round is also the
   // repeat of each load measured in it.
@@ -286,16 +288,10 @@ bool ReturnToStartSettings(const Load& load) {
   return rebuild;
 }
 
-// Sets the load up as a user would: start settings, then its keys. True when
-// a warm-up must follow: the display was rebuilt or the shader changed.
+// Sets the load up as a user would. True when a warm-up must follow: the
+// display was rebuilt or the shader changed.
 bool SetUpLoad(const Load& load) {
-  bool rebuilt = ReturnToStartSettings(load);
-  // Every key of a load is one of the table's: the list was checked.
-  for (char key : load.keys) {
-    ApplyKey(key);
-    rebuilt = rebuilt || FindKeyCommand(key)->rebuildsDisplay;
-  }
-  return rebuilt || rs.shaderType != bench.drawnShader;
+  return SetUpLoadSettings(load) || rs.shaderType != bench.drawnShader;
 }
 
 // The load's repeat: set up, warmed up where needed, measured. Its first
@@ -309,6 +305,12 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
   const bool warmUpNeeded = setUp && SetUpLoad(load);
   if (firstRepeat) {
     pResult->settings = TakeLoadSettings(rs);
+    // --analyse measures variations that no reference has: it leaves them unchecked.
+    if (!bench.analyse) {
+      const timespec checkStart = MonotonicNow();
+      pResult->validation = ValidateLoad(load.name, 1);
+      bench.checkSeconds += SecondsBetween(checkStart, MonotonicNow());
+    }
   }
   RepeatResult repeat = {};
   repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
@@ -445,6 +447,24 @@ bool CommandLineLoad(const Options& options, std::vector<Load>* pLoads) {
   return true;
 }
 
+// The frames drawn wrong go beside the results, with their own page.
+void WriteFailedFramesBeside(const std::string& stem) {
+  const std::string page = stem + "-validation.html";
+  if (AnyFrameFailed() && WriteFailedFrames(stem, page)) {
+    printf("Frames drawn wrong, their references and where they differ: %s\n", page.c_str());
+  }
+}
+
+// What checking the pictures took of the run: a user can see that it is
+// negligible rather than take it on trust.
+void PrintCheckCost() {
+  const double runSeconds = SecondsBetween(bench.runStart, MonotonicNow());
+  if (!bench.analyse && runSeconds > 0) {
+    printf("Pictures checked in %.2f s, %.2f %% of the run's %.0f s\n", bench.checkSeconds,
+           100.0 * bench.checkSeconds / runSeconds, runSeconds);
+  }
+}
+
 // The table and the files; the exit status.
 int ReportResults(RunResults* pResults) {
   if (pResults->loads.empty()) {
@@ -463,6 +483,8 @@ int ReportResults(RunResults* pResults) {
     return 1;
   }
   printf("Results: %s\n", ResultsFilesText(stem).c_str());
+  PrintCheckCost();
+  WriteFailedFramesBeside(stem);
   return 0;
 }
 
@@ -488,11 +510,8 @@ int PrepareBenchmark(const Options& options) {
     }
     bench.loadList = "";
     bench.standardList = false;
-  } else if (!ReadLoadList(bench.standardList ? DATA_FOLDER : WORKING_FOLDER, bench.loadList.c_str(),
-                           &bench.loads) ||
+  } else if (!ReadRunLoads(benchmark.pLoadList, &bench.loads) ||
              !PrepareStressRun(benchmark, bench.loadList, &bench.loads, &bench.repeats)) {
-    // The standard list is one of gridmark's data files; a user's list is
-    // named from the working directory.
     fprintf(stderr, "gridmark: nothing was run\n");
     return 1;
   }
@@ -506,11 +525,13 @@ int RunBenchmark() {
   HoldHurriedStop();
   bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
   bench.drawnShader = rs.shaderType;
+  PrepareValidation();
   SendProgressTo(StatusLineShow);
   StartConditions(true);
   RunResults results = RunHeader();
   bench.lastPresent = MonotonicNow();
   bench.runStart = bench.lastPresent;
+  bench.checkSeconds = 0;
   if (bench.analyse) {
     for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
       LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
@@ -534,4 +555,21 @@ int RunBenchmark() {
   const int status = ReportResults(&results);
   ReleaseHurriedStop();
   return status;
+}
+
+bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads) {
+  // The standard list is one of gridmark's data files; a user's list is
+  // named from the working directory.
+  return ReadLoadList(pLoadList == nullptr ? DATA_FOLDER : WORKING_FOLDER,
+                      pLoadList == nullptr ? STANDARD_LOAD_LIST : pLoadList, pLoads);
+}
+
+bool SetUpLoadSettings(const Load& load) {
+  bool rebuilt = ReturnToStartSettings(load);
+  // Every key of a load is one of the table's: the list was checked.
+  for (char key : load.keys) {
+    ApplyKey(key);
+    rebuilt = rebuilt || FindKeyCommand(key)->rebuildsDisplay;
+  }
+  return rebuilt;
 }

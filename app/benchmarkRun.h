@@ -20,6 +20,9 @@
 // add what bounds each load.
 
 #include "app/commandLine.h"
+#include "app/loadList.h"
+
+#include <vector>
 
 constexpr double WARM_UP_SECONDS = 2.0;
 constexpr uint32_t WARM_UP_FRAMES = 30;
@@ -45,3 +48,11 @@ int PrepareBenchmark(const Options& options);
 // then prints the table and writes the results files. Returns the exit
 // status.
 int RunBenchmark();
+
+// The loads of the list a user named (from the working directory), or of
+// the standard list (null); false after saying what is wrong.
+bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads);
+
+// Sets a load up as a user would: the start settings, its object count,
+// then its keys. True when that rebuilt the display.
+bool SetUpLoadSettings(const Load& load);

@@ -53,7 +53,11 @@ void PrintUsage(FILE* pStream) {
         "                    virtual\n"
         "  --windowed[=WxH]  wayland, x11: a window of that size (default 1280x720)\n"
         "                    instead of the whole screen\n"
-        "  --device=PATH     KMS: the DRM card (default: the first with a screen)\n"
+        "  --device=PATH     KMS: the DRM card (default: the first with a screen);\n"
+        "                    virtual: the GPU to render on, by a DRM node such as\n"
+        "                    /dev/dri/renderD128 (default: the one Mesa picks)\n"
+        "  --list-devices    list the GPUs EGL can render on with their DRM nodes and\n"
+        "                    drivers, and stop\n"
         "  --connector=NAME  KMS: the connector, as the kernel names it (HDMI-A-1)\n"
         "  --mode=WxH[@HZ]   KMS: the mode (default: the screen's preferred mode)\n"
         "  --display=WxH     size of the virtual display in pixels (default 1920x1080)\n"
@@ -80,6 +84,9 @@ void PrintUsage(FILE* pStream) {
         "  --results=PATH    the results' JSON file, ending in .json (default\n"
         "                    gridmark-results-DATE-TIME.json); the CSV and the HTML\n"
         "                    report go beside it. An existing file is never replaced.\n"
+        "  --validate[=FILE]  check that each load of a list (without FILE the\n"
+        "                    standard list) is drawn right: its frames against\n"
+        "                    reference pictures; exit status 1 when any is not\n"
         "  --stress[=LOOPS]  a stability run: the list's first load measured LOOPS\n"
         "                    times (default 20) without a rebuild between them;\n"
         "                    PASS when the slowest loop runs at 97 % of the fastest\n"
@@ -188,6 +195,14 @@ bool ParseBenchmarkOption(const char* pArgument, BenchmarkOptions* pBenchmark) {
     pBenchmark->run = true;
     return ParseName(pValue, &pBenchmark->pLoadList);
   }
+  if (strcmp(pArgument, "--validate") == 0) {
+    pBenchmark->validate = true;
+    return true;
+  }
+  if (const char* pValue = OptionValue(pArgument, "--validate")) {
+    pBenchmark->validate = true;
+    return ParseName(pValue, &pBenchmark->pLoadList);
+  }
   if (strcmp(pArgument, "--analyse") == 0) {
     pBenchmark->analyse = true;
     return true;
@@ -259,6 +274,21 @@ bool ParseOption(const char* pArgument, Options* pOptions) {
   return ParseBenchmarkOption(pArgument, &pOptions->benchmark);
 }
 
+// What --validate does not go with: the message, or null.
+const char* ValidateConflictOf(const Options& options) {
+  if (!options.benchmark.validate) {
+    return nullptr;
+  }
+  if (options.benchmark.run || options.benchmark.analyse || options.benchmark.ab) {
+    return "--validate is a run of its own, not with --benchmark, --analyse or --ab (--benchmark checks each "
+           "load's picture too)";
+  }
+  if (options.objectCountGiven || options.printOverlay || options.benchmarkFrames != 0) {
+    return "--objects, --print-overlay and --frames do not apply to --validate: a load list gives each load";
+  }
+  return nullptr;
+}
+
 // The assignments of --a and --b, checked.
 const char* AbConflictOf(const BenchmarkOptions& benchmark) {
   const bool anySide = benchmark.pAbEnvironments[SIDE_A] != nullptr || benchmark.pAbEnvironments[SIDE_B] != nullptr;
@@ -283,9 +313,13 @@ const char* AbConflictOf(const BenchmarkOptions& benchmark) {
 const char* ConflictOf(const Options& options) {
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
-    return benchmark.run || benchmark.analyse || benchmark.ab
-               ? "--compare reads the results of earlier runs; it does not run with --benchmark, --analyse or --ab"
+    return benchmark.run || benchmark.analyse || benchmark.ab || benchmark.validate
+               ? "--compare reads the results of earlier runs; it does not run with --benchmark, --analyse, --ab "
+                 "or --validate"
                : nullptr;
+  }
+  if (const char* pConflict = ValidateConflictOf(options)) {
+    return pConflict;
   }
   if (const char* pConflict = AbConflictOf(benchmark)) {
     return pConflict;
@@ -389,6 +423,10 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
     if (strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout);
       return 0;
+    }
+    if (strcmp(argv[i], "--list-devices") == 0) {
+      pOptions->listDevices = true;
+      continue;
     }
     if (strcmp(argv[i], "--print-overlay") == 0) {
       pOptions->printOverlay = true;

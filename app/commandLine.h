@@ -12,8 +12,9 @@ enum AbSide { FIRST_AB_SIDE = 0, SIDE_A = 0, SIDE_B, NUM_AB_SIDES };
 // A scripted benchmark run, or a comparison of the results of earlier runs.
 struct BenchmarkOptions {
   bool run;                // --benchmark
+  bool validate;           // --validate: check the loads' pictures instead
   bool analyse;            // --analyse: what bounds each load
-  const char* pLoadList;   // its file; null for the standard list
+  const char* pLoadList;   // the list's file; null for the standard list
   double durationSeconds;  // of each repeat; 0: not given
   uint32_t repeats;        // 0: not given
   const char* pResults;    // the JSON's path; null: a name of its own
@@ -42,6 +43,7 @@ struct Options {
   HostSettings host;
   BenchmarkOptions benchmark;
   bool noConditions;  // --no-conditions: no sensor is read
+  bool listDevices;  // --list-devices: list the GPUs and stop
 };
 
 // Splits "NAME=VALUE NAME=VALUE" (words apart by blanks) into assignments,

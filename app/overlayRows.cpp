@@ -94,7 +94,8 @@ void QueueTimeRow(const TimeSplitShown& split, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "CPU %s PROCESS %s %s", thread, process, gpu);
 }
 
-void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, OverlayRows* pRows) {
+void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, bool withConditions,
+                     OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
   QueueTimeRow(figures.split, pRows);
   for (const KeyCommand* pKey : KeysInOverlayOrder()) {
@@ -102,9 +103,20 @@ void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, O
   }
   // Last, so that the rows above stand where they always stood.
   char conditionsRow[100];
-  if (FormatConditionsRow(conditionsRow, sizeof(conditionsRow))) {
+  if (withConditions && FormatConditionsRow(conditionsRow, sizeof(conditionsRow))) {
     QueueRow(conditionsRow, pRows);
   }
+}
+
+void QueueFirstRow(const FrameFigures& figures, bool mirrorStatus, OverlayRows* pRows) {
+  char firstRow[100];
+  snprintf(firstRow, sizeof(firstRow), "%3.0f FPS %.1fM TRIS/SEC %.1fK TRIS/FRAME", static_cast<double>(figures.fps),
+           static_cast<double>(static_cast<float>(figures.trisPerSec) / 1000000.0f),
+           static_cast<double>(static_cast<float>(figures.tris) / 1000.0f));
+  if (mirrorStatus) {
+    MirrorStatusLine(firstRow);
+  }
+  QueueRow(firstRow, pRows);
 }
 
 }  // namespace
@@ -122,15 +134,18 @@ FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs) {
 
 void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus) {
   OverlayRows rows = {0, printOverlay};
-  char firstRow[100];
-  snprintf(firstRow, sizeof(firstRow), "%3.0f FPS %.1fM TRIS/SEC %.1fK TRIS/FRAME", static_cast<double>(figures.fps),
-           static_cast<double>(static_cast<float>(figures.trisPerSec) / 1000000.0f),
-           static_cast<double>(static_cast<float>(figures.tris) / 1000.0f));
-  if (mirrorStatus) {
-    MirrorStatusLine(firstRow);
-  }
-  QueueRow(firstRow, &rows);
+  QueueFirstRow(figures, mirrorStatus, &rows);
   if (settings.showStats) {
-    QueueDetailRows(settings, figures, &rows);
+    QueueDetailRows(settings, figures, true, &rows);
+  }
+}
+
+void QueueFixedOverlay(const RenderState& settings, uint32_t frameTimeMicrosecs) {
+  FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
+  figures.split = {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN};
+  OverlayRows rows = {0, false};
+  QueueFirstRow(figures, false, &rows);
+  if (settings.showStats) {
+    QueueDetailRows(settings, figures, false, &rows);
   }
 }

@@ -28,3 +28,7 @@ FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs);
 // are sampled). When asked, mirrors the first row to the
 // status line and prints every row on standard output.
 void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus);
+
+// The overlay of a picture that must come out the same on any machine: the
+// rates of a fixed frame time, no measured times, no conditions.
+void QueueFixedOverlay(const RenderState& settings, uint32_t frameTimeMicrosecs);

@@ -21,6 +21,23 @@ const char* RunColour(size_t run);
 std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
                                  const Comparison& comparison);
 
+// ---------------------------------------------------------------------------
+// The page of the frames that were not drawn right: for each, what was drawn,
+// its reference and where they differ, side by side.
+
+struct FailedFramePage {
+  std::string load;
+  size_t frame;  // from 1
+  std::string reference;
+  double psnrDb;
+  double pixelsOffPercent;
+  // File names beside the page.
+  std::string drawnPicture;
+  std::string referencePicture;
+  std::string differencePicture;
+};
+
+std::string FailedFramesHtml(const std::vector<FailedFramePage>& frames, const std::string& thresholds);
 // The comparison page of an A/B run: the sides' environments and the order
 // their rounds ran in, then the comparison of the sides, which the
 // comparison must have been made of.

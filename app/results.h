@@ -158,6 +158,35 @@ struct RepeatResult {
   PresentSpan present = {};
 };
 
+// ---------------------------------------------------------------------------
+// Whether a load was drawn right (app/validation.h): written since schema
+// version 2; a load of an earlier file was not checked.
+
+constexpr int VALIDATION_SCHEMA_VERSION = 2;
+
+enum ValidationOutcome {
+  FIRST_VALIDATION_OUTCOME = 0,
+  NOT_CHECKED = 0,
+  VALIDATION_PASSED,
+  VALIDATION_FAILED,
+  NO_REFERENCE,          // no reference picture has the load's settings
+  UNREADABLE_REFERENCE,  // its reference picture is missing or damaged
+  NUM_VALIDATION_OUTCOMES
+};
+
+struct LoadValidation {
+  ValidationOutcome outcome;
+  // Of the frames checked, the lowest PSNR (infinite when every pixel
+  // matched) and the largest share of pixels off, in per cent.
+  double psnrDb;
+  double pixelsOffPercent;
+  std::string reference;  // the name of the reference that matched
+  std::string detail;     // why there was no reference to compare with
+};
+
+// "passed", "failed", "no reference", "unreadable reference"; "not checked".
+const char* ValidationOutcomeName(ValidationOutcome outcome);
+
 struct LoadResult {
   std::string name;
   std::string keys;
@@ -167,6 +196,7 @@ struct LoadResult {
   double trianglesPerFrame;
   double verticesPerFrame;
   std::vector<RepeatResult> repeats;
+  LoadValidation validation;
 
   // Derived from the frame times by ComputeResultStatistics.
   FrameStatistics statistics;  // every measured frame of the load
@@ -372,6 +402,19 @@ std::string FormatTrend(double percentPerMinute);
 
 // The lines under the table that say how the run drifted, and warn when it did.
 void PrintDrift(FILE* pStream, const RunResults& results);
+
+// ---------------------------------------------------------------------------
+// Whether the loads were drawn right, as the table and the report say it
+// (app/resultsValidation.cpp)
+
+// "ok", "WRONG" with the PSNR, "no reference", ...; "-" when not checked.
+std::string ValidationMark(const LoadValidation& validation);
+// The names of the loads of that outcome, comma-separated.
+std::string LoadsWithValidationOutcome(const RunResults& results, ValidationOutcome outcome);
+// "; 2 loads were drawn wrong: kid, frog" for the score line, or nothing.
+std::string ValidationScoreNote(const RunResults& results);
+// A line per kind of load that could not be checked.
+void PrintValidationWarnings(FILE* pStream, const RunResults& results);
 
 // ---------------------------------------------------------------------------
 // Reading a JSON results file (app/resultsJsonRead.cpp)

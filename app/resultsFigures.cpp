@@ -157,7 +157,7 @@ std::string FormatPercent(double percent) {
 void PrintResultsTable(FILE* pStream, const RunResults& results) {
   std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread",
                                                  ConditionsHeader(), "median ms", "p1 ms", "p99 ms", "1% low FPS",
-                                                 "Mtris/s"}};
+                                                 "Mtris/s", "drawn"}};
   const bool withPresent = RunReportsFramesShown(results);
   const bool anyCapped = !LoadsCappedByTheDisplay(results).empty();
   if (withPresent) {
@@ -176,7 +176,7 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
                     FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), ConditionsCell(load),
                     FormatMillisecs(s.medianMicrosecs), FormatMillisecs(s.p1Microsecs),
                     FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
-                    FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6)});
+                    FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6), ValidationMark(load.validation)});
     if (withPresent) {
       const std::vector<std::string> present = PresentCells(load);
       rows.back().insert(rows.back().end(), present.begin(), present.end());
@@ -185,12 +185,14 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
   }
   rows.front().push_back("trend/min");
   PrintAlignedTable(pStream, rows);
-  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u rounds%s\n",
+  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u rounds%s%s\n",
           FormatFps(results.score.value).c_str(), results.loads.size(),
           FormatPercent(results.score.spreadPercent).c_str(), results.score.repeatsCounted,
-          results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)");
+          results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)",
+          ValidationScoreNote(results).c_str());
   PrintDrift(pStream, results);
   PrintPresentLines(pStream, results);
+  PrintValidationWarnings(pStream, results);
   if (!scattered.empty()) {
     std::string names;
     for (const std::string& name : scattered) {

@@ -1,4 +1,5 @@
 #include "app/results.h"
+#include "app/settingsJson.h"
 
 #include "formats/file.h"
 
@@ -305,6 +306,30 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVe
   return repeat;
 }
 
+// A load of a file from before the check was not checked.
+LoadValidation ReadValidation(const Json& load, const std::string& where, int fileVersion) {
+  LoadValidation validation = {NOT_CHECKED, INFINITY, 0, "", ""};
+  if (fileVersion < VALIDATION_SCHEMA_VERSION) {
+    return validation;
+  }
+  const Json& object = Member(load, "validation", where);
+  const std::string inside = where + ".validation";
+  const std::string outcome = TextAt(object, "outcome", inside);
+  while (validation.outcome < NUM_VALIDATION_OUTCOMES && outcome != ValidationOutcomeName(validation.outcome)) {
+    validation.outcome = static_cast<ValidationOutcome>(validation.outcome + 1);
+  }
+  if (validation.outcome == NUM_VALIDATION_OUTCOMES) {
+    Refuse(inside + ".outcome '" + outcome + "' is none of gridmark's");
+  }
+  if (validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED) {
+    validation.psnrDb = Member(object, "psnrDb", inside).is_null() ? INFINITY : NumberAt(object, "psnrDb", inside);
+    validation.pixelsOffPercent = NumberAt(object, "pixelsOffPercent", inside);
+  }
+  validation.reference = TextOrNullAt(object, "reference", inside);
+  validation.detail = TextOrNullAt(object, "detail", inside);
+  return validation;
+}
+
 // ---------------------------------------------------------------------------
 // Conditions, from schema version 2 on
 
@@ -433,6 +458,7 @@ LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersio
   if (fileVersion >= CONDITIONS_SINCE) {
     load.conditions = ReadLoadConditions(Member(object, "conditions", where), where + ".conditions", repeats.size());
   }
+  load.validation = ReadValidation(object, where, fileVersion);
   return load;
 }
 
@@ -578,6 +604,19 @@ bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string*
   std::string text;
   return ReadFileText(WORKING_FOLDER, path.c_str(), MAX_RESULTS_FILE_BYTES, &text, pProblem) &&
          ParseResults(text, pResults, pProblem);
+}
+
+bool ReadLoadSettingsJson(const nlohmann::json& object, int schemaVersion, LoadSettings* pSettings,
+                          std::string* pProblem) {
+  try {
+    *pSettings = ReadSettings(object, "settings", schemaVersion);
+    return true;
+  } catch (const Json::exception& error) {
+    *pProblem = WithoutLibraryTag(error.what());
+  } catch (const ResultsProblem& problem) {
+    *pProblem = problem.message;
+  }
+  return false;
 }
 
 bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem) {

@@ -1,4 +1,5 @@
 #include "app/resultsFormats.h"
+#include "app/settingsJson.h"
 
 #include "app/compare.h"
 
@@ -75,6 +76,17 @@ OrderedJson SystemJson(const SystemDescription& system) {
                      {"cpuCount", system.cpuCount},
                      {"boardModel", TextOrNull(system.boardModel)},
                      {"mesaVersion", TextOrNull(system.mesaVersion)}};
+}
+
+// Pictures that match to the last pixel have no PSNR to write: null.
+OrderedJson ValidationJson(const LoadValidation& validation) {
+  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
+  return OrderedJson{
+      {"outcome", ValidationOutcomeName(validation.outcome)},
+      {"psnrDb", compared && std::isfinite(validation.psnrDb) ? OrderedJson(validation.psnrDb) : OrderedJson(nullptr)},
+      {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
+      {"reference", TextOrNull(validation.reference)},
+      {"detail", TextOrNull(validation.detail)}};
 }
 
 // ---------------------------------------------------------------------------
@@ -328,6 +340,7 @@ OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions)
                      {"verticesPerSecond", load.verticesPerFrame * load.statistics.meanFps},
                      {"statistics", StatisticsJson(load.statistics)},
                      {"spreadPercent", load.spreadPercent},
+                     {"validation", ValidationJson(load.validation)},
                      {"splitStatistics", SplitStatisticsJson(load.splitStatistics)},
                      {"repeats", repeats},
                      {"conditions", LoadConditionsJson(load, conditions)},
@@ -456,4 +469,8 @@ std::string AbResultsJson(const AbResults& results) {
       {"sides", sides},
       {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
   return document.dump(1, '\t') + "\n";
+}
+
+nlohmann::ordered_json LoadSettingsJson(const LoadSettings& settings) {
+  return SettingsJson(settings);
 }

@@ -50,17 +50,30 @@ Median() {
                  END { if (NR % 2) { print value[(NR + 1) / 2] } else { print (value[NR / 2] + value[NR / 2 + 1]) / 2 } }'
 }
 
-# One run of a command that prints a summary; prints "fps cpu": the frame
-# rate of its loop, rebuilds included, and the CPU seconds (user and system,
-# every thread) of the whole run. Rebuilds stay in: one waits for the frame in
-# flight, so its own time varies with how far that frame got, while the loop's
-# total does not.
+# One run of a command; prints "fps cpu": the frame rate that $1, a function
+# reading the command's standard output, finds there, and the CPU seconds
+# (user and system, every thread) of the whole run.
+MeasureBy() {
+  local fpsOf=$1
+  shift
+  local TIMEFORMAT='%3U %3S' output cpu fps
+  output=$(mktemp)
+  cpu=$({ time "$@" >"$output" 2>/dev/null; } 2>&1 | awk '{ print $1 + $2 }')
+  fps=$("$fpsOf" <"$output") || { rm -f "$output"; return 1; }
+  rm -f "$output"
+  echo "$fps $cpu"
+}
+
+# The frame rate of a run's loop, from its summary, rebuilds included.
+# Rebuilds stay in: one waits for the frame in flight, so its own time varies
+# with how far that frame got, while the loop's total does not.
+SummaryFps() {
+  Summary | awk '{ printf "%.4f\n", $1 / $2 }'
+}
+
+# One run of a command that prints a summary (gridmark, the floor program).
 Measure() {
-  local TIMEFORMAT='%3U %3S' summary cpu
-  summary=$(mktemp)
-  cpu=$({ time "$@" >"$summary" 2>/dev/null; } 2>&1 | awk '{ print $1 + $2 }')
-  Summary <"$summary" | awk -v cpu="$cpu" '{ printf "%.4f %.3f\n", $1 / $2, cpu }'
-  rm -f "$summary"
+  MeasureBy SummaryFps "$@"
 }
 
 # Runs two measurements alternately, $rounds times each, swapping their order
@@ -75,10 +88,10 @@ Measure() {
 # so it is the steadier of the two. Prints every round and sets FPS_RATIO
 # (first rate / second rate) and CPU_RATIO (second's CPU per frame / first's:
 # below 1 when the first does more work per frame), each the median of the
-# rounds' ratios.
+# rounds' ratios, and FIRST_FPS and SECOND_FPS, the medians of the rates.
 AlternateRounds() {
   local first=$1 second=$2 firstName=$3 secondName=$4 frames=$5 baseFrames=$6
-  local fpsRatios="" cpuRatios="" round a b aFps aCpu bFps bCpu fpsRatio cpuRatio
+  local fpsRatios="" cpuRatios="" firstRates="" secondRates="" round a b aFps aCpu bFps bCpu fpsRatio cpuRatio
   for ((round = 1; round <= rounds; ++round)); do
     if ((round % 2)); then
       a=$(MeasureFrames "$first" "$frames" "$baseFrames")
@@ -93,12 +106,16 @@ AlternateRounds() {
     cpuRatio=$(awk -v a="$aCpu" -v b="$bCpu" 'BEGIN { printf "%.4f", b / a }')
     fpsRatios+="$fpsRatio"$'\n'
     cpuRatios+="$cpuRatio"$'\n'
+    firstRates+="$aFps"$'\n'
+    secondRates+="$bFps"$'\n'
     awk -v r="$round" -v a="$firstName" -v b="$secondName" -v af="$aFps" -v ac="$aCpu" -v bf="$bFps" -v bc="$bCpu" \
       'BEGIN { printf "round %d: %s %.2f FPS %.1f ms CPU/frame, %s %.2f FPS %.1f ms CPU/frame; ", r, a, af, ac * 1000, b, bf, bc * 1000 }'
     echo "FPS ratio $fpsRatio, CPU ratio $cpuRatio"
   done
   FPS_RATIO=$(printf '%s' "$fpsRatios" | Median)
   CPU_RATIO=$(printf '%s' "$cpuRatios" | Median)
+  FIRST_FPS=$(printf '%s' "$firstRates" | Median)
+  SECOND_FPS=$(printf '%s' "$secondRates" | Median)
 }
 
 # "fps cpuPerFrame" of a command at $2 frames, the CPU time less that of a
@@ -111,6 +128,37 @@ MeasureFrames() {
     split(full, f, " "); split(base, b, " ")
     printf "%.4f %.5f\n", f[1], (f[2] - b[2]) / n
   }'
+}
+
+# Starts Xvfb and headless weston (the pixman renderer), each with one screen
+# of $2 (WxH), for the runs that follow: their sockets go into the folder $1,
+# which only this user may enter. InWindowServers runs a command as their
+# client; StopWindowServers ends them.
+StartWindowServers() {
+  SERVER_FOLDER=$1
+  local size=$2
+  SERVER_PIDS=()
+  exec 3>"$SERVER_FOLDER/display-number"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  SERVER_PIDS+=($!)
+  exec 3>&-
+  for _ in $(seq 600); do [ -s "$SERVER_FOLDER/display-number" ] && break; sleep 0.1; done
+  X_DISPLAY=":$(cat "$SERVER_FOLDER/display-number")"
+  XDG_RUNTIME_DIR=$SERVER_FOLDER weston --backend=headless-backend.so --socket=bench --use-pixman --idle-time=0 \
+    --width="${size%x*}" --height="${size#*x}" >"$SERVER_FOLDER/weston.log" 2>&1 &
+  SERVER_PIDS+=($!)
+  for _ in $(seq 600); do [ -S "$SERVER_FOLDER/bench" ] && break; sleep 0.1; done
+}
+
+StopWindowServers() {
+  for pid in ${SERVER_PIDS[@]+"${SERVER_PIDS[@]}"}; do kill "$pid" 2>/dev/null || true; done
+  SERVER_PIDS=()
+}
+
+# A command that may take either server: DISPLAY and WAYLAND_DISPLAY name
+# ours, never the caller's desktop.
+InWindowServers() {
+  env -u DISPLAY -u WAYLAND_DISPLAY DISPLAY="$X_DISPLAY" XDG_RUNTIME_DIR="$SERVER_FOLDER" WAYLAND_DISPLAY=bench "$@"
 }
 
 # True when $1 >= $2.

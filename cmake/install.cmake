@@ -38,6 +38,7 @@ add_custom_target(compressed_docs ALL DEPENDS ${compressedFiles})
 
 install(TARGETS gridmark RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES ${GRIDMARK_DATA_FILES} DESTINATION "${GRIDMARK_INSTALL_DATA_DIR}")
+install(FILES ${GRIDMARK_REFERENCE_FILES} DESTINATION "${GRIDMARK_INSTALL_DATA_DIR}/references")
 install(FILES "${compressedDir}/gridmark.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES packaging/gridmark.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES packaging/gridmark.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")

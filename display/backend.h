@@ -24,6 +24,9 @@ struct SurfaceConfig {
 // has nothing to do.
 struct DisplayBackend {
   const char* pName;
+  // Whether --device chooses something here (a card, a GPU). A window
+  // renders on its desktop's GPU and takes none.
+  bool takesDevice;
   // Whether it can run here, taking what it needs for the whole run (a
   // device, a connection). False with the reason in pReason.
   bool (*Open)(const HostSettings& settings, char* pReason, size_t reasonSize);

@@ -1,5 +1,6 @@
 #include "display/gpuTime.h"
 
+#include "display/extensions.h"
 #include "platform/clock.h"
 #include "platform/drmUsage.h"
 
@@ -8,7 +9,6 @@
 #include <GLES2/gl2ext.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -61,18 +61,7 @@ struct GpuTime {
 GpuTime gpu = {GPU_TIME_UNKNOWN, {}, {}, 0, 0, false, 0, 0, {}, 0, 0, {}, {0, 0}, NAN};
 
 bool HasExtension(const char* pName) {
-  const char* pExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (pExtensions == nullptr) {
-    return false;
-  }
-  const size_t length = strlen(pName);
-  for (const char* pAt = strstr(pExtensions, pName); pAt != nullptr; pAt = strstr(pAt + 1, pName)) {
-    const bool starts = pAt == pExtensions || pAt[-1] == ' ';
-    if (starts && (pAt[length] == ' ' || pAt[length] == '\0')) {
-      return true;
-    }
-  }
-  return false;
+  return ExtensionListed(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), pName);
 }
 
 template <typename Function>

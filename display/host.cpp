@@ -127,6 +127,10 @@ void ReleaseAtFatalCheck() {
 }
 
 bool OpenBackend(const DisplayBackend* pBackend, const HostSettings& settings, char* pReason, size_t reasonSize) {
+  if (settings.pDevice != nullptr && !pBackend->takesDevice) {
+    snprintf(pReason, reasonSize, "--device does not apply to a window, which renders on its desktop's GPU");
+    return false;
+  }
   if (!pBackend->Open(settings, pReason, reasonSize)) {
     return false;
   }

@@ -829,6 +829,7 @@ void KmsAwaitFrameFates(int timeoutMilliseconds) {
 
 const DisplayBackend kmsBackend = {
     .pName = "kms",
+    .takesDevice = true,
     .Open = KmsOpen,
     .Close = KmsClose,
     .Describe = KmsDescribe,

@@ -1,6 +1,8 @@
 // The virtual display: Mesa's surfaceless EGL platform, a pbuffer of the
 // framebuffer's size, and a screen that exists only as a size. Nobody can see
-// it, so the status line goes to the terminal instead.
+// it, so the status line goes to the terminal instead. --device names the
+// GPU it renders on, by a DRM node, through EGL's device platform; without it
+// Mesa picks one.
 //
 // Multisampling happens in the 4-sample framebuffer of the host's stretch
 // pass, resolved into the single-sample pbuffer when a frame is presented, as
@@ -9,6 +11,7 @@
 // so every P key would leak.
 
 #include "display/backend.h"
+#include "display/eglDevices.h"
 #include "display/stretch.h"
 
 #include <EGL/eglext.h>
@@ -25,12 +28,18 @@ struct VirtualDisplay {
   uint32_t displayHeight;
   uint32_t surfaceWidth;
   uint32_t surfaceHeight;
+  const char* pDevicePath;  // null: Mesa's choice
+  RenderDevice device;
   bool waitForRefreshAsked;
 };
 
-VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, false};
+VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, nullptr, {EGL_NO_DEVICE_EXT, ""}, false};
 
-bool VirtualOpen(const HostSettings& settings, char*, size_t) {
+bool VirtualOpen(const HostSettings& settings, char* pReason, size_t reasonSize) {
+  if (settings.pDevice != nullptr && !FindRenderDevice(settings.pDevice, &screen.device, pReason, reasonSize)) {
+    return false;
+  }
+  screen.pDevicePath = settings.pDevice;
   screen.waitForRefreshAsked = settings.waitForRefresh;
   return true;
 }
@@ -38,7 +47,12 @@ bool VirtualOpen(const HostSettings& settings, char*, size_t) {
 void VirtualClose() {}
 
 void VirtualDescribe(char* pText, size_t textSize) {
-  snprintf(pText, textSize, "virtual, %ux%u", screen.displayWidth, screen.displayHeight);
+  if (screen.pDevicePath == nullptr) {
+    snprintf(pText, textSize, "virtual, %ux%u", screen.displayWidth, screen.displayHeight);
+    return;
+  }
+  snprintf(pText, textSize, "virtual, %ux%u, rendered on %s (driver %s)", screen.displayWidth, screen.displayHeight,
+           screen.pDevicePath, screen.device.driverName);
 }
 
 int VirtualGetDisplaySize(uint32_t* pWidth, uint32_t* pHeight) {
@@ -48,6 +62,9 @@ int VirtualGetDisplaySize(uint32_t* pWidth, uint32_t* pHeight) {
 }
 
 EGLDisplay VirtualGetEGLDisplay() {
+  if (screen.pDevicePath != nullptr) {
+    return RenderDeviceDisplay(screen.device.device);
+  }
   return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
 
@@ -89,6 +106,7 @@ bool VirtualSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const cha
 
 const DisplayBackend virtualBackend = {
     .pName = "virtual",
+    .takesDevice = true,
     .Open = VirtualOpen,
     .Close = VirtualClose,
     .Describe = VirtualDescribe,

@@ -668,6 +668,7 @@ void WaylandPollEvents() {
 
 const DisplayBackend waylandBackend = {
     .pName = "wayland",
+    .takesDevice = false,
     .Open = WaylandOpen,
     .Close = WaylandClose,
     .Describe = WaylandDescribe,

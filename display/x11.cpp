@@ -224,6 +224,7 @@ void X11PollEvents() {
 
 const DisplayBackend x11Backend = {
     .pName = "x11",
+    .takesDevice = false,
     .Open = X11Open,
     .Close = X11Close,
     .Describe = X11Describe,

@@ -134,3 +134,11 @@ void DeInitFont() {
   free(fs.fontBufferData);
   fs.fontBufferData = nullptr;
 }
+
+void SetTextScreenSize(uint32_t screenWidth, uint32_t screenHeight) {
+  fs.screenWidth = screenWidth;
+  fs.screenHeight = screenHeight;
+  glUseProgram(fs.fontShader);
+  glUniform2f(fs.fontScreenHalfSizeId, static_cast<float>(screenWidth / 2), static_cast<float>(screenHeight / 2));
+  glUseProgram(0);
+}

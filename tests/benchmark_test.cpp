@@ -3,7 +3,7 @@
 // run, comparisons, and mistakes caught before anything runs. Runs are short:
 // a small display, small loads, fractions of a second per repeat.
 
-#include "tests/pngImage.h"
+#include "formats/png.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"
 
@@ -38,9 +38,24 @@ const char TEST_LOADS[] =
 const char SMALL_DISPLAY[] = "--display=480x270";
 const double DURATION = 0.3;
 
+struct Rgb {
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+};
+
 // The chart colours of the first and second run (app/report.cpp).
 const Rgb FIRST_RUN_COLOUR = {0x1f, 0x77, 0xb4};
 const Rgb SECOND_RUN_COLOUR = {0xd6, 0x27, 0x28};
+
+size_t CountPixels(const RgbImage& image, Rgb colour) {
+  size_t count = 0;
+  for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
+    const uint8_t* pPixel = &image.pixels[i];
+    count += pPixel[0] == colour.red && pPixel[1] == colour.green && pPixel[2] == colour.blue ? 1 : 0;
+  }
+  return count;
+}
 
 class Benchmark : public ::testing::Test {
  protected:
@@ -218,7 +233,7 @@ void CheckRounds(const Json& run, const std::string& err) {
 
 // Runs headless Chromium on the page, the way the report is meant to be
 // seen, and reads its screenshot.
-bool ScreenshotInChromium(const std::string& folder, const std::string& page, PngImage* pImage) {
+bool ScreenshotInChromium(const std::string& folder, const std::string& page, RgbImage* pImage) {
   char profileTemplate[] = "/tmp/gridmark-chromiumXXXXXX";
   const std::string profile = mkdtemp(profileTemplate);
   const std::string screenshot = folder + "/screenshot.png";
@@ -251,7 +266,9 @@ bool ScreenshotInChromium(const std::string& folder, const std::string& page, Pn
   }
   RemoveRunFolder(profile);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "chromium (Debian package chromium) did not run";
-  return ReadPng(ReadFile(screenshot), pImage);
+  const std::string png = ReadFile(screenshot);
+  std::string problem;
+  return DecodePng(png.data(), png.size(), pImage, &problem);
 }
 
 TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
@@ -308,7 +325,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_EQ(csv[2].rfind("lit,h,2,cube,PER-VERTEX LIGHTING,480x270,off,2,", 0), 0u) << csv[2];
 
   // The report as a browser draws it: the charts are there in the run's colour.
-  PngImage screenshot;
+  RgbImage screenshot;
   ASSERT_TRUE(ScreenshotInChromium(folder, "run.html", &screenshot));
   EXPECT_GT(CountPixels(screenshot, FIRST_RUN_COLOUR), 1000u);
 }
@@ -357,7 +374,7 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   const std::vector<std::string> pages = FilesNamed("gridmark-compare-");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(Contains(comparison.out, "Comparison page: " + pages[0])) << comparison.out;
-  PngImage screenshot;
+  RgbImage screenshot;
   ASSERT_TRUE(ScreenshotInChromium(folder, pages[0], &screenshot));
   EXPECT_GT(CountPixels(screenshot, FIRST_RUN_COLOUR), 500u);
   EXPECT_GT(CountPixels(screenshot, SECOND_RUN_COLOUR), 500u);

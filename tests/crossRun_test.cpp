@@ -3,6 +3,8 @@
 // counts and the overlay it draws must come out the same, which they only do
 // when every file is read the same way on both architectures.
 //
+// The cross-built program's frames must also match the reference pictures.
+//
 // Run by scripts/cross-build with GRIDMARK_CROSS_COMMAND, the emulator and the
 // cross-built program separated by spaces.
 
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -134,6 +137,19 @@ TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
     largest = std::max(largest, difference);
   }
   EXPECT_EQ(beyondRounding, 0u) << "largest difference " << largest;
+}
+
+// The cross-built program's frames against the reference pictures (drawn
+// by softpipe on the build machine): the whole standard list is drawn right
+// by the target architecture's llvmpipe under the emulator. The table goes
+// to the log, for the differences it measured.
+TEST_F(CrossRun, TheStandardListIsDrawnRight) {
+  SetProgramCommand(cross);
+  const ProgramResult run = RunWithKeys(folder, {"--validate", "--display=640x360"}, "", 1800);
+  ASSERT_TRUE(run.exited) << run.err;
+  EXPECT_EQ(run.exitStatus, 0) << run.out;
+  const size_t table = run.out.find("load ");
+  printf("%s", run.out.c_str() + (table == std::string::npos ? 0 : table));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "display/extensions.h"
 #include "display/host.h"
 #include "display/surface.h"
 #include "tests/glProbes.h"
@@ -39,6 +40,28 @@ struct SizeCase {
   uint32_t expectedWidth;
   uint32_t expectedHeight;
 };
+
+// Extension names prefix one another (EGL_EXT_device_drm and
+// EGL_EXT_device_drm_render_node): only a whole word counts.
+TEST(ExtensionList, NamesOnlyWholeWords) {
+  struct ListCase {
+    const char* pList;
+    bool listed;
+  };
+  const ListCase cases[] = {
+      {"EGL_EXT_device_drm", true},
+      {"EGL_KHR_a EGL_EXT_device_drm EGL_KHR_b", true},
+      {"EGL_EXT_device_drm_render_node EGL_EXT_device_drm", true},
+      {"EGL_EXT_device_drm_render_node", false},
+      {"XEGL_EXT_device_drm", false},
+      {"EGL_EXT_device", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const ListCase& c : cases) {
+    EXPECT_EQ(ExtensionListed(c.pList, "EGL_EXT_device_drm"), c.listed) << (c.pList != nullptr ? c.pList : "null");
+  }
+}
 
 TEST_F(Display, SurfaceHasTheFramebufferSize) {
   const SizeCase cases[] = {

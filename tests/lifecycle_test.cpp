@@ -139,6 +139,15 @@ TEST_F(Lifecycle, CommandLine) {
       {"window without height", {"--windowed=640"}, 2, "", "Usage: gridmark"},
       {"window of zero", {"--windowed=640x0"}, 2, "", "Usage: gridmark"},
       {"window with nothing after =", {"--windowed="}, 2, "", "Usage: gridmark"},
+      // The GPUs EGL renders on; a GPU's own node is tried in the virtual
+      // machine (tests/vm).
+      {"device list", {"--list-devices"}, 0, "\n  software device, no DRM node: driver swrast\n", ""},
+      {"device missing", {"--backend=virtual", "--device=renderD128"}, 1, "",
+       "gridmark: display virtual: cannot open renderD128: No such file or directory\n"},
+      {"device that is a file", {"--backend=virtual", "--device=cube.ktx"}, 1, "",
+       "gridmark: display virtual: cube.ktx is not a device node\n"},
+      {"device that is no GPU", {"--backend=virtual", "--device=/dev/null"}, 1, "",
+       "gridmark: display virtual: /dev/null is no GPU that EGL can render on"},
   };
   for (const OptionCase& c : cases) {
     const ProgramResult result = RunWithKeys(folder, c.arguments, "\x1b");

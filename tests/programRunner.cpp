@@ -1,6 +1,7 @@
 #include "programRunner.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
@@ -127,6 +128,18 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   unlink(path.c_str());  // replace a link to a shared data file, not its target
   std::ofstream file(path, std::ios::binary);
   file << bytes;
+}
+
+RgbImage ReadPicture(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  RgbImage image = {};
+  std::string problem;
+  EXPECT_TRUE(DecodePng(bytes.data(), bytes.size(), &image, &problem)) << path << ": " << problem;
+  return image;
+}
+
+void WritePicture(const std::string& path, const RgbImage& image) {
+  WriteFile(path, EncodePng(image));
 }
 
 namespace {

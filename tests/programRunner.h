@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/png.h"
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ void SetProgramCommand(const std::vector<std::string>& command);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// PNG pictures, through the program's own reader and writer; a picture that
+// cannot be read fails the test, naming the file and why, and is empty.
+RgbImage ReadPicture(const std::string& path);
+void WritePicture(const std::string& path, const RgbImage& image);
 
 struct ProgramResult {
   bool exited;          // ended by itself, not by a signal

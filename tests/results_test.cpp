@@ -192,6 +192,12 @@ const Damage damages[] = {
     {"loads not a list", [](Json* p) { (*p)["loads"] = Json::object(); }, "the file.loads is not a list"},
     {"a name twice", [](Json* p) { (*p)["loads"][1]["name"] = "cube"; },
      "loads[1].name 'cube' is given to an earlier load too"},
+    {"no check in a file of version 2", [](Json* p) { (*p)["loads"][0].erase("validation"); },
+     "loads[0].validation is missing"},
+    {"an outcome of no check", [](Json* p) { (*p)["loads"][1]["validation"]["outcome"] = "fine"; },
+     "loads[1].validation.outcome 'fine' is none of gridmark's"},
+    {"a failure without its PSNR", [](Json* p) { (*p)["loads"][1]["validation"]["psnrDb"] = "low"; },
+     "loads[1].validation.psnrDb is not a number"},
 };
 
 // Each damage done to the intact file is refused, naming what is wrong.
@@ -237,6 +243,10 @@ TEST(Results, AFileOfTheFirstSchemaStillLoadsAndCompares) {
   EXPECT_FALSE(again.repeatsInRounds);
   EXPECT_TRUE(std::isnan(again.loads[0].repeats[0].startSeconds));
   EXPECT_FALSE(again.conditions.sampled);
+  // Its loads were not checked against reference pictures then.
+  for (const LoadResult& load : old.loads) {
+    EXPECT_EQ(load.validation.outcome, NOT_CHECKED) << load.name;
+  }
 }
 
 bool SameReading(double a, double b) {
@@ -332,6 +342,32 @@ TEST(Results, DamagedConditionsAreRefusedNamingTheField) {
        "stress.loops is not a whole number from 1 to 4294967295"},
   };
   ExpectEachDamageRefused(Json::parse(ResultsJson(SmallRunResultsWithConditions())), conditionsDamages);
+}
+
+// Whether a load was drawn right survives the file, whatever the outcome;
+// pictures that matched to the last pixel have no PSNR to write.
+TEST(Results, WhetherEachLoadWasDrawnRightIsKept) {
+  const LoadValidation outcomes[] = {
+      {VALIDATION_PASSED, 44.8, 0.09, "cube", ""},
+      {VALIDATION_PASSED, INFINITY, 0, "cube", ""},
+      {VALIDATION_FAILED, 21.5, 3.25, "kid", ""},
+      {NO_REFERENCE, INFINITY, 0, "", "no reference picture has the settings of this load"},
+      {UNREADABLE_REFERENCE, INFINITY, 0, "", "references/kid-1.png: it is damaged"},
+  };
+  for (const LoadValidation& outcome : outcomes) {
+    SCOPED_TRACE(ValidationOutcomeName(outcome.outcome));
+    RunResults results = SmallRunResults();
+    results.loads[0].validation = outcome;
+    RunResults read;
+    std::string problem;
+    ASSERT_TRUE(ParseResults(ResultsJson(results), &read, &problem)) << problem;
+    const LoadValidation& back = read.loads[0].validation;
+    EXPECT_EQ(back.outcome, outcome.outcome);
+    EXPECT_EQ(back.psnrDb, outcome.psnrDb);
+    EXPECT_EQ(back.pixelsOffPercent, outcome.pixelsOffPercent);
+    EXPECT_EQ(back.reference, outcome.reference);
+    EXPECT_EQ(back.detail, outcome.detail);
+  }
 }
 
 TEST(Results, FilesCutShortOrNotJsonAreRefused) {

@@ -109,6 +109,31 @@ TEST_F(WindowChoice, AutomaticChoiceFallsThroughToTheVirtualDisplay) {
   EXPECT_NE(result.err.find("gridmark: display: virtual, 1920x1080\n"), std::string::npos) << result.err;
 }
 
+// --device names a GPU for the KMS and virtual displays. A window renders on
+// its desktop's GPU, so it never runs with the device quietly set aside:
+// named, it refuses; chosen automatically, it is passed over even where its
+// server answers.
+TEST_F(WindowChoice, WindowsTakeNoDevice) {
+  const char refusal[] = "--device does not apply to a window, which renders on its desktop's GPU\n";
+  for (const char* backend : {"--backend=wayland", "--backend=x11"}) {
+    const ProgramResult result = Run({}, {backend, "--device=renderD128"});
+    EXPECT_EQ(result.exitStatus, 1) << backend;
+    EXPECT_NE(result.err.find(refusal), std::string::npos) << backend << ":\n" << result.err;
+  }
+  if (!HaveProgram("Xvfb")) {
+    GTEST_SKIP() << "Xvfb is needed (Debian package xvfb)";
+  }
+  XServer server = {-1, ""};
+  std::string why;
+  ASSERT_TRUE(StartXvfb(320, 240, &server, &why)) << why;
+  const ProgramResult automatic = Run({"DISPLAY=" + server.display}, {"--device=renderD128"});
+  StopXServer(&server);
+  EXPECT_EQ(automatic.exitStatus, 1) << automatic.err;
+  EXPECT_NE(automatic.err.find("gridmark: no display can be opened: cannot open renderD128: No such file or directory\n"),
+            std::string::npos)
+      << automatic.err;
+}
+
 // With both servers answering the compositor wins; without it, X.
 TEST_F(WindowChoice, AutomaticChoiceTakesWaylandThenX11) {
   if (!HaveProgram("weston") || !HaveProgram("Xvfb")) {

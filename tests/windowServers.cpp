@@ -8,6 +8,7 @@
 #include "tests/glProbes.h"
 
 #include <GLES3/gl3.h>
+#include "formats/png.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -15,7 +16,6 @@
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -126,17 +126,16 @@ bool Answers(const Compositor& compositor) {
 }
 
 bool ReadPng(const std::string& path, Image* pImage) {
-  png_image png;
-  memset(&png, 0, sizeof(png));
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+  const std::string bytes = ReadFile(path);
+  RgbImage png;
+  std::string problem;
+  if (!DecodePng(bytes.data(), bytes.size(), &png, &problem)) {
     return false;
   }
-  png.format = PNG_FORMAT_RGB;
   pImage->width = static_cast<int>(png.width);
   pImage->height = static_cast<int>(png.height);
-  pImage->pixels.resize(PNG_IMAGE_SIZE(png));
-  return png_image_finish_read(&png, nullptr, pImage->pixels.data(), 0, nullptr) != 0;
+  pImage->pixels = std::move(png.pixels);
+  return true;
 }
 
 int ChannelShift(unsigned long mask) {

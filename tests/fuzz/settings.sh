@@ -1,7 +1,7 @@
 # Shared by run-fuzzers and run-deep-fuzzing: the targets and the limits every
 # run of them uses. Sourced, not run.
 
-fuzzTargets=(ktx bmp mesh loadlist results)
+fuzzTargets=(ktx bmp mesh loadlist results png)
 # Inputs grow no larger than the headers and a few levels or vertices need;
 # larger seeds are read cut to this length.
 maxLength=16384

@@ -1,8 +1,10 @@
 // Writes the fuzzers' seed corpora: the small fixtures of the loader and
-// results tests, and our data files.
+// results tests, and our data files (the reference pictures among them).
 //   gridmark_fuzz_seeds DATA_DIR SEEDS_DIR
 
+#include "app/references.h"
 #include "app/resultsFormats.h"
+#include "formats/png.h"
 #include "tests/fixtureFiles.h"
 #include "tests/resultsFixture.h"
 
@@ -62,5 +64,9 @@ int main(int argc, char** argv) {
   CopyDataFiles(dataDir, ".bmp", seedsDir / "bmp");
   CopyDataFiles(dataDir, ".dat", seedsDir / "mesh");
   CopyDataFiles(dataDir, ".loads", seedsDir / "loadlist");
+  // The references are larger than a fuzz input: they are read cut short. A
+  // small picture of our own writer's is read whole.
+  WriteSeeds(seedsDir / "png", {{"small.png", TextBytes(EncodePng({4, 3, std::vector<uint8_t>(36, 200)}))}});
+  CopyDataFiles(dataDir / REFERENCE_FOLDER, ".png", seedsDir / "png");
   return 0;
 }
