@@ -7,6 +7,7 @@
 #include "app/keys.h"
 #include "app/loadAnalysis.h"
 #include "app/loadList.h"
+#include "app/presentFigures.h"
 #include "app/renderState.h"
 #include "app/resultsFormats.h"
 #include "app/stressRun.h"
@@ -243,6 +244,7 @@ void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
   StartSplitRecord(&pRepeat->split, capacity);
   bench.phase = MEASURING;
   bench.phaseStart = bench.lastPresent;
+  BeginPresentSpan(&pRepeat->present, capacity, bench.phaseStart);
   while (!RepeatDone(*pRepeat, bench.phaseStart)) {
     if (pRepeat->frameMicrosecs.size() == capacity) {
       if (!bench.capacityWarned) {
@@ -253,10 +255,13 @@ void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
       break;
     }
     if (!BenchmarkPass(pRepeat, pTotals)) {
+      EndPresentSpan();
       EndSplitRecord(&pRepeat->split);
       return;
     }
+    CollectPresentFates();
   }
+  EndPresentSpan();
   EndSplitRecord(&pRepeat->split);
   pRepeat->complete = true;
   const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent);
@@ -383,12 +388,16 @@ std::vector<LoadResult> MeasureRounds() {
 }
 
 // --analyse: the load's variations, measured after it as loads of their own,
-// and what bounds it. The display's refresh interval is not known yet (it
-// comes with the display's own timing of presents), so no load is judged
-// display-bound: AnalyseLoad takes it as its last argument.
+// and what bounds it. A load whose frames the display paced at its refresh
+// is display-bound.
 void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pResults) {
   std::vector<std::string> leftOut;
   std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD)};
+  std::vector<double> frameMicrosecs;
+  for (const RepeatResult& repeat : measured.repeats) {
+    frameMicrosecs.insert(frameMicrosecs.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
+  }
+  const double refreshMicrosecs = CappedRefreshMicrosecs(frameMicrosecs);
   const std::vector<AnalysisVariation> variations =
       AnalysisVariations(load, measured.settings, points.front().measuredMicrosecs, &leftOut);
   pResults->loads.push_back(std::move(measured));
@@ -400,7 +409,7 @@ void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pRes
     points.push_back(PointOf(result, variation.axis));
     pResults->loads.push_back(std::move(result));
   }
-  pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, 0.0));
+  pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, refreshMicrosecs));
 }
 
 RunResults RunHeader() {
@@ -549,6 +558,7 @@ int RunBenchmark() {
   SendProgressTo(nullptr);
   results.conditions = EndConditions();
   results.complete = !bench.stopped;
+  results.present = TakeRunPresent();
   const int status = ReportResults(&results);
   ReleaseHurriedStop();
   return status;

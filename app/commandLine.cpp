@@ -65,6 +65,9 @@ void PrintUsage(FILE* pStream) {
         "  --frames=N        draw N frames, print their mean frame rate, the start-up\n"
         "                    time and the time keys took (F and P rebuild), and stop\n"
         "  --print-overlay   print every frame's overlay lines on standard output\n"
+        "  --vsync           diagnostic: presenting waits for the display's refresh,\n"
+        "                    as a desktop that forces vsync makes it; the summary and\n"
+        "                    the results then say the run was capped by the display\n"
         "  --data-dir=DIR    read the data files from DIR (default: the working\n"
         "                    directory when it holds them, else the installed ones)\n"
         "  --no-conditions   read no temperature, clock, power, alarm or load average\n"
@@ -428,6 +431,10 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
     }
     if (strcmp(argv[i], "--print-overlay") == 0) {
       pOptions->printOverlay = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--vsync") == 0) {
+      pOptions->host.waitForRefresh = true;
       continue;
     }
     if (strcmp(argv[i], "--no-conditions") == 0) {

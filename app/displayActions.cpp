@@ -9,12 +9,14 @@ void ApplyTextureFilter() {
   SetModelTextureFilter(static_cast<ModelType>(rs.modelType), rs.linearFiltering, rs.mipmapping);
 }
 
-// The old context takes every GL object with it; FreeModel and DeInitFont
-// then only release memory, and everything is read and built anew.
+// The model's and the font's objects go while their context is current:
+// deleted after the rebuild, their names would be the new context's, where
+// they may already stand for the layer's own (the stretch pass's picture).
+// Everything is then read and built anew.
 void ResetFramebuffer() {
-  ReInitDisplay(&rs.fbWidth, &rs.fbHeight, rs.multisampling);
   FreeModel();
   DeInitFont();
+  ReInitDisplay(&rs.fbWidth, &rs.fbHeight, rs.multisampling);
   InitModel();
   InitFont(rs.fbWidth, rs.fbHeight);
   ApplyTextureFilter();

@@ -2,6 +2,7 @@
 
 #include "app/conditions.h"
 #include "app/displayActions.h"
+#include "app/frameStatistics.h"
 #include "app/keys.h"
 #include "app/overlayRows.h"
 #include "app/renderState.h"
@@ -12,10 +13,14 @@
 #include "scene/font.h"
 #include "scene/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
+
+// A --frames run keeps at most this many frame times for its summary.
+constexpr uint32_t MAX_FRAMES_KEPT = 1u << 20;
 
 struct FrameLoop {
   float yaw;  // the spin angle, degrees: 0.1 a millisecond, never wrapped
@@ -31,6 +36,39 @@ bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
   pSummary->keysApplied += 1;
   pSummary->keySeconds += SecondsSince(before);
   return keepRunning;
+}
+
+// A --frames run notes each pass's time and the display's word on its frames
+// into storage made before the first.
+void KeepFrameTime(RunSummary* pSummary, uint32_t frameTimeMicrosecs) {
+  if (pSummary->frameMicrosecs.size() < pSummary->frameMicrosecs.capacity()) {
+    pSummary->frameMicrosecs.push_back(frameTimeMicrosecs);
+  }
+  CollectPresentFates();
+}
+
+// How the display presented, what it did with the run's frames, and whether
+// it, not the GPU, set the pace.
+void PrintPresentSummary(const RunSummary& summary) {
+  const RunPresent run = TakeRunPresent();
+  printf("Presenting: %s; %s\n", run.mode.c_str(), RefreshText(run.refreshHz).c_str());
+  const LoadPresent present = ComputeLoadPresent({&summary.present}, summary.frameMicrosecs, run.refreshHz);
+  HostPresentFigures figures;
+  if (present.reported && HostGetPresentFigures(&figures)) {
+    printf("%u frames rendered, %u shown, %u discarded; the layer is stretched by %s\n", present.framesRendered,
+           present.framesShown, present.framesDiscarded, figures.pStretch);
+    if (present.medianDisplayIntervalMicrosecs > 0) {
+      printf("Frames shown: %.1f a second, %.2f ms apart (median)\n", present.shownPerSecond,
+             present.medianDisplayIntervalMicrosecs / 1000.0);
+    }
+  }
+  if (present.cap == CAPPED_AT_REFRESH) {
+    const FrameStatistics frames = ComputeFrameStatistics(summary.frameMicrosecs);
+    printf("Capped by the display: the frame times (median %.2f ms, mean %.2f ms) lie within %.0f%% of its "
+           "refresh interval (%.2f ms); the frame rate is the display's, not the GPU's\n",
+           frames.medianMicrosecs / 1000, frames.seconds * 1000 / frames.frames, CAP_TOLERANCE * 100,
+           1000.0 / run.refreshHz);
+  }
 }
 
 // The CPU and GPU time per frame, over the frames drawn.
@@ -91,12 +129,22 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
   const uint32_t benchmarkFrames = options.benchmarkFrames;
   StartConditions(false);
   pSummary->loopStart = MonotonicNow();
+  if (benchmarkFrames != 0) {
+    pSummary->frameMicrosecs.reserve(std::min(benchmarkFrames, MAX_FRAMES_KEPT));
+    BeginPresentSpan(&pSummary->present, std::min(benchmarkFrames, MAX_FRAMES_KEPT), pSummary->loopStart);
+  }
   StartFrameTimes();
   timespec then = pSummary->loopStart;
+  // The last pass presented its frame: the loop ended on its count or a
+  // termination seen before the next pass, not during a pass.
+  bool lastPassPresented = false;
   while (!ShouldTerminate() && (benchmarkFrames == 0 || pSummary->framesDrawn < benchmarkFrames)) {
     const timespec now = MonotonicNow();
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
     then = now;
+    if (benchmarkFrames != 0 && pSummary->framesDrawn > 0) {
+      KeepFrameTime(pSummary, frameTimeMicrosecs);
+    }
     // Interactive runs sample while their overlay shows the conditions.
     if (benchmarkFrames != 0 || rs.showStats) {
       TickConditions(now);
@@ -107,6 +155,7 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
     }
     // Only a benchmark run reads the clock around its keys.
     const bool keepRunning = key == -1 || (benchmarkFrames != 0 ? ApplyTimedKey(key, pSummary) : ApplyKey(key));
+    lastPassPresented = false;
     if (!keepRunning) {
       break;
     }
@@ -115,8 +164,15 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
       break;
     }
     pSummary->framesDrawn += 1;
+    lastPassPresented = true;
   }
   pSummary->loopEnd = MonotonicNow();
+  if (benchmarkFrames != 0) {
+    if (lastPassPresented) {
+      KeepFrameTime(pSummary, MicrosecsBetween(then, pSummary->loopEnd));
+    }
+    EndPresentSpan();
+  }
   EndConditions();
 }
 
@@ -126,10 +182,6 @@ void PrintRunSummary(const RunSummary& summary) {
   printf("Started in %.3f s; %u keys took %.3f s\n", SecondsBetween(summary.processStart, summary.loopStart),
          summary.keysApplied, summary.keySeconds);
   PrintTimeSplit();
-  HostPresentFigures present;
-  if (HostGetPresentFigures(&present)) {
-    printf("%u frames rendered, %u shown; the layer is stretched by %s\n", present.framesRendered,
-           present.framesShown, present.pStretch);
-  }
+  PrintPresentSummary(summary);
   PrintConditionsSummary(stdout);
 }

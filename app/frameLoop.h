@@ -2,9 +2,11 @@
 
 #include "app/commandLine.h"
 #include "app/overlayRows.h"
+#include "app/presentFigures.h"
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 // What a run did, for the summary of a --frames run.
 struct RunSummary {
@@ -14,6 +16,10 @@ struct RunSummary {
   uint32_t framesDrawn;
   uint32_t keysApplied;
   double keySeconds;
+  // Each pass's time, start to start, and what the display did with the
+  // frames; kept for a --frames run only.
+  std::vector<double> frameMicrosecs;
+  PresentSpan present;
 };
 
 // What a pass does with its overlay besides drawing it.

@@ -297,15 +297,104 @@ Range RowRange(const ChartRow& row) {
   return range;
 }
 
-enum PanelKind { FIRST_PANEL_KIND = 0, FRAME_TIMES = 0, HISTOGRAM, NUM_PANEL_KINDS };
+// ---------------------------------------------------------------------------
+// Frames rendered and shown over the run: each a rate per slice of time,
+// the display's shown frames at the times it gave.
+
+constexpr int RATE_SLICES = 60;
+
+// Frames per second in each slice of the load's time, from the times at which
+// they happened (microseconds from the load's first repeat's start).
+std::vector<double> RatePerSlice(const std::vector<double>& eventMicrosecs, double totalMicrosecs) {
+  std::vector<double> counts(RATE_SLICES, 0);
+  const double sliceMicrosecs = totalMicrosecs / RATE_SLICES;
+  for (double microsecs : eventMicrosecs) {
+    const int slice = static_cast<int>(microsecs / sliceMicrosecs);
+    if (slice >= 0 && slice < RATE_SLICES) {
+      counts[static_cast<size_t>(slice)] += 1e6 / sliceMicrosecs;
+    }
+  }
+  return counts;
+}
+
+// When each frame was rendered and shown, the repeats one after the other.
+void RenderedAndShownTimes(const LoadResult& load, std::vector<double>* pRendered, std::vector<double>* pShown) {
+  double repeatStart = 0;
+  for (const RepeatResult& repeat : load.repeats) {
+    double elapsed = repeatStart;
+    for (double microsecs : repeat.frameMicrosecs) {
+      elapsed += microsecs;
+      pRendered->push_back(elapsed);
+    }
+    for (double shownAt : repeat.present.shownAtMicrosecs) {
+      // A frame's word that came after the repeat's end belongs to it still.
+      pShown->push_back(repeatStart + std::min(shownAt, elapsed - repeatStart));
+    }
+    repeatStart = elapsed;
+  }
+}
+
+std::string RatePolyline(const std::vector<double>& rates, double highest, const std::string& style) {
+  std::string points;
+  const double step = PlotWidth() / RATE_SLICES;
+  for (size_t slice = 0; slice < rates.size(); ++slice) {
+    const double y = PANEL_TOP + PlotHeight() - rates[slice] / highest * PlotHeight();
+    points += Px(PANEL_LEFT + step * (static_cast<double>(slice) + 0.5)) + "," + Px(y) + " ";
+  }
+  return "<polyline fill=\"none\" " + style + " points=\"" + points + "\"/>";
+}
+
+std::string RenderedShownPanel(const LoadResult& load, const std::string& colour) {
+  if (!load.present.reported) {
+    return "<div class=\"absent\">the display said nothing of its frames</div>";
+  }
+  std::vector<double> rendered;
+  std::vector<double> shown;
+  RenderedAndShownTimes(load, &rendered, &shown);
+  const double totalMicrosecs = load.statistics.seconds * 1e6;
+  const std::vector<double> renderedRates = RatePerSlice(rendered, totalMicrosecs);
+  const std::vector<double> shownRates = RatePerSlice(shown, totalMicrosecs);
+  double highest = 1;
+  for (double rate : renderedRates) {
+    highest = std::max(highest, rate);
+  }
+  for (double rate : shownRates) {
+    highest = std::max(highest, rate);
+  }
+  char seconds[32];
+  snprintf(seconds, sizeof(seconds), "%.1f s", load.statistics.seconds);
+  return SvgOpen(PANEL_WIDTH, PANEL_HEIGHT, "frames rendered and shown of " + load.name) +
+         PanelFrame(FormatFps(highest) + "/s", "0 s", seconds) +
+         RatePolyline(renderedRates, highest, "stroke=\"" + colour + "\" stroke-width=\"1.5\"") +
+         RatePolyline(shownRates, highest, "class=\"shown\"") + "</svg>";
+}
+
+enum PanelKind { FIRST_PANEL_KIND = 0, FRAME_TIMES = 0, HISTOGRAM, RENDERED_SHOWN, NUM_PANEL_KINDS };
 
 std::string Panel(const ChartRow& row, size_t run, const Range& range, PanelKind kind) {
   const LoadResult* pLoad = row.pResults[run];
   if (pLoad == nullptr) {
     return "<div class=\"absent\">not measured</div>";
   }
-  return kind == FRAME_TIMES ? FrameTimePanel(*pLoad, range.high, RunColour(run))
-                             : HistogramPanel(*pLoad, range, RunColour(run));
+  switch (kind) {
+    case FRAME_TIMES:
+      return FrameTimePanel(*pLoad, range.high, RunColour(run));
+    case HISTOGRAM:
+      return HistogramPanel(*pLoad, range, RunColour(run));
+    default:
+      return RenderedShownPanel(*pLoad, RunColour(run));
+  }
+}
+
+bool AnyFramesShownReported(const std::vector<ChartRow>& rows) {
+  for (const ChartRow& row : rows) {
+    for (const LoadResult* pLoad : row.pResults) {
+      if (pLoad != nullptr && pLoad->present.reported) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // One run's panels wrap like text, each under its load's name; several runs'
@@ -387,6 +476,9 @@ std::string SystemTable(const std::vector<const RunResults*>& runs, const std::v
       {"CPU",
        [](const RunResults& r) { return r.system.cpuModel + " (" + std::to_string(r.system.cpuCount) + " CPUs)"; }},
       {"board", [](const RunResults& r) { return r.system.boardModel.empty() ? "-" : r.system.boardModel; }},
+      {"presenting", [](const RunResults& r) { return r.present.known ? r.present.mode : std::string("-"); }},
+      {"display refresh", [](const RunResults& r) { return r.present.known ? RefreshText(r.present.refreshHz) : "-"; }},
+      {"frames timed by", [](const RunResults& r) { return r.present.feedback.empty() ? "-" : r.present.feedback; }},
   };
   std::string html = "<table class=\"system\">";
   if (runs.size() > 1) {
@@ -404,11 +496,20 @@ std::string SystemTable(const std::vector<const RunResults*>& runs, const std::v
   return html + "</table>\n";
 }
 
+std::string ReportedCount(const LoadPresent& present, uint32_t count) {
+  return present.reported ? std::to_string(count) : "-";
+}
+
+std::string CapText(CapVerdict cap) {
+  return cap == CAPPED_AT_REFRESH ? "yes" : cap == NOT_CAPPED ? "no" : "-";
+}
+
 std::string FiguresTable(const RunResults& run) {
   std::string html = "<table class=\"figures\">" +
                      TableRow({"load", "keys", "objects", "model", "shader", "framebuffer", "MSAA", "frames",
                                "seconds", "FPS", "spread", "median ms", "p1 ms", "p5 ms", "p95 ms", "p99 ms",
-                               "1% low FPS", "min ms", "max ms", "SD ms", "Mtris/s"},
+                               "1% low FPS", "min ms", "max ms", "SD ms", "Mtris/s", "shown", "discarded",
+                               "display ms", "capped"},
                               "th");
   for (const LoadResult& load : run.loads) {
     const FrameStatistics& s = load.statistics;
@@ -422,7 +523,13 @@ std::string FiguresTable(const RunResults& run) {
                       FormatFps(s.meanFps), FormatPercent(load.spreadPercent), FormatMillisecs(s.medianMicrosecs),
                       FormatMillisecs(s.p1Microsecs), FormatMillisecs(s.p5Microsecs), FormatMillisecs(s.p95Microsecs),
                       FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps), FormatMillisecs(s.minMicrosecs),
-                      FormatMillisecs(s.maxMicrosecs), FormatMillisecs(s.stdDevMicrosecs), trianglesPerSecond});
+                      FormatMillisecs(s.maxMicrosecs), FormatMillisecs(s.stdDevMicrosecs), trianglesPerSecond,
+                      ReportedCount(load.present, load.present.framesShown),
+                      ReportedCount(load.present, load.present.framesDiscarded),
+                      std::isfinite(load.present.medianDisplayIntervalMicrosecs)
+                          ? FormatMillisecs(load.present.medianDisplayIntervalMicrosecs)
+                          : "-",
+                      CapText(load.present.cap)});
   }
   return html + "</table>\n";
 }
@@ -668,7 +775,7 @@ const char* const pageStyle =
     ".scroll{overflow-x:auto}"
     "svg text{font-size:12px;fill:#222}svg text.axis{font-size:10px;fill:#555}svg text.missing{fill:#999}"
     ".grid{stroke:#e4e4e4}.grid.major{stroke:#bbb}.stripe{fill:#f6f6f6}.plot{fill:#fafafa;stroke:#ccc}"
-    ".boundary{stroke:#999;stroke-dasharray:3,3}"
+    ".boundary{stroke:#999;stroke-dasharray:3,3}.shown{stroke:#222;stroke-width:1.5;stroke-dasharray:4,2}"
     ".row{display:flex;align-items:center;gap:10px;margin:4px 0}.name{width:170px;font-weight:bold;font-size:13px}"
     "figure{margin:0}figcaption{font-size:11px;color:#555;text-align:center}"
     ".wrap{display:flex;flex-wrap:wrap;gap:12px}figcaption.title{font-size:13px;font-weight:bold;color:#222}"
@@ -682,6 +789,17 @@ std::string Page(const std::string& title, const std::string& body) {
          "</body></html>\n";
 }
 
+// Only where a display said which frames it showed.
+std::string RenderedShownSection(const std::vector<ChartRow>& rows, const std::vector<std::string>& labels) {
+  if (!AnyFramesShownReported(rows)) {
+    return "";
+  }
+  return "<h2>Frames rendered and shown</h2>\n<p>Frames per second in each sixtieth of a load's time: rendered "
+         "(solid, the run's colour) and shown by the display at the times it reported (dashed); frames rendered "
+         "and not shown were dropped unseen. Each panel has its own scale.</p>\n" +
+         SmallMultiples(rows, labels, RENDERED_SHOWN);
+}
+
 std::string ChartSections(const std::vector<ChartRow>& rows, const std::vector<std::string>& labels) {
   return "<h2>Frame rate per load</h2>\n" + Legend(labels) +
          "<p>Dots: each load's mean frame rate (frames / seconds); whiskers: the lowest to the highest of its "
@@ -693,7 +811,19 @@ std::string ChartSections(const std::vector<ChartRow>& rows, const std::vector<s
          SmallMultiples(rows, labels, FRAME_TIMES) +
          "<h2>Frame-time histograms</h2>\n<p>Share of the frames per frame time; the panels of a load share their "
          "bins.</p>\n" +
-         SmallMultiples(rows, labels, HISTOGRAM);
+         SmallMultiples(rows, labels, HISTOGRAM) + RenderedShownSection(rows, labels);
+}
+
+std::string CappedWarning(const RunResults& run) {
+  const std::string capped = LoadsCappedByTheDisplay(run);
+  if (capped.empty()) {
+    return "";
+  }
+  char interval[32];
+  snprintf(interval, sizeof(interval), "%.2f ms", 1000.0 / run.present.refreshHz);
+  return "<p class=\"warning\">Capped by the display: the frame times of " + Escape(capped) +
+         " cluster at its refresh interval (" + interval +
+         "); their frame rates are the display's, not the GPU's.</p>\n";
 }
 
 std::string RunSummary(const RunResults& run) {
@@ -710,6 +840,7 @@ std::string RunSummary(const RunResults& run) {
     html += "<p class=\"warning\">Keys were pressed while " + Escape(disturbed) +
             " ran; their figures measure something else.</p>\n";
   }
+  html += CappedWarning(run);
   std::string scattered;
   for (const LoadResult& load : run.loads) {
     if (load.spreadPercent > SPREAD_WARNING_PERCENT) {

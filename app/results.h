@@ -13,6 +13,7 @@
 
 #include "app/frameStatistics.h"
 #include "app/loadSettings.h"
+#include "app/presentFigures.h"
 #include "formats/file.h"
 #include "platform/sensors.h"
 
@@ -27,6 +28,9 @@
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
 constexpr int RESULTS_SCHEMA_VERSION = 2;
+// The step that brought the display's timing: how it presents, and what it
+// did with each repeat's frames.
+constexpr int PRESENT_SCHEMA_VERSION = 2;
 // From this version on a run measures in rounds (every load once a round, in
 // the list's order) and each repeat says when it started. Earlier files ran
 // each load's repeats back to back; their repeats stand for rounds, and their
@@ -148,6 +152,10 @@ struct RepeatResult {
   // number in files from before ROUNDS_SCHEMA_VERSION.
   double startSeconds = NAN;
   FrameSplit split = {{}, {}, {}, NAN};
+
+  // What the display did with the repeat's frames; unreported in files from
+  // before it was kept.
+  PresentSpan present = {};
 };
 
 // ---------------------------------------------------------------------------
@@ -195,6 +203,7 @@ struct LoadResult {
   std::vector<FrameStatistics> repeatStatistics;
   double spreadPercent;  // of the repeats' frame rates; not a number for one repeat
 
+  LoadPresent present;  // derived from the repeats' spans and frame times
   LoadConditions conditions;
   SplitStatistics splitStatistics;
   // The trend of the repeats' frame rates over the run, in per cent a minute;
@@ -302,6 +311,7 @@ struct RunResults {
   // ran each load's repeats back to back), and what the rounds show.
   bool repeatsInRounds;
   Drift drift;  // derived
+  RunPresent present;  // how the display presented
 };
 
 // ---------------------------------------------------------------------------
@@ -331,8 +341,14 @@ std::string FormatPercent(double percent);
 std::string LoadsWithKeysPressed(const RunResults& results);
 
 // A row per load, the score, and warnings: loads whose repeats scatter, keys
-// pressed during the run, a run stopped early.
+// pressed during the run, a run stopped early, loads capped by the display.
 void PrintResultsTable(FILE* pStream, const RunResults& results);
+
+// The names of the loads the display capped, comma-separated.
+std::string LoadsCappedByTheDisplay(const RunResults& results);
+
+// Whether the display said which of the run's frames it showed.
+bool RunReportsFramesShown(const RunResults& results);
 
 // ---------------------------------------------------------------------------
 // Conditions (app/resultsConditions.cpp)

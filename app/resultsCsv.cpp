@@ -57,6 +57,23 @@ std::string CsvSetting(const SettingField& field, const LoadSettings& settings) 
   }
 }
 
+// The display's side of a load; empty cells where it said nothing of its
+// frames or named no refresh rate.
+const std::vector<std::string> presentColumns = {"frames_shown", "frames_discarded", "shown_per_second",
+                                                 "display_interval_median_ms", "capped_by_display"};
+
+std::vector<std::string> CsvPresent(const LoadPresent& present) {
+  const char* pCapped = present.cap == CAPPED_AT_REFRESH ? "yes" : present.cap == NOT_CAPPED ? "no" : "";
+  if (!present.reported) {
+    return {"", "", "", "", pCapped};
+  }
+  return {std::to_string(present.framesShown), std::to_string(present.framesDiscarded),
+          CsvNumber(present.shownPerSecond),
+          std::isfinite(present.medianDisplayIntervalMicrosecs) ? CsvMillisecs(present.medianDisplayIntervalMicrosecs)
+                                                                : "",
+          pCapped};
+}
+
 // The split times' columns: CPU and GPU milliseconds per frame, the GPU's
 // busy share.
 const char* const splitColumns[] = {"thread_cpu_ms", "process_cpu_ms", "gpu_ms", "gpu_busy_percent"};
@@ -156,6 +173,8 @@ std::vector<std::string> CsvRow(const LoadResult& load, const ConditionsSeries& 
                                             FormatNumber("%.0f", load.trianglesPerFrame * s.meanFps),
                                             FormatNumber("%.0f", load.verticesPerFrame * s.meanFps)};
   cells.insert(cells.end(), figures.begin(), figures.end());
+  const std::vector<std::string> present = CsvPresent(load.present);
+  cells.insert(cells.end(), present.begin(), present.end());
   AppendConditionsCells(load, conditions, &cells);
   const std::vector<std::string> split = SplitCells(load.splitStatistics);
   cells.insert(cells.end(), split.begin(), split.end());
@@ -177,6 +196,7 @@ std::string ResultsCsv(const RunResults& results) {
       "p99_ms", "one_percent_low_fps", "min_ms", "max_ms", "stddev_ms", "triangles_per_frame",
       "vertices_per_frame", "triangles_per_second", "vertices_per_second"};
   header.insert(header.end(), figures.begin(), figures.end());
+  header.insert(header.end(), presentColumns.begin(), presentColumns.end());
   const std::vector<std::string> conditions = ConditionsCsvHeader();
   header.insert(header.end(), conditions.begin(), conditions.end());
   header.insert(header.end(), std::begin(splitColumns), std::end(splitColumns));

@@ -21,7 +21,61 @@ std::vector<double> AllFrameMicrosecs(const LoadResult& load) {
   return times;
 }
 
+// The display's side of a load: its repeats' spans and the capped verdict.
+LoadPresent ComputeLoadPresentOf(const LoadResult& load, double refreshHz) {
+  std::vector<const PresentSpan*> spans;
+  for (const RepeatResult& repeat : load.repeats) {
+    spans.push_back(&repeat.present);
+  }
+  return ComputeLoadPresent(spans, AllFrameMicrosecs(load), refreshHz);
+}
+
+// The columns the display's word on its frames adds to a load's row.
+std::vector<std::string> PresentCells(const LoadResult& load) {
+  const LoadPresent& present = load.present;
+  if (!present.reported) {
+    return {"-", "-", "-"};
+  }
+  return {std::to_string(present.framesShown), std::to_string(present.framesDiscarded),
+          std::isfinite(present.medianDisplayIntervalMicrosecs) ? FormatMillisecs(present.medianDisplayIntervalMicrosecs)
+                                                                : "-"};
+}
+
+// How the display presented, and the loads whose pace it set.
+void PrintPresentLines(FILE* pStream, const RunResults& results) {
+  if (!results.present.known) {
+    return;
+  }
+  fprintf(pStream, "Presenting: %s; %s\n", results.present.mode.c_str(), RefreshText(results.present.refreshHz).c_str());
+  const std::string capped = LoadsCappedByTheDisplay(results);
+  if (!capped.empty()) {
+    fprintf(pStream,
+            "Capped by the display (* above): the frame times of %s cluster at its refresh interval (%.2f ms); "
+            "their frame rates are the display's, not the GPU's.\n",
+            capped.c_str(), 1000.0 / results.present.refreshHz);
+  }
+}
+
 }  // namespace
+
+std::string LoadsCappedByTheDisplay(const RunResults& results) {
+  std::string names;
+  for (const LoadResult& load : results.loads) {
+    if (load.present.cap == CAPPED_AT_REFRESH) {
+      names += (names.empty() ? "" : ", ") + load.name;
+    }
+  }
+  return names;
+}
+
+bool RunReportsFramesShown(const RunResults& results) {
+  for (const LoadResult& load : results.loads) {
+    if (load.present.reported) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string LoadsWithKeysPressed(const RunResults& results) {
   std::string names;
@@ -50,6 +104,7 @@ void ComputeResultStatistics(RunResults* pResults) {
     load.splitStatistics = ComputeSplitStatistics(load.repeats);
     loadFps.push_back(load.statistics.meanFps);
     repeatFps.push_back(RepeatFps(load));
+    load.present = ComputeLoadPresentOf(load, pResults->present.refreshHz);
   }
   pResults->score = ComputeScore(loadFps, repeatFps);
   ComputeConditions(pResults);
@@ -103,6 +158,11 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
   std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread",
                                                  ConditionsHeader(), "median ms", "p1 ms", "p99 ms", "1% low FPS",
                                                  "Mtris/s", "drawn"}};
+  const bool withPresent = RunReportsFramesShown(results);
+  const bool anyCapped = !LoadsCappedByTheDisplay(results).empty();
+  if (withPresent) {
+    rows[0].insert(rows[0].end(), {"shown", "discarded", "display ms"});
+  }
   std::vector<std::string> scattered;
   for (const LoadResult& load : results.loads) {
     const FrameStatistics& s = load.statistics;
@@ -110,12 +170,17 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
     if (scatters) {
       scattered.push_back(load.name);
     }
+    const bool capped = load.present.cap == CAPPED_AT_REFRESH;
     rows.push_back({load.name, FramebufferText(load.settings), std::to_string(load.settings.state.numObjects),
-                    std::to_string(s.frames), FormatFps(s.meanFps),
+                    std::to_string(s.frames), FormatFps(s.meanFps) + (capped ? "*" : anyCapped ? " " : ""),
                     FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), ConditionsCell(load),
                     FormatMillisecs(s.medianMicrosecs), FormatMillisecs(s.p1Microsecs),
                     FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
                     FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6), ValidationMark(load.validation)});
+    if (withPresent) {
+      const std::vector<std::string> present = PresentCells(load);
+      rows.back().insert(rows.back().end(), present.begin(), present.end());
+    }
     rows.back().push_back(FormatTrend(load.trendPercentPerMinute));
   }
   rows.front().push_back("trend/min");
@@ -126,6 +191,7 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
           results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)",
           ValidationScoreNote(results).c_str());
   PrintDrift(pStream, results);
+  PrintPresentLines(pStream, results);
   PrintValidationWarnings(pStream, results);
   if (!scattered.empty()) {
     std::string names;

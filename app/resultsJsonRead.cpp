@@ -173,6 +173,58 @@ SystemDescription ReadSystem(const Json& object, const std::string& where) {
   return system;
 }
 
+// The display's timing (schema 2).
+
+// A count that is null where the display said nothing of its frames.
+bool CountOrNullAt(const Json& object, const char* pName, const std::string& where, uint32_t* pCount) {
+  if (Member(object, pName, where).is_null()) {
+    return false;
+  }
+  *pCount = CountAt(object, pName, where);
+  return true;
+}
+
+// Shown times are microseconds from the repeat's start; a time beyond
+// MAX_FRAME_MICROSECS is no measurement of ours.
+PresentSpan ReadRepeatPresent(const Json& object, const std::string& where) {
+  PresentSpan span = {};
+  span.framesRendered = CountAt(object, "framesRendered", where);
+  const bool shown = CountOrNullAt(object, "framesShown", where, &span.framesShown);
+  const bool discarded = CountOrNullAt(object, "framesDiscarded", where, &span.framesDiscarded);
+  span.reported = shown && discarded && !Member(object, "shownAtMicrosecs", where).is_null();
+  if (!span.reported) {
+    return span;
+  }
+  for (const Json& time : ListAt(object, "shownAtMicrosecs", where)) {
+    if (!time.is_number() || !(std::fabs(time.get<double>()) <= MAX_FRAME_MICROSECS)) {
+      Refuse(where + ".shownAtMicrosecs[" + std::to_string(span.shownAtMicrosecs.size()) +
+             "] is not a time within an hour of the repeat's start");
+    }
+    span.shownAtMicrosecs.push_back(time.get<double>());
+  }
+  if (span.framesShown + span.framesDiscarded > span.framesRendered ||
+      span.shownAtMicrosecs.size() > span.framesShown) {
+    Refuse(where + " counts more frames shown or discarded than rendered");
+  }
+  return span;
+}
+
+RunPresent ReadRunPresent(const Json& object, const std::string& where) {
+  RunPresent present = {};
+  present.known = true;
+  present.mode = TextAt(object, "mode", where);
+  present.refreshHz = Member(object, "refreshHz", where).is_null() ? 0 : NumberAt(object, "refreshHz", where);
+  if (present.refreshHz < 0) {
+    Refuse(where + ".refreshHz is below 0");
+  }
+  present.feedback = TextOrNullAt(object, "feedback", where);
+  present.framesShown = CountAt(object, "framesShown", where);
+  present.shownWithVsync = CountAt(object, "shownWithVsync", where);
+  present.shownWithHardwareClock = CountAt(object, "shownWithHardwareClock", where);
+  present.shownZeroCopy = CountAt(object, "shownZeroCopy", where);
+  return present;
+}
+
 // A number, or null for one not known.
 double NumberOrNullAt(const Json& object, const char* pName, const std::string& where) {
   return Member(object, pName, where).is_null() ? NAN : NumberAt(object, pName, where);
@@ -241,6 +293,12 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVe
              "] is not a frame time from 1 nanosecond to 1 hour");
     }
     repeat.frameMicrosecs.push_back(time.get<double>());
+  }
+  // Version 2 files from before the display's timing was kept have none.
+  if (fileVersion >= PRESENT_SCHEMA_VERSION && object.contains("present")) {
+    repeat.present = ReadRepeatPresent(Member(object, "present", where), where + ".present");
+  } else {
+    repeat.present = {false, static_cast<uint32_t>(repeat.frameMicrosecs.size()), 0, 0, {}};
   }
   if (fileVersion >= 2) {
     repeat.split = ReadSplit(Member(object, "split", where), where + ".split", repeat.frameMicrosecs.size());
@@ -439,6 +497,9 @@ void ReadDocument(const Json& document, RunResults* pResults) {
   pResults->warmUpSeconds = NumberAt(method, "warmUpSeconds", "method");
   pResults->warmUpFrames = CountAt(method, "warmUpFrames", "method");
   pResults->system = ReadSystem(Member(document, "system", "the file"), "system");
+  if (fileVersion >= PRESENT_SCHEMA_VERSION && document.contains("present")) {
+    pResults->present = ReadRunPresent(Member(document, "present", "the file"), "present");
+  }
   if (fileVersion >= 2) {
     pResults->gpuTimeSource = TextAt(Member(document, "timeSplit", "the file"), "gpuTimeSource", "timeSplit");
   }

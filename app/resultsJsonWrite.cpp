@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -269,6 +270,56 @@ OrderedJson AnalysesJson(const RunResults& results) {
 }
 
 
+// ---------------------------------------------------------------------------
+// The display's timing (schema 2).
+
+// Where the display says nothing of its frames, only the count rendered is
+// known.
+OrderedJson RepeatPresentJson(const PresentSpan& span) {
+  if (!span.reported) {
+    return OrderedJson{{"framesRendered", span.framesRendered},
+                       {"framesShown", nullptr},
+                       {"framesDiscarded", nullptr},
+                       {"shownAtMicrosecs", nullptr}};
+  }
+  return OrderedJson{{"framesRendered", span.framesRendered},
+                     {"framesShown", span.framesShown},
+                     {"framesDiscarded", span.framesDiscarded},
+                     {"shownAtMicrosecs", span.shownAtMicrosecs}};
+}
+
+OrderedJson CapJson(CapVerdict cap) {
+  return cap == CAP_UNKNOWN ? OrderedJson(nullptr) : OrderedJson(cap == CAPPED_AT_REFRESH);
+}
+
+OrderedJson LoadPresentJson(const LoadPresent& present) {
+  const auto reportedCount = [&](uint32_t count) { return present.reported ? OrderedJson(count) : OrderedJson(nullptr); };
+  return OrderedJson{{"framesRendered", present.framesRendered},
+                     {"framesShown", reportedCount(present.framesShown)},
+                     {"framesDiscarded", reportedCount(present.framesDiscarded)},
+                     {"shownPerSecond", NumberOrNull(present.shownPerSecond)},
+                     {"medianDisplayIntervalMicrosecs", NumberOrNull(present.medianDisplayIntervalMicrosecs)},
+                     {"cappedByTheDisplay", CapJson(present.cap)}};
+}
+
+std::string CappedMethod() {
+  char text[160];
+  snprintf(text, sizeof(text), "the median and the mean frame time both within %.0f %% of the refresh interval",
+           CAP_TOLERANCE * 100);
+  return text;
+}
+
+OrderedJson RunPresentJson(const RunPresent& present) {
+  return OrderedJson{{"mode", present.mode},
+                     {"refreshHz", present.refreshHz > 0 ? OrderedJson(present.refreshHz) : OrderedJson(nullptr)},
+                     {"feedback", TextOrNull(present.feedback)},
+                     {"framesShown", present.framesShown},
+                     {"shownWithVsync", present.shownWithVsync},
+                     {"shownWithHardwareClock", present.shownWithHardwareClock},
+                     {"shownZeroCopy", present.shownZeroCopy},
+                     {"capped", CappedMethod()}};
+}
+
 OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions) {
   OrderedJson repeats = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
@@ -276,7 +327,8 @@ OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions)
                                   {"keysPressed", load.repeats[i].keysPressed},
                                   {"statistics", StatisticsJson(load.repeatStatistics[i])},
                                   {"frameMicrosecs", load.repeats[i].frameMicrosecs},
-                                  {"split", SplitJson(load.repeats[i].split)}});
+                                  {"split", SplitJson(load.repeats[i].split)},
+                                  {"present", RepeatPresentJson(load.repeats[i].present)}});
     repeats.back()["startSeconds"] = load.repeats[i].startSeconds;
   }
   return OrderedJson{{"name", load.name},
@@ -291,7 +343,8 @@ OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions)
                      {"validation", ValidationJson(load.validation)},
                      {"splitStatistics", SplitStatisticsJson(load.splitStatistics)},
                      {"repeats", repeats},
-                     {"conditions", LoadConditionsJson(load, conditions)}};
+                     {"conditions", LoadConditionsJson(load, conditions)},
+                     {"present", LoadPresentJson(load.present)}};
 }
 
 // The rounds and the drift they show; every figure here is derived, and a
@@ -350,7 +403,8 @@ OrderedJson RunDocument(const RunResults& results) {
       {"loads", loads},
       {"conditions", ConditionsJson(results.conditions)},
       {"stress", StressJson(results)},
-      {"analyses", AnalysesJson(results)}};
+      {"analyses", AnalysesJson(results)},
+      {"present", RunPresentJson(results.present)}};
   document["rounds"] = RoundsJson(results);
   return document;
 }

@@ -35,7 +35,7 @@ if(GRIDMARK_HAVE_WAYLAND)
   set(protocolDir "${CMAKE_BINARY_DIR}/protocols")
   file(MAKE_DIRECTORY "${protocolDir}")
   set(protocolSources)
-  foreach(protocol xdg-shell viewporter)
+  foreach(protocol xdg-shell viewporter presentation-time)
     set(xml "${WAYLAND_PROTOCOLS_DIR}/stable/${protocol}/${protocol}.xml")
     add_custom_command(
       OUTPUT "${protocolDir}/${protocol}-client-protocol.h" "${protocolDir}/${protocol}-protocol.c"

@@ -12,6 +12,10 @@ struct SurfaceConfig {
   // The native visual the surface's buffers are made in (an X visual, a DRM
   // format), which the config must render to; 0 for any.
   EGLint nativeVisual;
+  // Whether a multisampled surface of this kind may serve where the driver
+  // offers one: one that can be made and released again and again without
+  // losing memory.
+  bool sampledSurfaces;
 };
 
 // One display backend: what differs between displays. The host calls only
@@ -39,20 +43,28 @@ struct DisplayBackend {
   // plane scaler, a compositor's viewport); may be null: it does not, and
   // the surface has the display's size.
   bool (*HasScaler)();
+  // What stretches the layer where HasScaler says the display does.
+  const char* pScalerName;
   // A rendering surface of width x height pixels for the config.
   EGLSurface (*CreateSurface)(EGLDisplay display, EGLConfig config, uint32_t width, uint32_t height);
   // Gives back what the surface holds beyond EGL, before the EGL display is
   // released; may be null.
   void (*RemoveSurface)(EGLDisplay display);
-  // Shows the finished frame: the swap, or the flip, itself.
-  void (*Present)(EGLDisplay display, EGLSurface surface);
+  // Shows the finished frame, numbered by display/presentFeedback.h: the
+  // swap, or the flip, itself. Where the display reports its frames, their
+  // fates go to display/presentFeedback.h under that number.
+  void (*Present)(EGLDisplay display, EGLSurface surface, uint64_t frame);
   // What the display shows (see HostSnapshot), called once a frame has been
   // presented. May be null for a display that cannot be read back, whose
   // surface loses its picture when presented (a window's): the host then
-  // keeps the picture in a framebuffer of its own and reads that.
+  // reads the frame about to be presented, before its swap.
   bool (*Snapshot)(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);
-  // May be null: every finished frame is shown as it is.
-  HostPresentFigures (*GetPresentFigures)();
+  // How it presents, with the settings it was opened with.
+  HostPresentMode (*GetPresentMode)();
+  // Waits up to the timeout for the display's word on frames presented and
+  // reports what came. May be null for a display that says nothing of its
+  // frames.
+  void (*AwaitFrameFates)(int timeoutMilliseconds);
   // Reads what the window system sent, without waiting, and posts its keys,
   // size changes and close requests to display/windowEvents.h. May be null
   // for a display that is no window.

@@ -7,7 +7,9 @@
 #include "display/backend.h"
 #include "display/framePacing.h"
 #include "display/gpuTime.h"
+#include "display/presentFeedback.h"
 #include "display/statusLine.h"
+#include "display/stretch.h"
 #include "display/stretchPass.h"
 #include "platform/check.h"
 
@@ -15,8 +17,10 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define GRIDMARK_LEAK_CHECKED 1
@@ -52,22 +56,30 @@ struct Layer {
   bool multisampled;
   uint32_t surfaceWidth;
   uint32_t surfaceHeight;
+  // The surface itself has 4 samples: the program draws straight into it,
+  // and the swap resolves them.
+  bool sampledSurface;
   bool frameShown;  // a frame has been presented since the layer went up
 };
 
-// 8 bits of red, green and blue, alpha, depth, the surface type, OpenGL ES 2.
-constexpr size_t CONFIG_ATTRIBUTES_LENGTH = 15;
+constexpr EGLint LAYER_SAMPLES = 4;
+// Enough for every config a driver offers for one attribute list.
+constexpr EGLint MAX_CONFIGS = 64;
+// 8 bits of red, green and blue, alpha, depth, the surface type, OpenGL ES 2,
+// the samples.
+constexpr size_t CONFIG_ATTRIBUTES_LENGTH = 19;
 
 struct HostState {
   const DisplayBackend* pBackend;
   bool opened;
   bool driverKept;
   bool gpuTimed;  // the GPU's time of every frame is taken (display/gpuTime.h)
+  bool waitForRefresh;
+  bool presentAnnounced;
   Layer layer;
-  EGLint configAttributes[CONFIG_ATTRIBUTES_LENGTH];
 };
 
-HostState host = {&virtualBackend, false, false, false, {}, {}};
+HostState host = {&virtualBackend, false, false, false, false, false, {}};
 
 // Mesa unloads its GL driver when the display is terminated, and the caches
 // the driver keeps (the shaders of its mipmap generation, say) are then
@@ -124,6 +136,7 @@ bool OpenBackend(const DisplayBackend* pBackend, const HostSettings& settings, c
   }
   host.pBackend = pBackend;
   host.opened = true;
+  host.waitForRefresh = settings.waitForRefresh;
   UndoAtFatalCheck(ReleaseAtFatalCheck);
   AnnounceBackend();
   return true;
@@ -131,30 +144,104 @@ bool OpenBackend(const DisplayBackend* pBackend, const HostSettings& settings, c
 
 // What the host decides about the layer, for every backend alike.
 
-// A display that cannot be read back shows a surface whose picture is gone
-// once it is presented (a window's buffer after a swap): the picture is kept
-// in the stretch pass's framebuffer for the snapshot, and the program never
-// draws into that surface itself.
-bool KeepsPictureApart() {
-  return host.pBackend->Snapshot == nullptr;
-}
-
 bool DisplayScales() {
   return host.pBackend->HasScaler != nullptr && host.pBackend->HasScaler();
 }
 
-// The program draws into the stretch pass's framebuffer only when the surface
-// cannot take its frames as they are: multisampling, a surface of another size
-// than the framebuffer, or a picture kept apart. At 1:1 without either it
-// draws into the surface itself.
+bool SurfaceHasFramebufferSize(const Layer& layer) {
+  return layer.surfaceWidth == layer.fbWidth && layer.surfaceHeight == layer.fbHeight;
+}
+
+// The program draws straight into the surface that is shown whenever the
+// surface has the framebuffer's size and carries the samples asked for: no
+// pass, no copy. Otherwise it draws into the stretch pass's framebuffer,
+// which presenting resolves (multisampling without a multisampled surface)
+// and stretches (a surface of the display's size) into the surface.
+bool DrawsStraight(const Layer& layer) {
+  return SurfaceHasFramebufferSize(layer) && (!layer.multisampled || layer.sampledSurface);
+}
+
 void CreateStretchPassWhenNeeded() {
   const Layer& layer = host.layer;
-  const bool otherSize = layer.surfaceWidth != layer.fbWidth || layer.surfaceHeight != layer.fbHeight;
-  const bool withPicture = otherSize || KeepsPictureApart();
-  if (layer.multisampled || withPicture) {
-    StretchPassCreate(layer.fbWidth, layer.fbHeight, layer.multisampled, withPicture, layer.surfaceWidth,
-                      layer.surfaceHeight);
+  if (!DrawsStraight(layer)) {
+    StretchPassCreate(layer.fbWidth, layer.fbHeight, layer.multisampled && !layer.sampledSurface,
+                      !SurfaceHasFramebufferSize(layer), layer.surfaceWidth, layer.surfaceHeight);
   }
+}
+
+// 8 bits of red, green and blue, and a depth buffer only where the program
+// draws into the surface itself.
+void ConfigAttributes(bool sampled, EGLint* pAttributes) {
+  const SurfaceConfig surface = host.pBackend->GetSurfaceConfig();
+  Layer plan = host.layer;
+  plan.sampledSurface = sampled;
+  const EGLint attributes[CONFIG_ATTRIBUTES_LENGTH] = {EGL_RED_SIZE,
+                                                       8,
+                                                       EGL_GREEN_SIZE,
+                                                       8,
+                                                       EGL_BLUE_SIZE,
+                                                       8,
+                                                       EGL_ALPHA_SIZE,
+                                                       surface.alphaSize,
+                                                       EGL_DEPTH_SIZE,
+                                                       DrawsStraight(plan) ? 16 : 0,
+                                                       EGL_SURFACE_TYPE,
+                                                       surface.surfaceType,
+                                                       EGL_RENDERABLE_TYPE,
+                                                       EGL_OPENGL_ES2_BIT,
+                                                       EGL_SAMPLE_BUFFERS,
+                                                       sampled ? 1 : 0,
+                                                       EGL_SAMPLES,
+                                                       sampled ? LAYER_SAMPLES : 0,
+                                                       EGL_NONE};
+  std::copy(attributes, attributes + CONFIG_ATTRIBUTES_LENGTH, pAttributes);
+}
+
+// EGL lists configs with more samples than asked for too, after those with
+// fewer. Mesa refuses a surface whose buffers' native format is not the
+// config's visual.
+bool FindConfig(EGLDisplay display, bool sampled, EGLConfig* pConfig, EGLint* pNumConfigs) {
+  EGLint attributes[CONFIG_ATTRIBUTES_LENGTH];
+  ConfigAttributes(sampled, attributes);
+  EGLConfig configs[MAX_CONFIGS];
+  EGLint numConfigs = 0;
+  const EGLBoolean success = eglChooseConfig(display, attributes, configs, MAX_CONFIGS, &numConfigs);
+  const EGLint nativeVisual = host.pBackend->GetSurfaceConfig().nativeVisual;
+  *pNumConfigs = 0;
+  for (EGLint i = 0; success && i < numConfigs; ++i) {
+    EGLint samples = 0;
+    EGLint visual = 0;
+    eglGetConfigAttrib(display, configs[i], EGL_SAMPLES, &samples);
+    eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
+    if (samples == (sampled ? LAYER_SAMPLES : 0) && (nativeVisual == 0 || visual == nativeVisual)) {
+      *pConfig = configs[i];
+      *pNumConfigs = numConfigs;
+      break;
+    }
+  }
+  // A driver whose only configs have another visual: the first, as EGL
+  // orders them.
+  if (success && numConfigs > 0 && *pNumConfigs == 0 && !sampled) {
+    *pConfig = configs[0];
+    *pNumConfigs = numConfigs;
+  }
+  return success == EGL_TRUE;
+}
+
+// The line that says how frames reach the screen, once a layer is up and
+// the swap interval is known.
+void AnnouncePresentMode() {
+  if (host.presentAnnounced) {
+    return;
+  }
+  host.presentAnnounced = true;
+  const HostPresentMode mode = HostGetPresentMode();
+  char refresh[64] = "refresh unknown";
+  if (mode.refreshHz > 0) {
+    snprintf(refresh, sizeof(refresh), "refresh %.2f Hz", mode.refreshHz);
+  }
+  fprintf(stderr, "gridmark: present: %s; %s%s%s\n", mode.pWords, refresh,
+          mode.pFeedback != nullptr ? "; frames timed by " : "", mode.pFeedback != nullptr ? mode.pFeedback : "");
 }
 
 }  // namespace
@@ -214,12 +301,45 @@ EGLDisplay HostGetEGLDisplay() {
   return host.pBackend->GetEGLDisplay();
 }
 
+HostPresentMode HostGetPresentMode() {
+  return host.pBackend->GetPresentMode();
+}
+
+// Where the display says nothing of its frames, shown means nothing.
+bool ReportsFrames() {
+  return host.pBackend->GetPresentMode().pFeedback != nullptr;
+}
+
 bool HostGetPresentFigures(HostPresentFigures* pFigures) {
-  if (host.pBackend->GetPresentFigures == nullptr) {
+  if (!ReportsFrames()) {
     return false;
   }
-  *pFigures = host.pBackend->GetPresentFigures();
+  *pFigures = PresentFeedbackFigures();
+  pFigures->pStretch = DisplayScales() ? host.pBackend->pScalerName : "GL stretch";
   return true;
+}
+
+uint64_t HostLastFramePresented() {
+  return PresentFeedbackLastFrame();
+}
+
+size_t HostTakeFrameFates(HostFrameFate* pFates, size_t maxFates) {
+  return PresentFeedbackTakeFates(pFates, maxFates);
+}
+
+void HostAwaitFrameFates(double timeoutSeconds) {
+  if (!ReportsFrames()) {
+    return;
+  }
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  constexpr int AWAIT_STEP_MILLISECONDS = 5;
+  for (double waited = 0; !PresentFeedbackSettled() && waited < timeoutSeconds;) {
+    host.pBackend->AwaitFrameFates(AWAIT_STEP_MILLISECONDS);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    waited = static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
+  }
 }
 
 void MirrorStatusLine(const char* pText) {
@@ -232,45 +352,28 @@ void EndStatusLine() {
   StatusLineEnd();
 }
 
-// A depth buffer only where the program may draw into the surface itself.
-const EGLint* HostConfigAttributes() {
-  const SurfaceConfig surface = host.pBackend->GetSurfaceConfig();
-  const EGLint depthSize = KeepsPictureApart() ? 0 : 16;
-  const EGLint attributes[CONFIG_ATTRIBUTES_LENGTH] = {EGL_RED_SIZE,        8,
-                                                       EGL_GREEN_SIZE,      8,
-                                                       EGL_BLUE_SIZE,       8,
-                                                       EGL_ALPHA_SIZE,      surface.alphaSize,
-                                                       EGL_DEPTH_SIZE,      depthSize,
-                                                       EGL_SURFACE_TYPE,    surface.surfaceType,
-                                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                                       EGL_NONE};
-  std::copy(attributes, attributes + CONFIG_ATTRIBUTES_LENGTH, host.configAttributes);
-  return host.configAttributes;
-}
-
-// Mesa refuses a surface whose buffers' native format is not the config's
-// visual.
-EGLConfig HostChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs) {
-  const EGLint nativeVisual = host.pBackend->GetSurfaceConfig().nativeVisual;
-  for (EGLint i = 0; nativeVisual != 0 && i < numConfigs; ++i) {
-    EGLint visual = 0;
-    if (eglGetConfigAttrib(display, pConfigs[i], EGL_NATIVE_VISUAL_ID, &visual) && visual == nativeVisual) {
-      return pConfigs[i];
-    }
-  }
-  return pConfigs[0];
-}
-
 // The surface has the framebuffer's size where the display stretches it,
-// else the display's, over which the stretch pass draws.
-EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config, uint32_t fbWidth, uint32_t fbHeight,
-                        bool multisampling) {
-  Layer layer = {fbWidth, fbHeight, multisampling, fbWidth, fbHeight, false};
+// else the display's, over which the stretch pass draws. A multisampled
+// surface where the program can draw straight into it and the driver offers
+// one; else the resolve of the stretch pass.
+EGLBoolean HostChooseConfig(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling,
+                            EGLConfig* pConfig, EGLint* pNumConfigs) {
+  Layer layer = {fbWidth, fbHeight, multisampling, fbWidth, fbHeight, false, false};
   if (!DisplayScales()) {
     HostGetDisplaySize(&layer.surfaceWidth, &layer.surfaceHeight);
   }
   host.layer = layer;
-  return host.pBackend->CreateSurface(display, config, layer.surfaceWidth, layer.surfaceHeight);
+  const bool sampledSurfaces = host.pBackend->GetSurfaceConfig().sampledSurfaces;
+  if (multisampling && sampledSurfaces && SurfaceHasFramebufferSize(layer) &&
+      FindConfig(display, true, pConfig, pNumConfigs) && *pNumConfigs > 0) {
+    host.layer.sampledSurface = true;
+    return EGL_TRUE;
+  }
+  return FindConfig(display, false, pConfig, pNumConfigs) ? EGL_TRUE : EGL_FALSE;
+}
+
+EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config) {
+  return host.pBackend->CreateSurface(display, config, host.layer.surfaceWidth, host.layer.surfaceHeight);
 }
 
 void HostLayerCurrent() {
@@ -279,15 +382,27 @@ void HostLayerCurrent() {
   if (host.gpuTimed) {
     GpuTimeLayerUp();
   }
+  AnnouncePresentMode();
+}
+
+void HostFinishFrame() {
+  StretchPassDraw();
+  GpuTimeFrameDone();
+}
+
+bool HostReadsFrameBeforeSwap() {
+  return host.pBackend->Snapshot == nullptr;
 }
 
 void HostPresent(EGLDisplay display, EGLSurface surface) {
-  StretchPassDraw();
-  GpuTimeFrameDone();
-  host.pBackend->Present(display, surface);
+  host.pBackend->Present(display, surface, PresentFeedbackFrameIssued());
   FramePacingFrameIssued(display);
   GpuTimeFramePresented();
   host.layer.frameShown = true;
+}
+
+EGLint HostSwapInterval() {
+  return host.waitForRefresh ? 1 : 0;
 }
 
 void HostPaceWithinFrame(EGLDisplay display) {
@@ -305,14 +420,17 @@ void HostRemoveLayer(EGLDisplay display) {
 }
 
 // Before the layer's first frame the display shows nothing of the program's:
-// there is no picture to read yet.
+// there is no picture to read yet. A window's surface is read while it
+// holds the finished frame, which the stretch pass has drawn as the display
+// will show it; the compositor's scaler is stretched for on the CPU.
 bool HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot) {
+  if (HostReadsFrameBeforeSwap()) {
+    SnapshotSurface(host.layer.surfaceWidth, host.layer.surfaceHeight, pImage, width, height);
+    return true;
+  }
   if (!host.layer.frameShown) {
     *ppWhyNot = "no frame has been shown yet";
     return false;
-  }
-  if (KeepsPictureApart()) {
-    return StretchPassRead(pImage, width, height, ppWhyNot);
   }
   return host.pBackend->Snapshot(pImage, width, height, ppWhyNot);
 }

@@ -24,6 +24,9 @@ struct HostSettings {
   // a window on a desktop.
   uint32_t windowWidth;
   uint32_t windowHeight;
+  // Presenting waits for the display's refresh (a diagnostic: what a desktop
+  // that forces vsync does to a run).
+  bool waitForRefresh;
 };
 
 // Opens the backend the settings name, or with "auto" the first of the table
@@ -55,15 +58,54 @@ int HostGetDisplaySize(uint32_t* pWidth, uint32_t* pHeight);
 
 EGLDisplay HostGetEGLDisplay();
 
+// How frames reach the screen, in words for the stderr line and the results:
+// whether presenting waits, which frames are shown, and the display's
+// refresh where it gives one.
+struct HostPresentMode {
+  const char* pWords;  // "never waits; newest frame shown, older dropped"
+  double refreshHz;    // 0 where the display names no refresh rate
+  // Where the display's word on each frame comes from ("wp_presentation",
+  // "page-flip events"); null where it says nothing of its frames.
+  const char* pFeedback;
+};
+HostPresentMode HostGetPresentMode();
+
 // How presenting went, for the summary of a run: the frames the program
-// finished and the frames the display showed, and how the layer is
-// stretched. False where every finished frame is shown as it is.
+// finished, the frames the display showed and those it dropped unseen, and
+// how the layer is stretched. False where the display says nothing of its
+// frames.
 struct HostPresentFigures {
   uint32_t framesRendered;
   uint32_t framesShown;
+  uint32_t framesDiscarded;
+  // Of the frames shown, those the display marked as shown at a vertical
+  // refresh, timed by the display's own clock, and scanned out of the
+  // program's own buffer without a copy.
+  uint32_t shownWithVsync;
+  uint32_t shownWithHardwareClock;
+  uint32_t shownZeroCopy;
   const char* pStretch;
 };
 bool HostGetPresentFigures(HostPresentFigures* pFigures);
+
+// What the display said of one frame: shown (when, on the monotonic clock)
+// or dropped unseen. Frames are numbered from 1 in the order presented.
+struct HostFrameFate {
+  uint64_t frame;
+  bool shown;
+  int64_t shownNanosecs;
+};
+
+// The number of the last frame presented; 0 before the first.
+uint64_t HostLastFramePresented();
+
+// The fates the display reported since the last call, oldest first, at most
+// maxFates of them; a caller that takes them seldom loses the oldest.
+size_t HostTakeFrameFates(HostFrameFate* pFates, size_t maxFates);
+
+// Waits, up to timeoutSeconds, until the display has said what became of
+// every frame presented.
+void HostAwaitFrameFates(double timeoutSeconds);
 
 // The overlay's first line, shown on the terminal where nobody can see the
 // display; EndStatusLine ends that line.
@@ -74,27 +116,39 @@ void EndStatusLine();
 // The layer, for display/surface.cpp, which drives the EGL display, and for
 // the screenshot.
 
-// The EGL config attributes the backend's surfaces need, ending with
-// EGL_NONE; valid until the next call.
-const EGLint* HostConfigAttributes();
+// Plans the one layer that shows an fbWidth x fbHeight framebuffer stretched
+// over the whole display, and chooses the config of its surface: one the
+// backend's surfaces can use (a buffer with a native format takes only a
+// config of that visual), multisampled where the program draws straight into
+// the surface and the driver offers one. Returns eglChooseConfig's result,
+// with *pNumConfigs 0 when no config fits.
+EGLBoolean HostChooseConfig(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling,
+                            EGLConfig* pConfig, EGLint* pNumConfigs);
 
-// Of the configs that match the attributes, the one the backend's surfaces
-// can use (a buffer with a native format takes only a config of that
-// visual).
-EGLConfig HostChooseConfig(EGLDisplay display, const EGLConfig* pConfigs, EGLint numConfigs);
-
-// Puts up the one layer that shows an fbWidth x fbHeight framebuffer
-// stretched over the whole display, and returns its rendering surface.
-EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config, uint32_t fbWidth, uint32_t fbHeight,
-                        bool multisampling);
+// Puts up the planned layer and returns its rendering surface.
+EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config);
 
 // Called once the layer's surface and its context are current, before
 // anything is drawn: the program's drawing goes where the layer needs it.
 void HostLayerCurrent();
 
-// Presents the frame without waiting for a refresh, and never lets the caller
-// run more than one frame ahead of the rendering.
+// Makes the frame drawn since the last present ready to show: the stretch
+// pass resolves or stretches it into the surface. Until HostPresent the
+// surface's back buffer holds the frame as the display will show it.
+void HostFinishFrame();
+
+// Whether the display can be read back only from the frame about to be
+// shown (a window's buffer is gone once swapped): a screenshot then waits for
+// the next frame's HostFinishFrame and reads it before HostPresent.
+bool HostReadsFrameBeforeSwap();
+
+// Presents the finished frame, without waiting for a refresh unless asked to,
+// and never lets the caller run more than one frame ahead of the rendering.
 void HostPresent(EGLDisplay display, EGLSurface surface);
+
+// The swap interval the layer's surface gets: 0, or 1 where presenting waits
+// for the refresh.
+EGLint HostSwapInterval();
 
 // Called between draws of a frame: a frame whose commands take long to issue
 // is paced in parts, as frames are, so that the rendering never falls far
@@ -107,7 +161,9 @@ void HostRemoveLayer(EGLDisplay display);
 
 // What the display shows: width x height RGB bytes, rows from the top, the
 // layer stretched over the display and multisampling resolved. False, with
-// the reason in *ppWhyNot, when there is nothing to read.
+// the reason in *ppWhyNot, when there is nothing to read. Where the display
+// reads the frame before its swap, it is the finished frame not yet
+// presented.
 bool HostSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);
 
 // Reads what the window system sent, without waiting, and posts its keys,

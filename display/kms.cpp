@@ -4,9 +4,11 @@
 // (atomic commits, as the old layer did), else by the GL stretch pass.
 // Presenting flips the newest finished frame whenever no flip is pending and
 // never waits for the display's refresh, so the frame rate measures
-// rendering.
+// rendering. Each flip's event tells when its frame reached the screen; a
+// frame replaced before its flip is dropped unseen.
 
 #include "display/backend.h"
+#include "display/presentFeedback.h"
 #include "display/stretch.h"
 #include "platform/check.h"
 #include "platform/signals.h"
@@ -24,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -86,10 +89,13 @@ struct KmsDisplay {
   gbm_bo* pShown;
   gbm_bo* pFlipping;
   gbm_bo* pReady;
+  // The frames in the flipping and the ready buffer, by number.
+  uint64_t flippingFrame;
+  uint64_t readyFrame;
   // The last picture of a surface taken down, on screen until the next one.
   uint32_t retiredFramebuffer;
-  uint32_t framesRendered;
-  uint32_t framesShown;
+  bool waitForRefresh;
+  bool monotonicEvents;  // flip events are timed on the monotonic clock
 };
 
 KmsDisplay kms;
@@ -482,6 +488,36 @@ void ReleaseBuffer(gbm_bo** ppBo) {
   }
 }
 
+// A finished frame that a newer one replaced before it could be flipped.
+void DropReadyFrame() {
+  if (kms.pReady != nullptr) {
+    ReleaseBuffer(&kms.pReady);
+    PresentFeedbackDiscarded(kms.readyFrame);
+  }
+}
+
+int64_t Nanosecs(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+int64_t NowNanosecs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Nanosecs(now);
+}
+
+// A flip event's time on the monotonic clock; kernels without monotonic
+// event times give the wall clock's.
+int64_t FlipNanosecs(unsigned int seconds, unsigned int microsecs) {
+  const int64_t time = static_cast<int64_t>(seconds) * 1000000000 + static_cast<int64_t>(microsecs) * 1000;
+  if (kms.monotonicEvents) {
+    return time;
+  }
+  timespec wall;
+  clock_gettime(CLOCK_REALTIME, &wall);
+  return time - Nanosecs(wall) + NowNanosecs();
+}
+
 void RemoveRetiredFramebuffer() {
   if (kms.retiredFramebuffer != 0) {
     drmModeRmFB(kms.fd, kms.retiredFramebuffer);
@@ -502,15 +538,20 @@ int Flip(uint32_t fb) {
 void FlipReadyFrame() {
   if (Flip(FramebufferOf(kms.pReady)) == 0) {
     kms.pFlipping = kms.pReady;
+    kms.flippingFrame = kms.readyFrame;
     kms.pReady = nullptr;
   }
 }
 
-void OnFlipDone(int, unsigned int, unsigned int, unsigned int, void*) {
+// The event's sequence is the CRTC's count of vertical refreshes: a driver
+// that keeps none (a virtual GPU's) gives 0, and then the time is the flip's
+// completion, not a refresh's.
+void OnFlipDone(int, unsigned int sequence, unsigned int seconds, unsigned int microsecs, void*) {
   ReleaseBuffer(&kms.pShown);
   kms.pShown = kms.pFlipping;
   kms.pFlipping = nullptr;
-  kms.framesShown += 1;
+  const bool atRefresh = sequence != 0;
+  PresentFeedbackShown(kms.flippingFrame, FlipNanosecs(seconds, microsecs), {atRefresh, atRefresh, true});
   if (kms.pReady != nullptr) {
     FlipReadyFrame();
   }
@@ -536,26 +577,37 @@ void WaitForFlip() {
   FATAL_CHECK(kms.pFlipping == nullptr);
 }
 
-void SetModeWithFrame(gbm_bo* pBo) {
+// Waiting for the refresh: the frame just offered is on the screen when
+// presenting returns.
+void WaitUntilShown() {
+  for (int waited = 0; (kms.pFlipping != nullptr || kms.pReady != nullptr) && waited < FLIP_TIMEOUT_MILLISECS;
+       waited += 100) {
+    HandleFlipEvents(100);
+  }
+  FATAL_CHECK(kms.pFlipping == nullptr && kms.pReady == nullptr);
+}
+
+void SetModeWithFrame(gbm_bo* pBo, uint64_t frame) {
   const uint32_t fb = FramebufferOf(pBo);
   const int ret = kms.planeScales ? CommitPlane(fb, kms.surfaceWidth, kms.surfaceHeight, 0, true)
                                   : drmModeSetCrtc(kms.fd, kms.crtcId, fb, 0, 0, &kms.connectorId, 1, &kms.mode);
   FATAL_CHECK(ret == 0);
   kms.pShown = pBo;
   kms.modeSet = true;
-  kms.framesShown += 1;
+  PresentFeedbackShown(frame, NowNanosecs(), {false, false, true});
   RemoveRetiredFramebuffer();
 }
 
 // The newest finished frame waits for the display; an older one waiting is
 // dropped, since showing it would only be late.
-void OfferFrame(gbm_bo* pBo) {
+void OfferFrame(gbm_bo* pBo, uint64_t frame) {
   if (!kms.modeSet) {
-    SetModeWithFrame(pBo);
+    SetModeWithFrame(pBo, frame);
     return;
   }
-  ReleaseBuffer(&kms.pReady);
+  DropReadyFrame();
   kms.pReady = pBo;
+  kms.readyFrame = frame;
   if (kms.pFlipping == nullptr) {
     FlipReadyFrame();
   }
@@ -566,7 +618,7 @@ void OfferFrame(gbm_bo* pBo) {
 void KeepABufferFree() {
   while (gbm_surface_has_free_buffers(kms.pSurface) == 0) {
     if (kms.pReady != nullptr) {
-      ReleaseBuffer(&kms.pReady);
+      DropReadyFrame();
     } else {
       WaitForFlip();
     }
@@ -617,6 +669,9 @@ bool KmsOpen(const HostSettings& settings, char* pReasonText, size_t reasonSize)
     return false;
   }
   kms.planeScales = FindPlaneScaler();
+  kms.waitForRefresh = settings.waitForRefresh;
+  uint64_t monotonic = 0;
+  kms.monotonicEvents = drmGetCap(kms.fd, DRM_CAP_TIMESTAMP_MONOTONIC, &monotonic) == 0 && monotonic != 0;
   SaveCrtc();
   GiveBackAtHurriedStop(RestoreSavedCrtc);
   return true;
@@ -662,7 +717,10 @@ EGLDisplay KmsGetEGLDisplay() {
 
 // No alpha: the scan-out format has none, and the config must match it.
 SurfaceConfig KmsGetSurfaceConfig() {
-  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 0, .nativeVisual = static_cast<EGLint>(SCANOUT_FORMAT)};
+  return {.surfaceType = EGL_WINDOW_BIT,
+          .alphaSize = 0,
+          .nativeVisual = static_cast<EGLint>(SCANOUT_FORMAT),
+          .sampledSurfaces = true};
 }
 
 bool KmsHasScaler() {
@@ -679,13 +737,15 @@ EGLSurface KmsCreateSurface(EGLDisplay display, EGLConfig config, uint32_t width
   return kms.eglSurface;
 }
 
-void KmsPresent(EGLDisplay display, EGLSurface surface) {
+void KmsPresent(EGLDisplay display, EGLSurface surface, uint64_t frame) {
   eglSwapBuffers(display, surface);
   gbm_bo* pFrame = gbm_surface_lock_front_buffer(kms.pSurface);
   FATAL_CHECK(pFrame != nullptr);
-  kms.framesRendered += 1;
   HandleFlipEvents(0);
-  OfferFrame(pFrame);
+  OfferFrame(pFrame, frame);
+  if (kms.waitForRefresh) {
+    WaitUntilShown();
+  }
   KeepABufferFree();
 }
 
@@ -693,7 +753,7 @@ void KmsPresent(EGLDisplay display, EGLSurface surface) {
 // it: the mode stays set across a rebuild.
 void KmsRemoveSurface(EGLDisplay display) {
   WaitForFlip();
-  ReleaseBuffer(&kms.pReady);
+  DropReadyFrame();
   for (ScanoutBuffer& buffer : kms.buffers) {
     if (buffer.pBo != nullptr && buffer.pBo == kms.pShown) {
       RemoveRetiredFramebuffer();
@@ -747,8 +807,22 @@ bool KmsSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char** 
   return true;
 }
 
-HostPresentFigures KmsGetPresentFigures() {
-  return {kms.framesRendered, kms.framesShown, StretchName()};
+// The mode's exact refresh: its pixel clock (kHz) over the pixels of a
+// whole frame, blanking included.
+double RefreshHz() {
+  const double pixelsPerFrame = static_cast<double>(kms.mode.htotal) * kms.mode.vtotal;
+  return pixelsPerFrame > 0 ? kms.mode.clock * 1000.0 / pixelsPerFrame : kms.mode.vrefresh;
+}
+
+HostPresentMode KmsGetPresentMode() {
+  return {.pWords = kms.waitForRefresh ? "waits for each flip: every frame shown, one a refresh"
+                                       : "never waits; newest frame shown, older dropped",
+          .refreshHz = RefreshHz(),
+          .pFeedback = "page-flip events"};
+}
+
+void KmsAwaitFrameFates(int timeoutMilliseconds) {
+  HandleFlipEvents(timeoutMilliseconds);
 }
 
 }  // namespace
@@ -763,11 +837,13 @@ const DisplayBackend kmsBackend = {
     .GetEGLDisplay = KmsGetEGLDisplay,
     .GetSurfaceConfig = KmsGetSurfaceConfig,
     .HasScaler = KmsHasScaler,
+    .pScalerName = "display scaler",
     .CreateSurface = KmsCreateSurface,
     .RemoveSurface = KmsRemoveSurface,
     .Present = KmsPresent,
     .Snapshot = KmsSnapshot,
-    .GetPresentFigures = KmsGetPresentFigures,
+    .GetPresentMode = KmsGetPresentMode,
+    .AwaitFrameFates = KmsAwaitFrameFates,
     .PollEvents = nullptr,
     .mirrorsStatus = false,
 };

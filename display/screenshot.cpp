@@ -13,6 +13,13 @@ namespace {
 
 const char* const SCREENSHOT_FILE = "screenshot.ppm";
 
+struct ScreenshotState {
+  bool due;            // asked for during the frame being drawn
+  bool frameFinished;  // that frame is finished and not yet presented
+};
+
+ScreenshotState screenshot = {false, false};
+
 // Replaces the previous screenshot only once the new one is whole: a write
 // that fails half-way (a full disk) leaves the previous one as it was.
 void WriteScreenshot(const uint8_t* pImage, uint32_t width, uint32_t height) {
@@ -29,6 +36,10 @@ void WriteScreenshot(const uint8_t* pImage, uint32_t width, uint32_t height) {
 }  // namespace
 
 void SaveScreenshot() {
+  if (HostReadsFrameBeforeSwap() && !screenshot.frameFinished) {
+    screenshot.due = true;
+    return;
+  }
   const int screen = 0;
   HostInit();
   PrintProgress("Open display[%i]...", screen);
@@ -46,4 +57,13 @@ void SaveScreenshot() {
     printf("Couldn't take a screenshot: %s\n", pWhyNot);
   }
   free(image);
+}
+
+void SaveDueScreenshot() {
+  if (screenshot.due) {
+    screenshot.due = false;
+    screenshot.frameFinished = true;
+    SaveScreenshot();
+    screenshot.frameFinished = false;
+  }
 }

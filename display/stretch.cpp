@@ -1,5 +1,7 @@
 #include "display/stretch.h"
 
+#include <GLES3/gl3.h>
+
 #include <cmath>
 #include <vector>
 
@@ -48,4 +50,18 @@ void StretchToDisplay(const uint8_t* pSource, uint32_t sourceWidth, uint32_t sou
       }
     }
   }
+}
+
+// Reading binds the surface for reading only, and puts back whatever
+// framebuffer was bound for reading before.
+void SnapshotSurface(uint32_t surfaceWidth, uint32_t surfaceHeight, uint8_t* pImage, uint32_t width,
+                     uint32_t height) {
+  std::vector<uint8_t> surfacePixels(static_cast<size_t>(surfaceWidth) * surfaceHeight * 4);
+  GLint readFramebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(0, 0, static_cast<GLsizei>(surfaceWidth), static_cast<GLsizei>(surfaceHeight), GL_RGBA,
+               GL_UNSIGNED_BYTE, surfacePixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+  StretchToDisplay(surfacePixels.data(), surfaceWidth, surfaceHeight, pImage, width, height);
 }

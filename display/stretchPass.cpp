@@ -1,12 +1,10 @@
 #include "display/stretchPass.h"
 
-#include "display/stretch.h"
 #include "platform/check.h"
 
 #include <GLES3/gl3.h>
 
 #include <cstddef>
-#include <vector>
 
 namespace {
 
@@ -67,8 +65,20 @@ GLuint Renderbuffer(GLsizei samples, GLenum format) {
   return renderbuffer;
 }
 
-void CreateSampledFramebuffer() {
-  pass.sampledColour = Renderbuffer(LAYER_SAMPLES, GL_RGBA8);
+// A multisampled colour buffer resolves only into one of the same format:
+// the picture's texture, or the surface itself, which may have no alpha (an
+// X window's, a scan-out buffer's). Called while the surface is bound.
+GLenum ResolvableFormat(bool intoSurface) {
+  if (!intoSurface) {
+    return GL_RGBA8;
+  }
+  GLint alphaSize = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaSize);
+  return alphaSize > 0 ? GL_RGBA8 : GL_RGB8;
+}
+
+void CreateSampledFramebuffer(GLenum colourFormat) {
+  pass.sampledColour = Renderbuffer(LAYER_SAMPLES, colourFormat);
   pass.sampledDepth = Renderbuffer(LAYER_SAMPLES, GL_DEPTH_COMPONENT16);
   glGenFramebuffers(1, &pass.sampledFramebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, pass.sampledFramebuffer);
@@ -191,7 +201,7 @@ void StretchPassCreate(uint32_t fbWidth, uint32_t fbHeight, bool multisampling, 
     pass.drawFramebuffer = pass.pictureFramebuffer;
   }
   if (multisampling) {
-    CreateSampledFramebuffer();
+    CreateSampledFramebuffer(ResolvableFormat(!withPicture));
     pass.drawFramebuffer = pass.sampledFramebuffer;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, pass.drawFramebuffer);
@@ -222,18 +232,4 @@ void StretchPassDelete() {
   glDeleteProgram(pass.program);
   glDeleteBuffers(1, &pass.quadBuffer);
   pass = {};
-}
-
-bool StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot) {
-  if (!Stretches()) {
-    *ppWhyNot = "the picture shown is not kept";
-    return false;
-  }
-  std::vector<uint8_t> picture(static_cast<size_t>(pass.fbWidth) * static_cast<size_t>(pass.fbHeight) * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, pass.pictureFramebuffer);
-  glReadPixels(0, 0, pass.fbWidth, pass.fbHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, pass.drawFramebuffer);
-  StretchToDisplay(picture.data(), static_cast<uint32_t>(pass.fbWidth), static_cast<uint32_t>(pass.fbHeight), pImage,
-                   width, height);
-  return true;
 }

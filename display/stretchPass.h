@@ -23,8 +23,3 @@ void StretchPassDraw();
 
 // Deletes what StretchPassCreate made; the default framebuffer is bound after.
 void StretchPassDelete();
-
-// The picture the last StretchPassDraw showed, stretched to width x height
-// on the CPU as the display's scaler would: RGB rows from the top. False,
-// with the reason in *ppWhyNot, when the pass keeps no picture.
-bool StretchPassRead(uint8_t* pImage, uint32_t width, uint32_t height, const char** ppWhyNot);

@@ -1,6 +1,7 @@
 #include "display/surface.h"
 
 #include "display/host.h"
+#include "display/screenshot.h"
 #include "platform/check.h"
 #include "platform/keyboard.h"
 
@@ -10,9 +11,6 @@ namespace {
 
 EGLDisplay eglDisplay = EGL_NO_DISPLAY;
 EGLSurface eglSurface = EGL_NO_SURFACE;
-
-// Enough for every config a driver offers for one attribute list.
-constexpr EGLint MAX_CONFIGS = 64;
 
 const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
@@ -52,22 +50,22 @@ bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
   eglInitialize(eglDisplay, nullptr, nullptr);
   FATAL_CHECK(eglGetError() == 0x3000);
 
-  EGLConfig configs[MAX_CONFIGS];
+  EGLConfig eglConfig = nullptr;
   EGLint numConfigs = 0;
-  const EGLBoolean success = eglChooseConfig(eglDisplay, HostConfigAttributes(), configs, MAX_CONFIGS, &numConfigs);
+  const EGLBoolean success =
+      HostChooseConfig(eglDisplay, *pFbWidth, *pFbHeight, multisampling, &eglConfig, &numConfigs);
   FATAL_CHECK(success && numConfigs > 0);
-  const EGLConfig eglConfig = HostChooseConfig(eglDisplay, configs, numConfigs);
 
   const EGLContext eglContext = eglCreateContext(eglDisplay, eglConfig, EGL_NO_CONTEXT, contextAttributes);
   FATAL_CHECK(eglGetError() == 0x3000 && eglContext != ((EGLContext)0));
 
-  eglSurface = HostAddLayer(eglDisplay, eglConfig, *pFbWidth, *pFbHeight, multisampling);
+  eglSurface = HostAddLayer(eglDisplay, eglConfig);
   FATAL_CHECK(eglGetError() == 0x3000 && eglSurface != ((EGLSurface)0));
 
   eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext);
   FATAL_CHECK(eglGetError() == 0x3000);
+  eglSwapInterval(eglDisplay, HostSwapInterval());
   HostLayerCurrent();
-  eglSwapInterval(eglDisplay, 0);
   return true;
 }
 
@@ -81,7 +79,11 @@ void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) 
   InitDisplay(pFbWidth, pFbHeight, multisampling);
 }
 
+// A screenshot asked for during this frame, on a display that can only be
+// read before the swap, reads the finished frame here.
 void SwapBuffers() {
+  HostFinishFrame();
+  SaveDueScreenshot();
   HostPresent(eglDisplay, eglSurface);
 }
 

@@ -15,10 +15,8 @@
 #include "display/stretch.h"
 
 #include <EGL/eglext.h>
-#include <GLES3/gl3.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -32,26 +30,17 @@ struct VirtualDisplay {
   uint32_t surfaceHeight;
   const char* pDevicePath;  // null: Mesa's choice
   RenderDevice device;
+  bool waitForRefreshAsked;
 };
 
-VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, nullptr, {EGL_NO_DEVICE_EXT, ""}};
-
-// Reads the presented frame from the surface as RGBA rows from the bottom,
-// leaving the framebuffer binding as it was found.
-void ReadSurface(uint8_t* pPixels) {
-  GLint readFramebuffer = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glReadPixels(0, 0, static_cast<GLsizei>(screen.surfaceWidth), static_cast<GLsizei>(screen.surfaceHeight), GL_RGBA,
-               GL_UNSIGNED_BYTE, pPixels);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
-}
+VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, nullptr, {EGL_NO_DEVICE_EXT, ""}, false};
 
 bool VirtualOpen(const HostSettings& settings, char* pReason, size_t reasonSize) {
   if (settings.pDevice != nullptr && !FindRenderDevice(settings.pDevice, &screen.device, pReason, reasonSize)) {
     return false;
   }
   screen.pDevicePath = settings.pDevice;
+  screen.waitForRefreshAsked = settings.waitForRefresh;
   return true;
 }
 
@@ -80,7 +69,7 @@ EGLDisplay VirtualGetEGLDisplay() {
 }
 
 SurfaceConfig VirtualGetSurfaceConfig() {
-  return {.surfaceType = EGL_PBUFFER_BIT, .alphaSize = 8, .nativeVisual = 0};
+  return {.surfaceType = EGL_PBUFFER_BIT, .alphaSize = 8, .nativeVisual = 0, .sampledSurfaces = false};
 }
 
 // The snapshot stretches the framebuffer-sized surface as a scaler would.
@@ -98,12 +87,18 @@ EGLSurface VirtualCreateSurface(EGLDisplay display, EGLConfig config, uint32_t w
 
 // A pbuffer has nothing to swap: presenting means the frame gets rendered,
 // which the host's frame pacing sees to.
-void VirtualPresent(EGLDisplay, EGLSurface) {}
+void VirtualPresent(EGLDisplay, EGLSurface, uint64_t) {}
+
+HostPresentMode VirtualGetPresentMode() {
+  return {.pWords = screen.waitForRefreshAsked
+                        ? "never waits, as the virtual display has no refresh to wait for; one frame in flight"
+                        : "never waits; one frame in flight, nothing shown",
+          .refreshHz = 0,
+          .pFeedback = nullptr};
+}
 
 bool VirtualSnapshot(uint8_t* pImage, uint32_t width, uint32_t height, const char**) {
-  std::vector<uint8_t> surfacePixels(static_cast<size_t>(screen.surfaceWidth) * screen.surfaceHeight * 4);
-  ReadSurface(surfacePixels.data());
-  StretchToDisplay(surfacePixels.data(), screen.surfaceWidth, screen.surfaceHeight, pImage, width, height);
+  SnapshotSurface(screen.surfaceWidth, screen.surfaceHeight, pImage, width, height);
   return true;
 }
 
@@ -119,11 +114,13 @@ const DisplayBackend virtualBackend = {
     .GetEGLDisplay = VirtualGetEGLDisplay,
     .GetSurfaceConfig = VirtualGetSurfaceConfig,
     .HasScaler = VirtualHasScaler,
+    .pScalerName = "the snapshot's bilinear filter",
     .CreateSurface = VirtualCreateSurface,
     .RemoveSurface = nullptr,
     .Present = VirtualPresent,
     .Snapshot = VirtualSnapshot,
-    .GetPresentFigures = nullptr,
+    .GetPresentMode = VirtualGetPresentMode,
+    .AwaitFrameFates = nullptr,
     .PollEvents = nullptr,
     .mirrorsStatus = true,
 };

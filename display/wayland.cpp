@@ -1,17 +1,19 @@
 // A window on a Wayland desktop, full screen unless asked for a window. The
 // layer's stretch is the compositor's where it offers wp_viewporter: the
 // surface's buffer has the framebuffer's size and its destination is the
-// window's, as the old display scaled its layer; elsewhere the GL stretch
-// pass draws over a window-sized buffer.
+// window's, as the old display scaled its layer, and the program draws
+// straight into it; elsewhere the GL stretch pass draws over a window-sized
+// buffer. The window stays for the whole run; a rebuild makes a new buffer
+// for it.
 //
-// Either way the program draws into the host's stretch pass, copied 1:1 into
-// the buffer when the compositor scales: after a swap the buffer's content is
-// gone, and the screenshot must show the frame presented last.
-// The window stays for the whole run; a rebuild makes a new buffer for it.
+// Where the compositor offers wp_presentation, each frame asks it for word of
+// its fate: shown (when, at which refresh, how) or discarded unseen.
 
 #include "display/backend.h"
+#include "display/presentFeedback.h"
 #include "display/windowEvents.h"
 
+#include "presentation-time-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -40,6 +42,16 @@ constexpr int ANSWER_TIMEOUT_MILLISECONDS = 10000;
 // names no output mode.
 constexpr uint32_t FALLBACK_WIDTH = 1920;
 constexpr uint32_t FALLBACK_HEIGHT = 1080;
+// Feedback asked for and not yet answered; a compositor answers each at its
+// next repaint, so a few frames' worth are out at a time. A frame beyond
+// them goes without.
+constexpr size_t MAX_FEEDBACK_PENDING = 64;
+
+// The feedback asked for one frame.
+struct FrameFeedback {
+  struct wp_presentation_feedback* pFeedback;
+  uint64_t frame;
+};
 
 struct WaylandWindow {
   wl_display* pDisplay;
@@ -47,6 +59,9 @@ struct WaylandWindow {
   wl_compositor* pCompositor;
   xdg_wm_base* pWmBase;
   wp_viewporter* pViewporter;
+  wp_presentation* pPresentation;
+  uint32_t presentationClock;  // the clock of its times
+  FrameFeedback feedback[MAX_FEEDBACK_PENDING];
   wl_seat* pSeat;
   wl_keyboard* pKeyboard;
   wl_output* pOutput;
@@ -63,6 +78,9 @@ struct WaylandWindow {
   uint32_t requestedHeight;
   uint32_t outputWidth;  // the first output's current mode
   uint32_t outputHeight;
+  uint32_t outputRefreshMillihertz;
+  uint32_t presentedRefreshNanosecs;  // as the latest frame shown says; 0 unknown
+  bool waitForRefresh;
   uint32_t suggestedWidth;  // the latest toplevel configure's, 0 for "choose"
   uint32_t suggestedHeight;
   bool configured;
@@ -228,10 +246,11 @@ const wl_seat_listener seatListener = {SeatCapabilities, SeatName};
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                     int32_t) {}
 
-void OutputMode(void*, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+void OutputMode(void*, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh) {
   if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
     wayland.outputWidth = static_cast<uint32_t>(width);
     wayland.outputHeight = static_cast<uint32_t>(height);
+    wayland.outputRefreshMillihertz = static_cast<uint32_t>(std::max(refresh, 0));
   }
 }
 
@@ -258,6 +277,82 @@ void WmBasePing(void*, xdg_wm_base* pWmBase, uint32_t serial) {
 
 const xdg_wm_base_listener wmBaseListener = {WmBasePing};
 
+// Presentation feedback: the compositor's word on each frame.
+
+void PresentationClockId(void*, wp_presentation*, uint32_t clock) {
+  wayland.presentationClock = clock;
+}
+
+const wp_presentation_listener presentationListener = {PresentationClockId};
+
+int64_t Nanosecs(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// A time on the compositor's clock, on the monotonic clock the program
+// measures with.
+int64_t MonotonicNanosecs(uint64_t seconds, uint32_t nanosecs) {
+  const int64_t time = static_cast<int64_t>(seconds) * 1000000000 + nanosecs;
+  const clockid_t clock = static_cast<clockid_t>(wayland.presentationClock);
+  if (clock == CLOCK_MONOTONIC) {
+    return time;
+  }
+  timespec onClock;
+  timespec monotonic;
+  clock_gettime(clock, &onClock);
+  clock_gettime(CLOCK_MONOTONIC, &monotonic);
+  return time - Nanosecs(onClock) + Nanosecs(monotonic);
+}
+
+void ReleaseFeedback(FrameFeedback* pRecord) {
+  wp_presentation_feedback_destroy(pRecord->pFeedback);
+  *pRecord = {nullptr, 0};
+}
+
+void FeedbackSyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
+
+void FeedbackPresented(void* pData, struct wp_presentation_feedback*, uint32_t secondsHigh, uint32_t secondsLow,
+                       uint32_t nanosecs, uint32_t refreshNanosecs, uint32_t, uint32_t, uint32_t flags) {
+  FrameFeedback* pRecord = static_cast<FrameFeedback*>(pData);
+  if (refreshNanosecs != 0) {
+    wayland.presentedRefreshNanosecs = refreshNanosecs;
+  }
+  const ShownFlags shown = {(flags & WP_PRESENTATION_FEEDBACK_KIND_VSYNC) != 0,
+                            (flags & WP_PRESENTATION_FEEDBACK_KIND_HW_CLOCK) != 0,
+                            (flags & WP_PRESENTATION_FEEDBACK_KIND_ZERO_COPY) != 0};
+  PresentFeedbackShown(pRecord->frame, MonotonicNanosecs((static_cast<uint64_t>(secondsHigh) << 32) | secondsLow,
+                                                         nanosecs),
+                       shown);
+  ReleaseFeedback(pRecord);
+}
+
+void FeedbackDiscarded(void* pData, struct wp_presentation_feedback*) {
+  FrameFeedback* pRecord = static_cast<FrameFeedback*>(pData);
+  PresentFeedbackDiscarded(pRecord->frame);
+  ReleaseFeedback(pRecord);
+}
+
+const wp_presentation_feedback_listener feedbackListener = {FeedbackSyncOutput, FeedbackPresented,
+                                                            FeedbackDiscarded};
+
+// Asked for before the swap, whose commit it belongs to.
+void AskForFeedback(uint64_t frame) {
+  FrameFeedback* pFree = nullptr;
+  for (FrameFeedback& record : wayland.feedback) {
+    if (record.pFeedback == nullptr) {
+      pFree = &record;
+      break;
+    }
+  }
+  if (wayland.pPresentation == nullptr || pFree == nullptr) {
+    PresentFeedbackUnreported(frame);
+    return;
+  }
+  pFree->pFeedback = wp_presentation_feedback(wayland.pPresentation, wayland.pSurface);
+  pFree->frame = frame;
+  wp_presentation_feedback_add_listener(pFree->pFeedback, &feedbackListener, pFree);
+}
+
 void RegistryGlobal(void*, wl_registry* pRegistry, uint32_t name, const char* pInterface, uint32_t version) {
   if (strcmp(pInterface, wl_compositor_interface.name) == 0) {
     // Version 4 takes damage in buffer pixels, which a scaled buffer needs.
@@ -269,6 +364,10 @@ void RegistryGlobal(void*, wl_registry* pRegistry, uint32_t name, const char* pI
   } else if (strcmp(pInterface, wp_viewporter_interface.name) == 0) {
     wayland.pViewporter =
         static_cast<wp_viewporter*>(wl_registry_bind(pRegistry, name, &wp_viewporter_interface, 1));
+  } else if (strcmp(pInterface, wp_presentation_interface.name) == 0) {
+    wayland.pPresentation =
+        static_cast<wp_presentation*>(wl_registry_bind(pRegistry, name, &wp_presentation_interface, 1));
+    wp_presentation_add_listener(wayland.pPresentation, &presentationListener, nullptr);
   } else if (strcmp(pInterface, wl_seat_interface.name) == 0 && wayland.pSeat == nullptr) {
     wayland.pSeat = static_cast<wl_seat*>(wl_registry_bind(pRegistry, name, &wl_seat_interface, std::min(version, 4u)));
     wl_seat_add_listener(wayland.pSeat, &seatListener, nullptr);
@@ -379,6 +478,14 @@ void CreateWindow() {
 // Everything Open may have made, in the order it can go; safe on a partial
 // start.
 void Disconnect() {
+  for (FrameFeedback& record : wayland.feedback) {
+    if (record.pFeedback != nullptr) {
+      ReleaseFeedback(&record);
+    }
+  }
+  if (wayland.pPresentation != nullptr) {
+    wp_presentation_destroy(wayland.pPresentation);
+  }
   if (wayland.pEglWindow != nullptr) {
     wl_egl_window_destroy(wayland.pEglWindow);
   }
@@ -440,6 +547,8 @@ bool WaylandOpen(const HostSettings& settings, char* pReason, size_t reasonSize)
     return false;
   }
   wayland.fullscreen = settings.windowWidth == 0;
+  wayland.waitForRefresh = settings.waitForRefresh;
+  wayland.presentationClock = CLOCK_MONOTONIC;
   wayland.requestedWidth = settings.windowWidth;
   wayland.requestedHeight = settings.windowHeight;
   wayland.pXkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -480,11 +589,14 @@ EGLDisplay WaylandGetEGLDisplay() {
   return eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, wayland.pDisplay, nullptr);
 }
 
-// A surface that only shows the stretch pass, which writes alpha 1 into it:
-// the same as opaque, but some compositors' captures (weston's screenshooter)
-// take a buffer's padding byte for alpha, and Mesa leaves it 0.
+// With alpha: the surface is marked opaque, but some compositors' captures
+// (weston's screenshooter) take a buffer's padding byte for alpha, and Mesa
+// leaves it 0. Mesa offers 4-sample configs for Wayland windows, but loses a
+// multisampled colour buffer's worth of memory with every such surface
+// released (about 1 MB a P key at 320 x 180): multisampling resolves the
+// stretch pass's framebuffer instead.
 SurfaceConfig WaylandGetSurfaceConfig() {
-  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 8, .nativeVisual = 0};
+  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 8, .nativeVisual = 0, .sampledSurfaces = false};
 }
 
 bool WaylandHasScaler() {
@@ -511,21 +623,45 @@ EGLSurface WaylandCreateSurface(EGLDisplay display, EGLConfig config, uint32_t w
 }
 
 // With a swap interval of 0 the swap waits for no frame callback.
-void WaylandPresent(EGLDisplay display, EGLSurface surface) {
+void WaylandPresent(EGLDisplay display, EGLSurface surface, uint64_t frame) {
+  AskForFeedback(frame);
   eglSwapBuffers(display, surface);
+}
+
+// The refresh the latest frame shown was shown at, else the output's mode's.
+double RefreshHz() {
+  if (wayland.presentedRefreshNanosecs != 0) {
+    return 1e9 / wayland.presentedRefreshNanosecs;
+  }
+  return wayland.outputRefreshMillihertz / 1000.0;
+}
+
+HostPresentMode WaylandGetPresentMode() {
+  return {.pWords = wayland.waitForRefresh ? "waits for the compositor's frame callback: every frame shown, one a refresh"
+                                           : "never waits; newest frame shown, older dropped",
+          .refreshHz = RefreshHz(),
+          .pFeedback = wayland.pPresentation != nullptr ? "wp_presentation" : nullptr};
 }
 
 // A compositor that went away ends the run like a closed window: there is
 // nothing left to show frames on.
-void WaylandPollEvents() {
+void ReadEvents(int timeoutMilliseconds) {
   if (wayland.connectionLost) {
     return;
   }
-  if (!DispatchEvents(0)) {
+  if (!DispatchEvents(timeoutMilliseconds)) {
     wayland.connectionLost = true;
     fprintf(stderr, "gridmark: display: lost the connection to the compositor\n");
     WindowEventsPostClose();
   }
+}
+
+void WaylandAwaitFrameFates(int timeoutMilliseconds) {
+  ReadEvents(timeoutMilliseconds);
+}
+
+void WaylandPollEvents() {
+  ReadEvents(0);
 }
 
 }  // namespace
@@ -540,11 +676,13 @@ const DisplayBackend waylandBackend = {
     .GetEGLDisplay = WaylandGetEGLDisplay,
     .GetSurfaceConfig = WaylandGetSurfaceConfig,
     .HasScaler = WaylandHasScaler,
+    .pScalerName = "the compositor (wp_viewporter)",
     .CreateSurface = WaylandCreateSurface,
     .RemoveSurface = nullptr,
     .Present = WaylandPresent,
     .Snapshot = nullptr,
-    .GetPresentFigures = nullptr,
+    .GetPresentMode = WaylandGetPresentMode,
+    .AwaitFrameFates = WaylandAwaitFrameFates,
     .PollEvents = WaylandPollEvents,
     .mirrorsStatus = false,
 };

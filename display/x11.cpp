@@ -1,8 +1,11 @@
 // A window on an X server. X has no scaler for a window's content, so the
 // layer's stretch is the GL stretch pass: the program draws into a
 // framebuffer of its size, and presenting draws that over the whole window.
-// The window stays for the whole run; a rebuild makes a new surface in it.
-// A server that goes away ends the run like a closed window.
+// At the window's own size the program draws straight into the window's
+// surface. The window stays for the whole run; a rebuild makes a new surface
+// in it. A server that goes away ends the run like a closed window. X tells
+// nothing of when a frame reached the screen here: frames are counted as
+// rendered only.
 
 #include "display/backend.h"
 #include "display/windowEvents.h"
@@ -25,6 +28,8 @@ struct X11Window {
   bool fullscreen;
   uint32_t width;  // the window's size, as the server last told it
   uint32_t height;
+  bool waitForRefresh;
+  EGLint leastSwapInterval;  // of the surface's config
   // Set by Xlib's exit handler: from then on nothing may call Xlib on the
   // connection, whose calls would only fail.
   bool connectionLost;
@@ -100,6 +105,7 @@ bool X11Open(const HostSettings& settings, char* pReason, size_t reasonSize) {
   XSetIOErrorHandler(KeepQuietAtLostConnection);
   XSetIOErrorExitHandler(x11.pDisplay, RecordLostConnection, nullptr);
   x11.fullscreen = settings.windowWidth == 0;
+  x11.waitForRefresh = settings.waitForRefresh;
   const int screen = DefaultScreen(x11.pDisplay);
   x11.width = x11.fullscreen ? static_cast<uint32_t>(DisplayWidth(x11.pDisplay, screen)) : settings.windowWidth;
   x11.height = x11.fullscreen ? static_cast<uint32_t>(DisplayHeight(x11.pDisplay, screen)) : settings.windowHeight;
@@ -134,20 +140,41 @@ EGLDisplay X11GetEGLDisplay() {
 }
 
 // The window has the screen's default visual, so the surface's config must
-// render to that visual; the picture is opaque, so it needs no alpha.
+// render to that visual; the picture is opaque, so it needs no alpha. Mesa
+// offers 4-sample configs for X windows, but loses a multisampled colour
+// buffer's worth of memory with every such surface released (about 1 MB a P
+// key at 320 x 180): multisampling resolves the stretch pass's framebuffer
+// instead.
 SurfaceConfig X11GetSurfaceConfig() {
   const VisualID windowVisual = XVisualIDFromVisual(DefaultVisual(x11.pDisplay, DefaultScreen(x11.pDisplay)));
-  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 0, .nativeVisual = static_cast<EGLint>(windowVisual)};
+  return {.surfaceType = EGL_WINDOW_BIT,
+          .alphaSize = 0,
+          .nativeVisual = static_cast<EGLint>(windowVisual),
+          .sampledSurfaces = false};
 }
 
 // A window's surface has the window's size, which is what the host asks for
 // from a display without a scaler.
 EGLSurface X11CreateSurface(EGLDisplay display, EGLConfig config, uint32_t, uint32_t) {
+  eglGetConfigAttrib(display, config, EGL_MIN_SWAP_INTERVAL, &x11.leastSwapInterval);
   return eglCreatePlatformWindowSurface(display, config, &x11.window, nullptr);
 }
 
-void X11Present(EGLDisplay display, EGLSurface surface) {
+void X11Present(EGLDisplay display, EGLSurface surface, uint64_t) {
   eglSwapBuffers(display, surface);
+}
+
+// Whether a swap waits is the driver's and the X server's: Mesa's software
+// path allows no swap interval below 1, yet puts each frame into the window
+// at once.
+HostPresentMode X11GetPresentMode() {
+  const char* pWords = "never waits; every frame shown as soon as it is finished, may tear";
+  if (x11.waitForRefresh) {
+    pWords = "waits for the refresh (swap interval 1) where the X server and the driver can";
+  } else if (x11.leastSwapInterval > 0) {
+    pWords = "asks not to wait, but the driver's least swap interval is 1: may wait for the refresh";
+  }
+  return {.pWords = pWords, .refreshHz = 0, .pFeedback = nullptr};
 }
 
 // XLookupString gives the bytes a terminal would: Ctrl applied to letters,
@@ -205,11 +232,13 @@ const DisplayBackend x11Backend = {
     .GetEGLDisplay = X11GetEGLDisplay,
     .GetSurfaceConfig = X11GetSurfaceConfig,
     .HasScaler = nullptr,
+    .pScalerName = nullptr,
     .CreateSurface = X11CreateSurface,
     .RemoveSurface = nullptr,
     .Present = X11Present,
     .Snapshot = nullptr,
-    .GetPresentFigures = nullptr,
+    .GetPresentMode = X11GetPresentMode,
+    .AwaitFrameFates = nullptr,
     .PollEvents = X11PollEvents,
     .mirrorsStatus = false,
 };

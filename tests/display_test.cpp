@@ -8,8 +8,6 @@
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -113,54 +111,11 @@ TEST_F(Display, RebuildLeavesNoObjectOfTheOldContext) {
   EXPECT_FALSE(glIsBuffer(buffer));
 }
 
-long ResidentKilobytes() {
-  FILE* pStatus = fopen("/proc/self/status", "r");
-  char line[256];
-  long kilobytes = -1;
-  while (fgets(line, sizeof(line), pStatus) != nullptr) {
-    if (sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1) {
-      break;
-    }
-  }
-  fclose(pStatus);
-  return kilobytes;
-}
-
-void DrawSomething() {
-  glClearColor(0.5f, 0.25f, 0.75f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  SwapBuffers();
-}
-
-// A rebuild that kept a layer, a surface or a display handle would grow the
-// process by a surface's worth every time.
 TEST_F(Display, ThousandRebuildsHoldNoMoreThanOne) {
   uint32_t width = 0;
   uint32_t height = 0;
   InitDisplay(&width, &height, false);
-  for (int warmUp = 0; warmUp < 20; ++warmUp) {
-    ReInitDisplay(&width, &height, warmUp % 2 == 0);
-    DrawSomething();
-  }
-  const int fdsAfterFirst = OpenFileDescriptors();
-  const long kilobytesAfterFirst = ResidentKilobytes();
-  for (int rebuild = 20; rebuild < 1000; ++rebuild) {
-    ReInitDisplay(&width, &height, rebuild % 2 == 0);
-    // Presenting exercises the host's fence and resolve; every few rebuilds
-    // is enough to see whether they are released.
-    if (rebuild % 8 < 2) {
-      DrawSomething();
-    }
-  }
-  EXPECT_EQ(OpenFileDescriptors(), fdsAfterFirst);
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's quarantine holds freed memory back on purpose; its leak
-  // checker watches this build instead.
-  (void)kilobytesAfterFirst;
-#else
-  // One leaked surface per rebuild would add more than 200 kB each time.
-  EXPECT_LT(ResidentKilobytes(), kilobytesAfterFirst + 8 * 1024);
-#endif
+  ExpectRebuildsHoldNoMoreThanOne(1000);
 }
 
 // Two columns, red and blue, on a 2 x 1 framebuffer.

@@ -822,3 +822,77 @@ TEST(Report, SplitTimesShowOverTheRunAtTheSizeOfTheirPanels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cap verdict: median and mean at the refresh interval (16667 us at
+// 60 Hz), within 10 %; frames that scatter about it still count, a fast run
+// or one with only its median there does not, and without a refresh rate
+// or frames nothing is judged.
+TEST(Present, ACappedRunIsOneWhoseMedianAndMeanLieAtTheRefresh) {
+  const struct {
+    const char* name;
+    std::vector<double> frames;
+    double refreshHz;
+    CapVerdict verdict;
+  } cases[] = {
+      {"at the refresh", {16600, 16700, 16650, 16690}, 60, CAPPED_AT_REFRESH},
+      {"scattered about it", {15200, 18100, 15300, 18000, 16700}, 60, CAPPED_AT_REFRESH},
+      {"fast", {5000, 5100, 4900}, 60, NOT_CAPPED},
+      {"median there, mean far", {16667, 16667, 16667, 90000}, 60, NOT_CAPPED},
+      {"no refresh rate", {16667, 16667}, 0, CAP_UNKNOWN},
+      {"no frames", {}, 60, CAP_UNKNOWN},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JudgeRefreshCap(c.frames, c.refreshHz), c.verdict) << c.name;
+  }
+}
+
+// What the display did with each repeat's frames is written and read back,
+// and the load's figures are derived from it: counts summed, frames shown
+// a second over the frames' time, the median interval between frames
+// shown. A version 2 file without the display's side (one from before it
+// was kept) reads as unreported.
+TEST(Present, TheDisplaysSideReadsBackAndAFileWithoutItReadsAsUnreported) {
+  RunResults written = SmallRunResults();
+  written.present = {true, "never waits; newest frame shown, older dropped", 60, "wp_presentation", 3, 3, 0, 1};
+  written.loads[1].repeats[0].present = {true, 3, 2, 1, {1000, 17667}};
+  std::vector<RepeatResult>& cubeRepeats = written.loads[0].repeats;
+  cubeRepeats[0].present = {true, 4, 1, 3, {500}};
+  cubeRepeats[1].present = {true, 2, 0, 2, {}};
+  ComputeResultStatistics(&written);
+
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(ResultsJson(written), &read, &problem)) << problem;
+  EXPECT_TRUE(read.present.known);
+  EXPECT_EQ(read.present.mode, written.present.mode);
+  EXPECT_DOUBLE_EQ(read.present.refreshHz, 60);
+  EXPECT_EQ(read.present.feedback, "wp_presentation");
+  const LoadPresent& fill = read.loads[1].present;
+  EXPECT_TRUE(fill.reported);
+  EXPECT_EQ(fill.framesRendered, 3u);
+  EXPECT_EQ(fill.framesShown, 2u);
+  EXPECT_EQ(fill.framesDiscarded, 1u);
+  EXPECT_DOUBLE_EQ(fill.shownPerSecond, 2 * 1e6 / 15000);
+  EXPECT_DOUBLE_EQ(fill.medianDisplayIntervalMicrosecs, 16667);
+  EXPECT_EQ(fill.cap, NOT_CAPPED);
+  EXPECT_EQ(read.loads[0].present.framesDiscarded, 5u);
+  EXPECT_TRUE(std::isnan(read.loads[0].present.medianDisplayIntervalMicrosecs)) << "no repeat showed two frames";
+
+  Json document = Json::parse(ResultsJson(written));
+  document.erase("present");
+  for (Json& load : document["loads"]) {
+    load.erase("present");
+    for (Json& repeat : load["repeats"]) {
+      repeat.erase("present");
+    }
+  }
+  ASSERT_TRUE(ParseResults(document.dump(), &read, &problem)) << problem;
+  EXPECT_FALSE(read.present.known);
+  EXPECT_FALSE(read.loads[1].present.reported);
+  EXPECT_EQ(read.loads[1].present.framesRendered, 3u) << "every frame measured was rendered";
+  EXPECT_EQ(read.loads[1].present.cap, CAP_UNKNOWN);
+}
+
+}  // namespace

@@ -10,10 +10,14 @@
 #include "programRunner.h"
 #include "windowServers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,7 +42,7 @@ class WaylandWindow : public ::testing::Test {
       GTEST_SKIP() << "weston is not installed (Debian package weston): the Wayland backend goes untested here";
     }
     std::string why;
-    ASSERT_TRUE(StartWeston(OUTPUT_WIDTH, OUTPUT_HEIGHT, "", &compositor, &why)) << why;
+    ASSERT_TRUE(StartWeston(OUTPUT_WIDTH, OUTPUT_HEIGHT, "", &compositor, &why, repaintAtRefresh)) << why;
     SetProgramEnvironment(CompositorEnvironment(compositor));
     folder = MakeRunFolder();
   }
@@ -65,6 +69,7 @@ class WaylandWindow : public ::testing::Test {
 
   Compositor compositor = {-1, "", "", ""};
   std::string folder;
+  bool repaintAtRefresh = false;
 };
 
 struct View {
@@ -99,32 +104,35 @@ TEST_F(WaylandWindow, FillsTheOutputAndStopsOnEscapeFromStandardInput) {
   EXPECT_NE(result.out.find("F: FRAMEBUFFER [640 X 400]"), std::string::npos);
 }
 
-struct ScaleCase {
+struct PictureCase {
   const char* name;
   std::vector<std::string> arguments;
-  const char* smallerFramebuffer;  // the overlay's row after F
+  const char* keys;
+  const char* overlayRow;  // shows that the keys took effect
   int windowWidth;
   int windowHeight;
 };
 
-// After F the buffer is two thirds of the window each way, and the
-// compositor stretches it over the whole window: the window's view keeps its
-// size, and what the output shows there is what the program's screenshot
-// shows. The camera looks away, so only the background and the overlay's
-// text are in the picture.
-TEST_F(WaylandWindow, CompositorStretchesASmallerFramebufferOverTheWholeWindow) {
-  const ScaleCase cases[] = {
-      {"full screen", {}, "F: FRAMEBUFFER [426 X 266]", OUTPUT_WIDTH, OUTPUT_HEIGHT},
-      {"window", {"--windowed=450x340"}, "F: FRAMEBUFFER [300 X 226]", 450, 340},
+// The program's screenshot is what the compositor shows in the window: at
+// the framebuffer's size and after F, where the compositor stretches a
+// smaller buffer over the whole window, with and without multisampling. The
+// camera looks away, so only the background and the overlay's text are in
+// the picture.
+TEST_F(WaylandWindow, ScreenshotIsWhatTheCompositorShows) {
+  const PictureCase cases[] = {
+      {"full screen, 1:1", {}, "l", "L: CAMERA LOOK [AWAY]", OUTPUT_WIDTH, OUTPUT_HEIGHT},
+      {"full screen, after F", {}, "lf", "F: FRAMEBUFFER [426 X 266]", OUTPUT_WIDTH, OUTPUT_HEIGHT},
+      {"full screen, 1:1, multisampling", {}, "lp", "P: MULTISAMPLING [ON]", OUTPUT_WIDTH, OUTPUT_HEIGHT},
+      {"window, after F, multisampling", {"--windowed=450x340"}, "lfp", "P: MULTISAMPLING [ON]", 450, 340},
   };
-  for (const ScaleCase& c : cases) {
+  for (const PictureCase& c : cases) {
     // The conditions' row changes with every sample: the screenshot and the
     // output are taken at different frames.
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("--no-conditions");
     RunningProgram program = StartInWindow(arguments);
-    Press(program, "lf");
-    ASSERT_TRUE(WaitForOutput(program, c.smallerFramebuffer)) << c.name;
+    Press(program, c.keys);
+    ASSERT_TRUE(WaitForOutput(program, c.overlayRow)) << c.name;
     Image screenshot;
     ASSERT_TRUE(PressForScreenshot(program, folder, &screenshot)) << c.name;
     const View view = OnlyWindowView(compositor);
@@ -150,6 +158,23 @@ TEST_F(WaylandWindow, CompositorStretchesASmallerFramebufferOverTheWholeWindow) 
   }
 }
 
+// In this process: with wp_viewporter the buffer always has the
+// framebuffer's size, so the program draws straight into it at every size;
+// with multisampling (which Mesa's multisampled Wayland surfaces would leak)
+// into the stretch pass, which resolves into it. Rebuilds leave nothing
+// behind.
+TEST_F(WaylandWindow, DrawsStraightIntoTheBufferAtEverySizeAndRebuildsLeaveNothing) {
+  setenv("XDG_RUNTIME_DIR", compositor.runtimeDir.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", compositor.socket.c_str(), 1);
+  ExpectLayersAndNoLeaks("wayland", 320, 180,
+                         {{"the window's size", 0, 0, false, true},
+                          {"the window's size, multisampling", 0, 0, true, false},
+                          {"smaller", 213, 120, false, true},
+                          {"smaller, multisampling", 213, 120, true, false}},
+                         300);
+  unsetenv("WAYLAND_DISPLAY");
+}
+
 TEST_F(WaylandWindow, CompositorGoneIsAnOrderlyStop) {
   RunningProgram program = StartInWindow({});
   kill(compositor.pid, SIGKILL);
@@ -157,6 +182,103 @@ TEST_F(WaylandWindow, CompositorGoneIsAnOrderlyStop) {
   ExpectOrderlyStop(result, "compositor killed");
   EXPECT_NE(result.err.find("gridmark: display: lost the connection to the compositor\n"), std::string::npos)
       << result.err;
+}
+
+// The display's timing, from a small window with nothing but the overlay in
+// it, which draws far faster than a refresh.
+const std::vector<std::string> LIGHT_WINDOW = {"--backend=wayland", "--windowed=160x100", "--objects=0"};
+constexpr double REFRESH_MILLISECS = 1000.0 / 60;
+
+std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+// weston says which frames it showed and which it dropped: every frame
+// rendered is one or the other once the run has waited for its last word.
+// Presenting does not wait, and the summary says so.
+TEST_F(WaylandWindow, SummaryCountsFramesRenderedShownAndDiscarded) {
+  const ProgramResult result = RunWithKeys(folder, With(LIGHT_WINDOW, {"--frames=60"}), "");
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.err.find("gridmark: present: never waits; newest frame shown, older dropped; refresh 60.00 Hz; "
+                            "frames timed by wp_presentation\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.out.find("Presenting: never waits; newest frame shown, older dropped; refresh 60.00 Hz "
+                            "(16.67 ms)\n"),
+            std::string::npos)
+      << result.out;
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(result.out, counts,
+                                std::regex(R"(\n60 frames rendered, (\d+) shown, (\d+) discarded; the layer is )"
+                                           R"(stretched by the compositor \(wp_viewporter\)\n)")))
+      << result.out;
+  const int shown = std::stoi(counts[1]);
+  EXPECT_GT(shown, 0) << result.out;
+  EXPECT_EQ(shown + std::stoi(counts[2]), 60) << result.out;
+  EXPECT_EQ(result.out.find("Capped"), std::string::npos) << result.out;
+}
+
+// weston repaints once a refresh here, and --vsync makes presenting wait for
+// it: the frame times cluster at the refresh interval, and the summary, the
+// table and the results say the run was capped. A machine too busy to let
+// weston keep its pace makes a run that the display did not pace at its
+// refresh, which proves nothing either way: such a run is tried again.
+class WaylandAtRefresh : public WaylandWindow {
+ protected:
+  WaylandAtRefresh() { repaintAtRefresh = true; }
+};
+
+constexpr int CAPPED_RUN_ATTEMPTS = 10;
+
+bool AtTheRefresh(double millisecs) {
+  return std::fabs(millisecs - REFRESH_MILLISECS) <= 0.1 * REFRESH_MILLISECS;
+}
+
+TEST_F(WaylandAtRefresh, ARunThatWaitsForTheRefreshIsCaughtAsCapped) {
+  const std::regex shownApart(R"(\nFrames shown: [0-9.]+ a second, ([0-9.]+) ms apart \(median\)\n)");
+  bool judged = false;
+  for (int attempt = 0; attempt < CAPPED_RUN_ATTEMPTS && !judged; ++attempt) {
+    const ProgramResult result = RunWithKeys(folder, With(LIGHT_WINDOW, {"--vsync", "--frames=90"}), "");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("\n90 frames rendered, 90 shown, 0 discarded;"), std::string::npos) << result.out;
+    std::smatch apart;
+    ASSERT_TRUE(std::regex_search(result.out, apart, shownApart)) << result.out;
+    judged = AtTheRefresh(std::stod(apart[1]));
+    if (judged) {
+      EXPECT_NE(result.out.find("\nCapped by the display: "), std::string::npos) << result.out;
+      EXPECT_NE(result.out.find("Presenting: waits for the compositor's frame callback"), std::string::npos)
+          << result.out;
+    }
+  }
+  EXPECT_TRUE(judged) << "weston never kept its refresh in " << CAPPED_RUN_ATTEMPTS << " runs";
+
+  WriteFile(folder + "/still.loads", "still objects=0 keys=l\n");
+  judged = false;
+  for (int attempt = 0; attempt < CAPPED_RUN_ATTEMPTS && !judged; ++attempt) {
+    const std::string results = folder + "/run-" + std::to_string(attempt) + ".json";
+    const ProgramResult run = RunWithKeys(
+        folder,
+        {"--backend=wayland", "--windowed=160x100", "--vsync", "--benchmark=still.loads", "--frames=40",
+         "--repeat=1", "--results=" + results},
+        "");
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const nlohmann::json document = nlohmann::json::parse(ReadFile(results));
+    const nlohmann::json& present = document["loads"][0]["present"];
+    EXPECT_EQ(present["framesShown"], 40) << present;
+    judged = present["medianDisplayIntervalMicrosecs"].is_number() &&
+             AtTheRefresh(present["medianDisplayIntervalMicrosecs"].get<double>() / 1000);
+    if (judged) {
+      EXPECT_EQ(present["cappedByTheDisplay"], true) << present;
+      EXPECT_NE(run.out.find("Capped by the display (* above): the frame times of still cluster"), std::string::npos)
+          << run.out;
+      EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nstill .* [0-9.]+\* )"))) << run.out;
+      EXPECT_EQ(document["present"]["mode"], "waits for the compositor's frame callback: every frame shown, one a refresh");
+      EXPECT_NEAR(document["present"]["refreshHz"].get<double>(), 60, 0.01);
+      EXPECT_EQ(document["present"]["feedback"], "wp_presentation");
+    }
+  }
+  EXPECT_TRUE(judged) << "weston never kept its refresh in " << CAPPED_RUN_ATTEMPTS << " scripted runs";
 }
 
 // A frame of a million frogs takes minutes; the compositor's end must not

@@ -3,6 +3,11 @@
 
 #include "windowServers.h"
 
+#include "display/host.h"
+#include "display/surface.h"
+#include "tests/glProbes.h"
+
+#include <GLES3/gl3.h>
 #include "formats/png.h"
 
 #include <X11/Xatom.h>
@@ -215,7 +220,8 @@ void StopXServer(XServer* pServer) {
   pServer->pid = -1;
 }
 
-bool StartWeston(int width, int height, const std::string& xDisplay, Compositor* pCompositor, std::string* pWhy) {
+bool StartWeston(int width, int height, const std::string& xDisplay, Compositor* pCompositor, std::string* pWhy,
+                 bool repaintAtRefresh) {
   pCompositor->runtimeDir = MakeRuntimeDir();
   pCompositor->socket = "gridmark-test";
   pCompositor->logPath = pCompositor->runtimeDir + "/weston.log";
@@ -226,6 +232,15 @@ bool StartWeston(int width, int height, const std::string& xDisplay, Compositor*
                                         "--debug",
                                         "--width=" + std::to_string(width),
                                         "--height=" + std::to_string(height)};
+  // weston's headless output finishes a frame 16 ms after it repaints, and
+  // repaints again one refresh (16.67 ms) less its repaint window (7 ms by
+  // default) after that: every 25.7 ms. A window of 16 ms makes that a
+  // refresh.
+  if (repaintAtRefresh) {
+    const std::string config = pCompositor->runtimeDir + "/weston.ini";
+    WriteFile(config, "[core]\nrepaint-window=16\n");
+    arguments.push_back("--config=" + config);
+  }
   std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + pCompositor->runtimeDir};
   if (xDisplay.empty()) {
     arguments.push_back("--backend=headless-backend.so");
@@ -476,4 +491,36 @@ void ExpectOrderlyStop(const ProgramResult& result, const std::string& what) {
   EXPECT_TRUE(result.out.size() >= cleaningUp.size() &&
               result.out.compare(result.out.size() - cleaningUp.size(), cleaningUp.size(), cleaningUp) == 0)
       << what << ":\n" << result.out;
+}
+
+namespace {
+
+GLint GetInteger(GLenum name) {
+  GLint value = -1;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+}  // namespace
+
+void ExpectLayersAndNoLeaks(const char* pBackend, uint32_t windowWidth, uint32_t windowHeight,
+                            const std::vector<LayerCase>& cases, int rebuilds) {
+  HostSettings settings = {};
+  settings.pBackend = pBackend;
+  settings.windowWidth = windowWidth;
+  settings.windowHeight = windowHeight;
+  ASSERT_TRUE(HostChooseBackend(settings));
+  uint32_t width = 0;
+  uint32_t height = 0;
+  InitDisplay(&width, &height, false);
+  for (const LayerCase& c : cases) {
+    width = c.fbWidth;
+    height = c.fbHeight;
+    ReInitDisplay(&width, &height, c.multisampling);
+    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING) == 0, c.drawsStraight) << c.name;
+    EXPECT_EQ(GetInteger(GL_SAMPLES), c.multisampling ? 4 : 0) << c.name;
+    DrawSomething();
+  }
+  ExpectRebuildsHoldNoMoreThanOne(rebuilds);
+  DeinitPlatform();
 }

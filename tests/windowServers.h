@@ -8,6 +8,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -34,8 +36,11 @@ struct Compositor {
 // weston with the desktop shell and the pixman renderer, answering clients
 // when it returns true. Headless with an output of the given size, or, when
 // xDisplay is given, as a window of that size on that X server, with a
-// keyboard fed by it.
-bool StartWeston(int width, int height, const std::string& xDisplay, Compositor* pCompositor, std::string* pWhy);
+// keyboard fed by it. With repaintAtRefresh, the headless output repaints
+// once a refresh (60 Hz), as a display does; by default it repaints less
+// often than the refresh it reports.
+bool StartWeston(int width, int height, const std::string& xDisplay, Compositor* pCompositor, std::string* pWhy,
+                 bool repaintAtRefresh = false);
 void StopCompositor(Compositor* pCompositor);
 
 // What weston's debug stream tells of its views: one line "W H X Y" per
@@ -103,3 +108,22 @@ int WhitePixels(const Image& image);
 
 // The end of a run that stopped as ESC stops it.
 void ExpectOrderlyStop(const ProgramResult& result, const std::string& what);
+
+// A layer the display is rebuilt with, in this process, and where the program
+// then draws: straight into the window's surface (the default framebuffer),
+// or into the stretch pass's framebuffer.
+struct LayerCase {
+  const char* name;
+  uint32_t fbWidth;  // 0: the display's size
+  uint32_t fbHeight;
+  bool multisampling;
+  bool drawsStraight;
+};
+
+// Opens the named backend in this process with a window of the given size,
+// rebuilds its display for each case and checks where the program draws and
+// that multisampling has its 4 samples; then rebuilds it rebuilds times,
+// expecting nothing to be left behind (multisampled window surfaces
+// included), and releases it.
+void ExpectLayersAndNoLeaks(const char* pBackend, uint32_t windowWidth, uint32_t windowHeight,
+                            const std::vector<LayerCase>& cases, int rebuilds);

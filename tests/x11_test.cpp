@@ -5,9 +5,14 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would rename its types.
 #include <gtest/gtest.h>
 
+#include "display/host.h"
+#include "display/screenshot.h"
+#include "display/surface.h"
 #include "programRunner.h"
 #include "terminalRunner.h"
 #include "windowServers.h"
+
+#include <GLES2/gl2.h>
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -104,7 +109,9 @@ TEST_F(X11Window, FillsTheScreenAndStopsOnEscapeFromStandardInput) {
 TEST_F(X11Window, KeysTypedIntoTheWindowActAsTheTerminalsDo) {
   for (const TypedKey& quit : quittingKeys) {
     Window window = 0;
-    RunningProgram program = StartInWindow({}, &window);
+    // The conditions' row changes with every sample: the screenshot and the
+    // screen are taken at different frames.
+    RunningProgram program = StartInWindow({"--no-conditions"}, &window);
     for (const TypedKey& change : overlayKeys) {
       TypeKey(pDisplay, window, change.key, change.modifier);
       EXPECT_TRUE(WaitForOutput(program, change.overlayRow)) << quit.name << ", then " << change.name;
@@ -129,31 +136,47 @@ TEST_F(X11Window, ClosingTheWindowIsAnOrderlyStop) {
       << result.err;
 }
 
+struct PictureCase {
+  const char* name;
+  const char* keys;
+  const char* overlayRow;  // shows that the keys took effect
+};
+
 // With the camera turned away only the background and the overlay show, and
 // of the overlay only the first two rows (the rates, and the vertex count,
-// which counts the rates' text) change from frame to frame. A smaller
-// framebuffer shows the stretch in both pictures: the GL pass's on the
-// screen, the CPU's in the screenshot.
+// which counts the rates' text) change from frame to frame. The screenshot
+// reads the window's surface as presenting leaves it, so it is what the
+// screen shows, pixel for pixel: at the window's size, where the program
+// draws into the window's surface itself, and after F, where the GL pass
+// stretches a smaller framebuffer over it, with and without multisampling.
 TEST_F(X11Window, ScreenShowsWhatTheScreenshotShows) {
-  Window window = 0;
-  // The conditions' row changes with every sample: the screenshot and the
-  // screen are taken at different frames.
-  RunningProgram program = StartInWindow({"--no-conditions"}, &window);
-  Press(program, "lf");
-  ASSERT_TRUE(WaitForOutput(program, "F: FRAMEBUFFER [426 X 240]"));
-  Image screenshot;
-  ASSERT_TRUE(PressForScreenshot(program, folder, &screenshot));
-  const Image screen = CaptureScreen(pDisplay);
-  Press(program, "\x1b");
-  ExpectOrderlyStop(WaitForEnd(&program), "ESC");
+  const PictureCase cases[] = {
+      {"1:1", "l", "L: CAMERA LOOK [AWAY]"},
+      {"after F", "lf", "F: FRAMEBUFFER [426 X 240]"},
+      {"1:1, multisampling", "lp", "P: MULTISAMPLING [ON]"},
+      {"after F, multisampling", "lfp", "P: MULTISAMPLING [ON]"},
+  };
+  for (const PictureCase& c : cases) {
+    Window window = 0;
+    // The conditions' row changes with every sample: the screenshot and the
+    // screen are taken at different frames.
+    RunningProgram program = StartInWindow({"--no-conditions"}, &window);
+    Press(program, c.keys);
+    ASSERT_TRUE(WaitForOutput(program, c.overlayRow)) << c.name;
+    Image screenshot;
+    ASSERT_TRUE(PressForScreenshot(program, folder, &screenshot)) << c.name;
+    const Image screen = CaptureScreen(pDisplay);
+    Press(program, "\x1b");
+    ExpectOrderlyStop(WaitForEnd(&program), c.name);
+    EXPECT_TRUE(WaitUntilNoWindowOfClass(pDisplay, "gridmark")) << c.name;
 
-  ASSERT_EQ(screenshot.width, SCREEN_WIDTH);
-  ASSERT_EQ(screenshot.height, SCREEN_HEIGHT);
-  int largest = 0;
-  // The GL pass and the screenshot filter alike, up to rounding.
-  EXPECT_EQ(DifferingBlocks(screen, 0, 0, screenshot, {FIRST_STILL_ROW, 1, 4}, &largest), 0)
-      << "largest difference " << largest;
-  EXPECT_GT(WhitePixels(screen), 1000) << "the overlay's text is missing";
+    ASSERT_EQ(screenshot.width, SCREEN_WIDTH) << c.name;
+    ASSERT_EQ(screenshot.height, SCREEN_HEIGHT) << c.name;
+    int largest = 0;
+    EXPECT_EQ(DifferingBlocks(screen, 0, 0, screenshot, {FIRST_STILL_ROW, 1, 0}, &largest), 0)
+        << c.name << ": largest difference " << largest;
+    EXPECT_GT(WhitePixels(screen), 1000) << c.name << ": the overlay's text is missing";
+  }
 }
 
 TEST_F(X11Window, ResizedWindowRestartsTheFramebufferCycleAtItsSize) {
@@ -173,6 +196,71 @@ TEST_F(X11Window, ResizedWindowRestartsTheFramebufferCycleAtItsSize) {
   EXPECT_EQ(screenshot.height, 360);
   Press(program, "\x1b");
   ExpectOrderlyStop(WaitForEnd(&program), "ESC");
+}
+
+// In this process: at the window's size the program draws straight into the
+// window's surface; at a smaller framebuffer, or with multisampling (which
+// Mesa's multisampled X window surfaces would leak), into the stretch pass.
+// Rebuilds leave nothing behind.
+TEST_F(X11Window, DrawsStraightIntoTheWindowAtItsSizeAndRebuildsLeaveNothing) {
+  setenv("DISPLAY", server.display.c_str(), 1);
+  ExpectLayersAndNoLeaks("x11", 320, 180,
+                         {{"the window's size", 0, 0, false, true},
+                          {"the window's size, multisampling", 0, 0, true, false},
+                          {"smaller", 213, 120, false, false},
+                          {"smaller, multisampling", 213, 120, true, false}},
+                         300);
+  unsetenv("DISPLAY");
+}
+
+void ClearAndPresent(float red, float green, float blue) {
+  glClearColor(red, green, blue, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SwapBuffers();
+}
+
+// In this process: a screenshot asked for while a frame is drawn is taken of
+// that frame, read before its swap: not of the frame the window showed
+// before, and only once the frame is finished. With multisampling, once the
+// pass has resolved it.
+TEST_F(X11Window, ScreenshotIsOfTheFrameOnWhichItIsAsked) {
+  setenv("DISPLAY", server.display.c_str(), 1);
+  char previousFolder[4096];
+  ASSERT_NE(getcwd(previousFolder, sizeof(previousFolder)), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  HostSettings settings = {};
+  settings.pBackend = "x11";
+  settings.windowWidth = 64;
+  settings.windowHeight = 36;
+  ASSERT_TRUE(HostChooseBackend(settings));
+  uint32_t width = 0;
+  uint32_t height = 0;
+  InitDisplay(&width, &height, false);
+  for (const bool multisampling : {false, true}) {
+    ReInitDisplay(&width, &height, multisampling);
+    ClearAndPresent(1, 0, 0);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unlink("screenshot.ppm");
+    SaveScreenshot();
+    EXPECT_NE(access("screenshot.ppm", F_OK), 0) << "taken before the frame was finished";
+    SwapBuffers();
+    Image image;
+    ASSERT_TRUE(ReadPpm("screenshot.ppm", &image)) << multisampling;
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 36);
+    for (size_t i = 0; i < image.pixels.size(); i += 3) {
+      ASSERT_EQ(image.pixels[i], 0) << "pixel " << i / 3 << ", multisampling " << multisampling;
+      ASSERT_EQ(image.pixels[i + 2], 255) << "pixel " << i / 3 << ", multisampling " << multisampling;
+    }
+    // The next frame is not taken again.
+    unlink("screenshot.ppm");
+    ClearAndPresent(0, 1, 0);
+    EXPECT_NE(access("screenshot.ppm", F_OK), 0);
+  }
+  DeinitPlatform();
+  EXPECT_EQ(chdir(previousFolder), 0);
+  unsetenv("DISPLAY");
 }
 
 // An X server of its own for one run on a terminal, stopped at the end
