@@ -195,14 +195,16 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
   return true;
 }
 
-// Passes until the warm-up's seconds and frames have gone by; at least one
-// pass in any case, so that the first measured frame starts at a present.
-void WarmUp(bool full, RepeatResult* pRepeat) {
+// Passes until the warm-up's seconds and frames have gone by since `since`,
+// counting framesDrawn frames already drawn in that time (a picture check);
+// at least one pass in any case, so that the first measured frame starts at a
+// present.
+void WarmUp(bool full, const timespec& since, uint32_t framesDrawn, RepeatResult* pRepeat) {
   bench.phase = WARMING_UP;
-  bench.phaseStart = MonotonicNow();
+  bench.phaseStart = since;
   FrameTotals unused = {0, 0, 0};
-  uint32_t frames = 0;
-  const uint32_t minimumFrames = full ? bench.warmUpFrames : 1;
+  uint32_t frames = framesDrawn;
+  const uint32_t minimumFrames = std::max(full ? bench.warmUpFrames : 1, framesDrawn + 1);
   const double minimumSeconds = full ? bench.warmUpSeconds : 0;
   while (frames < minimumFrames || SecondsSince(bench.phaseStart) < minimumSeconds) {
     if (!BenchmarkPass(pRepeat, &unused)) {
@@ -309,19 +311,24 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
   const bool firstRepeat = bench.repeatIndex == 0;
   const bool setUp = firstRepeat || StressLoops() == 0;
   const bool warmUpNeeded = setUp && SetUpLoad(load);
+  const timespec warmUpStart = MonotonicNow();
+  uint32_t framesBeforeWarmUp = 0;
   if (firstRepeat) {
     pResult->settings = TakeLoadSettings(rs);
-    // --analyse measures variations that no reference has: it leaves them unchecked.
+    // --analyse measures variations that no reference has: it leaves them
+    // unchecked. The check draws the load with its shader, model and
+    // objects, so its frame is the warm-up's first: the check costs the run
+    // next to nothing.
     if (!bench.analyse) {
-      const timespec checkStart = MonotonicNow();
       pResult->validation = ValidateLoad(load.name, 1);
-      bench.checkSeconds += SecondsBetween(checkStart, MonotonicNow());
+      bench.checkSeconds += SecondsSince(warmUpStart);
+      framesBeforeWarmUp = 1;
     }
   }
   RepeatResult repeat = {};
   repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
   if (setUp) {
-    WarmUp(firstRepeat || warmUpNeeded, &repeat);
+    WarmUp(firstRepeat || warmUpNeeded, warmUpStart, framesBeforeWarmUp, &repeat);
   }
   if (!firstRepeat && !warmUpNeeded && !pResult->repeats.empty()) {
     bench.recentFps = RepeatFps(pResult->repeats.back());
@@ -467,8 +474,9 @@ void WriteFailedFramesBeside(const std::string& stem) {
 void PrintCheckCost() {
   const double runSeconds = SecondsBetween(bench.runStart, MonotonicNow());
   if (!bench.analyse && runSeconds > 0) {
-    printf("Pictures checked in %.2f s, %.2f %% of the run's %.0f s\n", bench.checkSeconds,
-           100.0 * bench.checkSeconds / runSeconds, runSeconds);
+    printf("Pictures checked in %.2f s (%.2f %% of the run's %.0f s), each the first frame of its load's "
+           "warm-up\n",
+           bench.checkSeconds, 100.0 * bench.checkSeconds / runSeconds, runSeconds);
   }
 }
 
