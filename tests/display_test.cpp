@@ -2,6 +2,7 @@
 #include "display/host.h"
 #include "display/surface.h"
 #include "tests/glProbes.h"
+#include "tests/rebuildProbes.h"
 
 #include <gtest/gtest.h>
 

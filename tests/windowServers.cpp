@@ -6,6 +6,7 @@
 #include "display/host.h"
 #include "display/surface.h"
 #include "tests/glProbes.h"
+#include "tests/rebuildProbes.h"
 
 #include <GLES3/gl3.h>
 #include "formats/png.h"
