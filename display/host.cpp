@@ -12,6 +12,7 @@
 #include "display/stretch.h"
 #include "display/stretchPass.h"
 #include "platform/check.h"
+#include "platform/clock.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define GRIDMARK_LEAK_CHECKED 1
@@ -331,14 +331,10 @@ void HostAwaitFrameFates(double timeoutSeconds) {
   if (!ReportsFrames()) {
     return;
   }
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const timespec start = MonotonicNow();
   constexpr int AWAIT_STEP_MILLISECONDS = 5;
-  for (double waited = 0; !PresentFeedbackSettled() && waited < timeoutSeconds;) {
+  while (!PresentFeedbackSettled() && SecondsSince(start) < timeoutSeconds) {
     host.pBackend->AwaitFrameFates(AWAIT_STEP_MILLISECONDS);
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    waited = static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
   }
 }
 

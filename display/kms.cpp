@@ -11,6 +11,7 @@
 #include "display/presentFeedback.h"
 #include "display/stretch.h"
 #include "platform/check.h"
+#include "platform/clock.h"
 #include "platform/signals.h"
 
 #include <EGL/eglext.h>
@@ -496,26 +497,11 @@ void DropReadyFrame() {
   }
 }
 
-int64_t Nanosecs(const timespec& time) {
-  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-int64_t NowNanosecs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return Nanosecs(now);
-}
-
 // A flip event's time on the monotonic clock; kernels without monotonic
 // event times give the wall clock's.
 int64_t FlipNanosecs(unsigned int seconds, unsigned int microsecs) {
   const int64_t time = static_cast<int64_t>(seconds) * 1000000000 + static_cast<int64_t>(microsecs) * 1000;
-  if (kms.monotonicEvents) {
-    return time;
-  }
-  timespec wall;
-  clock_gettime(CLOCK_REALTIME, &wall);
-  return time - Nanosecs(wall) + NowNanosecs();
+  return OnMonotonicClock(time, kms.monotonicEvents ? CLOCK_MONOTONIC : CLOCK_REALTIME);
 }
 
 void RemoveRetiredFramebuffer() {
@@ -594,7 +580,7 @@ void SetModeWithFrame(gbm_bo* pBo, uint64_t frame) {
   FATAL_CHECK(ret == 0);
   kms.pShown = pBo;
   kms.modeSet = true;
-  PresentFeedbackShown(frame, NowNanosecs(), {false, false, true});
+  PresentFeedbackShown(frame, Nanosecs(MonotonicNow()), {false, false, true});
   RemoveRetiredFramebuffer();
 }
 

@@ -12,6 +12,7 @@
 #include "display/backend.h"
 #include "display/presentFeedback.h"
 #include "display/windowEvents.h"
+#include "platform/clock.h"
 
 #include "presentation-time-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -285,23 +286,11 @@ void PresentationClockId(void*, wp_presentation*, uint32_t clock) {
 
 const wp_presentation_listener presentationListener = {PresentationClockId};
 
-int64_t Nanosecs(const timespec& time) {
-  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
 // A time on the compositor's clock, on the monotonic clock the program
 // measures with.
 int64_t MonotonicNanosecs(uint64_t seconds, uint32_t nanosecs) {
   const int64_t time = static_cast<int64_t>(seconds) * 1000000000 + nanosecs;
-  const clockid_t clock = static_cast<clockid_t>(wayland.presentationClock);
-  if (clock == CLOCK_MONOTONIC) {
-    return time;
-  }
-  timespec onClock;
-  timespec monotonic;
-  clock_gettime(clock, &onClock);
-  clock_gettime(CLOCK_MONOTONIC, &monotonic);
-  return time - Nanosecs(onClock) + Nanosecs(monotonic);
+  return OnMonotonicClock(time, static_cast<clockid_t>(wayland.presentationClock));
 }
 
 void ReleaseFeedback(FrameFeedback* pRecord) {

@@ -28,6 +28,22 @@ inline int64_t NanosecsBetween(const timespec& from, const timespec& to) {
   return (static_cast<int64_t>(to.tv_sec) - from.tv_sec) * 1000000000 + (to.tv_nsec - from.tv_nsec);
 }
 
+// Nanoseconds since the clock's start.
+inline int64_t Nanosecs(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// A time in nanoseconds on another clock (a display's timestamps), moved onto
+// the monotonic clock the program measures with.
+inline int64_t OnMonotonicClock(int64_t nanosecs, clockid_t clock) {
+  if (clock == CLOCK_MONOTONIC) {
+    return nanosecs;
+  }
+  timespec onClock;
+  clock_gettime(clock, &onClock);
+  return nanosecs - Nanosecs(onClock) + Nanosecs(MonotonicNow());
+}
+
 inline double SecondsBetween(const timespec& from, const timespec& to) {
   return static_cast<double>(NanosecsBetween(from, to)) / 1e9;
 }
