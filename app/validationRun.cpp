@@ -27,12 +27,7 @@ ValidationRun run;
 
 // ESC, Ctrl-D or a signal between two loads.
 bool StopAsked() {
-  if (ShouldTerminate()) {
-    return true;
-  }
-  const int32_t key = GetKey();
-  const KeyCommand* pKey = key == -1 ? nullptr : FindKeyCommand(key);
-  return pKey != nullptr && pKey->pApply == nullptr;
+  return ShouldTerminate() || EndsTheFrameLoop(GetKey());
 }
 
 std::string PsnrText(const LoadValidation& validation) {
