@@ -2,6 +2,7 @@
 
 #include "app/conditions.h"
 #include "app/displayActions.h"
+#include "app/drawnPixels.h"
 #include "app/frameLoop.h"
 #include "app/frameTimes.h"
 #include "app/keys.h"
@@ -103,9 +104,9 @@ double RepeatFps(const RepeatResult& repeat) {
 // ---------------------------------------------------------------------------
 // Progress: a line rewritten in place on a terminal, else a line per repeat.
 
-// An analysed load is measured some nine times, back to back: itself and its
+// An analysed load is measured some ten times, back to back: itself and its
 // variations.
-constexpr double ANALYSED_MEASUREMENTS = 9.0;
+constexpr double ANALYSED_MEASUREMENTS = 10.0;
 
 // In rounds, counts a warm-up for each load's first round, where all of them
 // warm up.
@@ -399,7 +400,7 @@ std::vector<LoadResult> MeasureRounds() {
 // is display-bound.
 void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pResults) {
   std::vector<std::string> leftOut;
-  std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD)};
+  std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD, CountDrawnPixels(rs))};
   std::vector<double> frameMicrosecs;
   for (const RepeatResult& repeat : measured.repeats) {
     frameMicrosecs.insert(frameMicrosecs.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
@@ -413,7 +414,7 @@ void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pRes
     if (bench.stopped || result.repeats.empty()) {
       return;
     }
-    points.push_back(PointOf(result, variation.axis));
+    points.push_back(PointOf(result, variation.axis, CountDrawnPixels(rs)));
     pResults->loads.push_back(std::move(result));
   }
   pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, refreshMicrosecs));

@@ -110,10 +110,13 @@ void AddTriangleVariations(const Load& load, const LoadSettings& settings, uint3
   }
 }
 
+// Half, a quarter and none of the objects: the frame without them is the
+// fixed cost, measured rather than extrapolated (a software renderer's cost
+// per draw is far from constant over the object counts).
 void AddDrawVariations(const Load& load, const LoadSettings& settings, std::vector<AnalysisVariation>* pVariations) {
   const uint32_t objects = settings.state.numObjects;
   uint32_t last = objects;
-  for (uint32_t fewer : {objects / 2, objects / 4}) {
+  for (uint32_t fewer : {objects / 2, objects / 4, 0u}) {
     if (fewer < last) {
       pVariations->push_back(Variation(load, DRAWS_AXIS, "objects-" + std::to_string(fewer), "", fewer));
       last = fewer;
@@ -189,14 +192,21 @@ bool SolveLeastSquares(const std::vector<std::vector<double>>& columns, const st
   return true;
 }
 
-double Quantity(const AnalysisPoint& point, CostTerm term) {
+// The pixels shaded are those drawn, where any are. Where none are (no
+// objects, or none in view), the clear is what pixels cost, and it covers the
+// framebuffer.
+bool AnyPixelsDrawn(const std::vector<AnalysisPoint>& points) {
+  return std::any_of(points.begin(), points.end(), [](const AnalysisPoint& point) { return point.pixelsDrawn > 0; });
+}
+
+double Quantity(const CostFit& fit, const AnalysisPoint& point, CostTerm term) {
   switch (term) {
     case DRAW_COST:
       return point.draws;
     case TRIANGLE_COST:
       return point.triangles;
     case PIXEL_COST:
-      return point.pixels;
+      return fit.pixelsDrawnCharged ? point.pixelsDrawn : point.pixels;
     default:
       return 1.0;
   }
@@ -205,7 +215,7 @@ double Quantity(const AnalysisPoint& point, CostTerm term) {
 double Fitted(const CostFit& fit, const AnalysisPoint& point) {
   double microsecs = 0;
   for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
-    microsecs += fit.costs[term] * Quantity(point, static_cast<CostTerm>(term));
+    microsecs += fit.costs[term] * Quantity(fit, point, static_cast<CostTerm>(term));
   }
   return microsecs;
 }
@@ -215,12 +225,16 @@ bool Fits(const AnalysisPoint& point) {
          point.axis == DRAWS_AXIS;
 }
 
+// The pixels drawn vary with the objects too, but along with the draws: only
+// a framebuffer of another size tells their cost apart.
 bool Varies(const std::vector<AnalysisPoint>& points, CostTerm term) {
+  const CostFit framebufferPixels = {};
   double lowest = INFINITY;
   double highest = -INFINITY;
   for (const AnalysisPoint& point : points) {
-    lowest = std::min(lowest, Quantity(point, term));
-    highest = std::max(highest, Quantity(point, term));
+    const double quantity = Quantity(framebufferPixels, point, term);
+    lowest = std::min(lowest, quantity);
+    highest = std::max(highest, quantity);
   }
   return highest > lowest;
 }
@@ -294,7 +308,7 @@ std::vector<AnalysisVariation> AnalysisVariations(const Load& load, const LoadSe
   return variations;
 }
 
-AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis) {
+AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis, double pixelsDrawn) {
   const RenderState& state = result.settings.state;
   std::vector<double> frames;
   for (const RepeatResult& repeat : result.repeats) {
@@ -308,6 +322,7 @@ AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis) {
           static_cast<double>(state.numObjects) + 1.0,
           static_cast<double>(state.numObjects) * models[state.modelType].triangles,
           static_cast<double>(state.fbWidth) * state.fbHeight,
+          pixelsDrawn,
           ComputeFrameStatistics(frames).medianMicrosecs,
           NAN};
 }
@@ -315,7 +330,7 @@ AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis) {
 CostFit FitFrameCosts(const std::vector<AnalysisPoint>& points) {
   std::vector<AnalysisPoint> fitted;
   std::copy_if(points.begin(), points.end(), std::back_inserter(fitted), Fits);
-  CostFit best = {{0, 0, 0, 0}, {true, false, false, false}, NAN};
+  CostFit best = {{0, 0, 0, 0}, {true, false, false, false}, NAN, AnyPixelsDrawn(fitted)};
   for (int term = DRAW_COST; term < NUM_COST_TERMS; ++term) {
     best.used[term] = Varies(fitted, static_cast<CostTerm>(term));
   }
@@ -339,7 +354,7 @@ CostFit FitFrameCosts(const std::vector<AnalysisPoint>& points) {
         terms.push_back(term);
         columns.emplace_back();
         for (const AnalysisPoint& point : fitted) {
-          columns.back().push_back(Quantity(point, static_cast<CostTerm>(term)));
+          columns.back().push_back(Quantity(best, point, static_cast<CostTerm>(term)));
         }
       }
     }
@@ -380,7 +395,7 @@ LoadAnalysis AnalyseLoad(const std::string& name, const std::vector<AnalysisPoin
   const AnalysisPoint& load = analysis.points.front();
   for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
     analysis.shares[term] =
-        analysis.fit.costs[term] * Quantity(load, static_cast<CostTerm>(term)) / load.measuredMicrosecs;
+        analysis.fit.costs[term] * Quantity(analysis.fit, load, static_cast<CostTerm>(term)) / load.measuredMicrosecs;
   }
   analysis.verdict = Verdict(analysis, refreshMicrosecs);
   analysis.shadingRatio = RatioTo(analysis.points, SHADING_AXIS);

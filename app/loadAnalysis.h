@@ -6,8 +6,10 @@
 // fits
 //
 //   frame time = fixed + per draw x draws + per triangle x triangles
-//                + per pixel x framebuffer pixels
+//                + per pixel x pixels drawn
 //
+// (the pixels the objects cover, app/drawnPixels.h; the framebuffer's where
+// they cover none)
 // to the median frame times of the load and its variations along the first
 // three axes, by least squares with no cost below zero, and says what bounds
 // it: the term that explains at least half of its frame ("draws": the CPU and
@@ -57,8 +59,8 @@ struct AnalysisVariation {
 std::vector<AnalysisVariation> AnalysisVariations(const Load& load, const LoadSettings& settings,
                                                   double frameMicrosecs, std::vector<std::string>* pLeftOut);
 
-// The point a measured load stands for.
-AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis);
+// The point a measured load stands for, with the pixels its objects cover.
+AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis, double pixelsDrawn);
 
 // The fit over the points of the load and of the pixel, triangle and draw
 // axes (the others are not fitted); a term whose quantity does not vary among

@@ -259,6 +259,9 @@ struct AnalysisPoint {
   double draws;      // per frame, the overlay's draw included
   double triangles;  // per frame, of the objects (the overlay's text is in the fixed cost)
   double pixels;     // of the framebuffer
+  // Those the objects cover, which the cost of pixels is charged to; not a
+  // number where they were not counted.
+  double pixelsDrawn;
   double measuredMicrosecs;  // the median frame time
   double fittedMicrosecs;
 };
@@ -269,6 +272,9 @@ struct CostFit {
   double costs[NUM_COST_TERMS];
   bool used[NUM_COST_TERMS];  // the term's quantity varied among the points
   double rSquared;            // not a number when the frame times did not vary
+  // The cost per pixel is of those the objects cover; where no point's
+  // objects cover any, of the framebuffer's (the clear is what pixels cost).
+  bool pixelsDrawnCharged;
 };
 
 struct LoadAnalysis {

@@ -233,6 +233,7 @@ OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
                                  {"draws", point.draws},
                                  {"triangles", point.triangles},
                                  {"pixels", point.pixels},
+                                 {"pixelsDrawn", NumberOrNull(point.pixelsDrawn)},
                                  {"measuredMicrosecs", point.measuredMicrosecs},
                                  {"fittedMicrosecs", point.fittedMicrosecs}});
   }
@@ -245,6 +246,7 @@ OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
   return OrderedJson{{"load", analysis.load},
                      {"verdict", analysis.verdict},
                      {"rSquared", analysis.fit.rSquared},
+                     {"pixelsCharged", analysis.fit.pixelsDrawnCharged ? "drawn" : "framebuffer"},
                      {"costs",
                       {{"fixedMicrosecs", cost(FIXED_COST)},
                        {"microsecsPerDraw", cost(DRAW_COST)},

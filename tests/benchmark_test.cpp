@@ -683,13 +683,28 @@ TEST_F(Benchmark, AnalyseSaysWhatBoundsALoad) {
       << analysis.dump(1);
   EXPECT_TRUE(Contains(result.out, "\ncommand-line  " + verdict + " ")) << result.out;
   // The load and its variations are loads of the results: two other models,
-  // two object counts, flat shading, multisampling.
-  ASSERT_EQ(run["loads"].size(), 7u);
-  ASSERT_EQ(analysis["points"].size(), 7u);
+  // three object counts, flat shading, multisampling.
+  ASSERT_EQ(run["loads"].size(), 8u);
+  ASSERT_EQ(analysis["points"].size(), 8u);
   EXPECT_EQ(run["loads"][1]["name"], "command-line:model-trex");
   EXPECT_EQ(run["loads"][1]["settings"]["objects"], 4);
   EXPECT_TRUE(analysis["costs"]["microsecsPerPixel"].is_null());
   EXPECT_GT(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
+  // The robots cover part of the framebuffer, one robot less than four,
+  // none nothing.
+  const Json& points = analysis["points"];
+  ASSERT_EQ(points[4]["load"], "command-line:objects-1");
+  ASSERT_EQ(points[5]["load"], "command-line:objects-0");
+  for (const Json& point : points) {
+    const double drawn = point["pixelsDrawn"].get<double>();
+    if (point["load"] == "command-line:objects-0") {
+      EXPECT_EQ(drawn, 0) << point.dump();
+    } else {
+      EXPECT_GT(drawn, 0) << point.dump();
+      EXPECT_LT(drawn, point["pixels"].get<double>()) << point.dump();
+    }
+  }
+  EXPECT_LT(points[4]["pixelsDrawn"].get<double>(), points[0]["pixelsDrawn"].get<double>() / 2) << points.dump(1);
   const std::string html = ReadFile(folder + "/analysis.html");
   EXPECT_TRUE(Contains(html, "What bounds each load")) << html.substr(0, 500);
 }

@@ -20,10 +20,14 @@ struct Costs {
   double perPixel;
 };
 
-// The points of a load of 81 draws, 1000 triangles a draw, 1920 x 1080, and
+// The points of a load of 81 objects, 1000 triangles each, 1920 x 1080, and
 // of its variations along the three fitted axes, with frame times from the
-// costs and noise of up to noisePercent either way.
-std::vector<AnalysisPoint> Points(const Costs& costs, double noisePercent, bool pixelsVary = true) {
+// costs and noise of up to noisePercent either way. Where `coverage` is a
+// number, the 81 objects cover that share of the framebuffer, fewer objects
+// proportionally less, and the pixels cost what those drawn cost; else the
+// pixels drawn are not counted and the framebuffer's cost.
+std::vector<AnalysisPoint> Points(const Costs& costs, double noisePercent, bool pixelsVary = true,
+                                  double coverage = NAN) {
   struct Quantities {
     AnalysisAxis axis;
     double draws;
@@ -36,16 +40,17 @@ std::vector<AnalysisPoint> Points(const Costs& costs, double noisePercent, bool 
   const Quantities quantities[] = {
       {THE_LOAD, 82, 1000, full},         {PIXELS_AXIS, 82, 1000, smaller}, {PIXELS_AXIS, 82, 1000, smallest},
       {TRIANGLES_AXIS, 82, 12, full},     {TRIANGLES_AXIS, 82, 496, full},  {DRAWS_AXIS, 41, 1000, full},
-      {DRAWS_AXIS, 21, 1000, full},
+      {DRAWS_AXIS, 21, 1000, full},       {DRAWS_AXIS, 1, 0, full},
   };
   std::mt19937 random(7);
   std::uniform_real_distribution<double> noise(-noisePercent / 100, noisePercent / 100);
   std::vector<AnalysisPoint> points;
   for (const Quantities& q : quantities) {
     const double triangles = q.draws * q.trianglesPerDraw;
-    const double time =
-        costs.fixed + costs.perDraw * q.draws + costs.perTriangle * triangles + costs.perPixel * q.pixels;
-    points.push_back({"point", q.axis, q.draws, triangles, q.pixels, time * (1 + noise(random)), NAN});
+    const double drawn = q.pixels * coverage * (q.draws - 1) / 81;
+    const double time = costs.fixed + costs.perDraw * q.draws + costs.perTriangle * triangles +
+                        costs.perPixel * (std::isnan(coverage) ? q.pixels : drawn);
+    points.push_back({"point", q.axis, q.draws, triangles, q.pixels, drawn, time * (1 + noise(random)), NAN});
   }
   return points;
 }
@@ -85,6 +90,32 @@ TEST(LoadAnalysis, AnAxisThatDidNotVaryIsLeftOut) {
   ExpectNear(fit.costs[DRAW_COST], costs.perDraw, 0.1, "per draw");
   ExpectNear(fit.costs[TRIANGLE_COST], costs.perTriangle, 0.1, "per triangle");
   ExpectNear(fit.costs[FIXED_COST], costs.fixed + costs.perPixel * 1920 * 1080, 0.1, "fixed");
+}
+
+// Fewer objects on the same framebuffer shade fewer pixels. Counted as
+// drawn, that fill is the pixels' cost, not the draws': a load of large
+// objects that fill bounds is found pixel-bound. On the smallest framebuffer
+// the pixels drawn vary only along with the draws, which cannot tell their
+// costs apart: the term is left out.
+TEST(LoadAnalysis, PixelsCostWhatTheObjectsCover) {
+  const Costs costs = {300, 2, 0.001, 0.006};
+  const struct {
+    const char* pName;
+    bool pixelsVary;
+    bool pixelsFitted;
+    const char* pVerdict;
+  } cases[] = {{"framebuffer varied", true, true, "pixels"}, {"smallest framebuffer", false, false, "draws"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pName);
+    const LoadAnalysis analysis = AnalyseLoad("load", Points(costs, 0.5, c.pixelsVary, 0.4), {}, 0);
+    EXPECT_EQ(analysis.fit.used[PIXEL_COST], c.pixelsFitted);
+    EXPECT_EQ(analysis.verdict, c.pVerdict) << "shares " << analysis.shares[0] << " " << analysis.shares[1] << " "
+                                            << analysis.shares[2] << " " << analysis.shares[3];
+    if (c.pixelsFitted) {
+      ExpectNear(analysis.fit.costs[PIXEL_COST], costs.perPixel, 0.1, "per pixel");
+      ExpectNear(analysis.fit.costs[DRAW_COST], costs.perDraw, 0.5, "per draw");
+    }
+  }
 }
 
 // No cost comes out below zero, however the noise falls.
@@ -159,18 +190,20 @@ TEST(LoadAnalysis, EachLoadGetsTheVariationsItsSettingsAllow) {
     size_t leftOut;
   } cases[] = {
       {"start settings", SettingsOf(81, CUBE_MODEL, 1080), FAST,
-       {"fb-1280x720", "fb-853x480", "model-frog", "model-kid", "objects-40", "objects-20", "flat", "multisampling"},
+       {"fb-1280x720", "fb-853x480", "model-frog", "model-kid", "objects-40", "objects-20", "objects-0", "flat",
+        "multisampling"},
        0},
       // The smallest framebuffer; every larger model would draw too much.
       {"10000 cubes", SettingsOf(10000, CUBE_MODEL, 320), FAST,
-       {"model-frog", "objects-5000", "objects-2500", "flat", "multisampling"}, 1},
+       {"model-frog", "objects-5000", "objects-2500", "objects-0", "flat", "multisampling"}, 1},
       // Slow: the models, shading and multisampling at the quarter of the
       // objects.
       {"10000 cubes, slow", SettingsOf(10000, CUBE_MODEL, 320), SLOW,
-       {"model-frog-objects-2500", "objects-5000", "objects-2500", "flat-objects-2500", "multisampling-objects-2500"},
+       {"model-frog-objects-2500", "objects-5000", "objects-2500", "objects-0", "flat-objects-2500",
+        "multisampling-objects-2500"},
        1},
       {"16 robots, flat", SettingsOf(16, ROBOT_MODEL, 320, FLAT), FAST,
-       {"model-trex", "model-kid", "objects-8", "objects-4", "per-pixel", "multisampling"}, 1},
+       {"model-trex", "model-kid", "objects-8", "objects-4", "objects-0", "per-pixel", "multisampling"}, 1},
       // Slow with one object: no draw variation with objects to go down to.
       {"one robot, slow", SettingsOf(1, ROBOT_MODEL, 320), SLOW,
        {"model-trex", "model-kid", "objects-0", "flat", "multisampling"}, 1},
@@ -207,12 +240,12 @@ TEST(LoadAnalysis, OffTheFitRatiosCompareFramesOfAsManyDraws) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pName);
-    std::vector<AnalysisPoint> points = {{"load", THE_LOAD, 82, 82000, 1e6, 4000, NAN},
-                                         {"half", DRAWS_AXIS, 41, 41000, 1e6, 2000, NAN},
-                                         {"quarter", DRAWS_AXIS, 21, 21000, 1e6, 1000, NAN},
-                                         {"shading", SHADING_AXIS, c.offFitDraws, 1000 * c.offFitDraws, 1e6, 500, NAN},
-                                         {"msaa", MULTISAMPLING_AXIS, c.offFitDraws, 1000 * c.offFitDraws, 1e6, 2000,
-                                          NAN}};
+    std::vector<AnalysisPoint> points = {
+        {"load", THE_LOAD, 82, 82000, 1e6, NAN, 4000, NAN},
+        {"half", DRAWS_AXIS, 41, 41000, 1e6, NAN, 2000, NAN},
+        {"quarter", DRAWS_AXIS, 21, 21000, 1e6, NAN, 1000, NAN},
+        {"shading", SHADING_AXIS, c.offFitDraws, 1000 * c.offFitDraws, 1e6, NAN, 500, NAN},
+        {"msaa", MULTISAMPLING_AXIS, c.offFitDraws, 1000 * c.offFitDraws, 1e6, NAN, 2000, NAN}};
     const LoadAnalysis analysis = AnalyseLoad("load", points, {}, 0);
     if (std::isnan(c.expectedRatio)) {
       EXPECT_TRUE(std::isnan(analysis.multisamplingRatio));
