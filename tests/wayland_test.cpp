@@ -223,7 +223,10 @@ TEST_F(WaylandWindow, SummaryCountsFramesRenderedShownAndDiscarded) {
 // it: the frame times cluster at the refresh interval, and the summary, the
 // table and the results say the run was capped. A machine too busy to let
 // weston keep its pace makes a run that the display did not pace at its
-// refresh, which proves nothing either way: such a run is tried again.
+// refresh, which proves nothing either way: such a run is tried again. A run
+// counts as paced when both its frame times' mean and their median (or, where
+// the summary prints none, the frames shown's interval) lie at the refresh: a
+// few frames the busy machine held back raise the mean alone.
 class WaylandAtRefresh : public WaylandWindow {
  protected:
   WaylandAtRefresh() { repaintAtRefresh = true; }
@@ -237,14 +240,17 @@ bool AtTheRefresh(double millisecs) {
 
 TEST_F(WaylandAtRefresh, ARunThatWaitsForTheRefreshIsCaughtAsCapped) {
   const std::regex shownApart(R"(\nFrames shown: [0-9.]+ a second, ([0-9.]+) ms apart \(median\)\n)");
+  const std::regex framesIn(R"(\n90 frames in ([0-9.]+) s: )");
   bool judged = false;
   for (int attempt = 0; attempt < CAPPED_RUN_ATTEMPTS && !judged; ++attempt) {
     const ProgramResult result = RunWithKeys(folder, With(LIGHT_WINDOW, {"--vsync", "--frames=90"}), "");
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.out.find("\n90 frames rendered, 90 shown, 0 discarded;"), std::string::npos) << result.out;
     std::smatch apart;
+    std::smatch seconds;
     ASSERT_TRUE(std::regex_search(result.out, apart, shownApart)) << result.out;
-    judged = AtTheRefresh(std::stod(apart[1]));
+    ASSERT_TRUE(std::regex_search(result.out, seconds, framesIn)) << result.out;
+    judged = AtTheRefresh(std::stod(apart[1])) && AtTheRefresh(std::stod(seconds[1]) * 1000 / 90);
     if (judged) {
       EXPECT_NE(result.out.find("\nCapped by the display: "), std::string::npos) << result.out;
       EXPECT_NE(result.out.find("Presenting: waits for the compositor's frame callback"), std::string::npos)
@@ -265,9 +271,10 @@ TEST_F(WaylandAtRefresh, ARunThatWaitsForTheRefreshIsCaughtAsCapped) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const nlohmann::json document = nlohmann::json::parse(ReadFile(results));
     const nlohmann::json& present = document["loads"][0]["present"];
+    const nlohmann::json& frames = document["loads"][0]["statistics"];
     EXPECT_EQ(present["framesShown"], 40) << present;
-    judged = present["medianDisplayIntervalMicrosecs"].is_number() &&
-             AtTheRefresh(present["medianDisplayIntervalMicrosecs"].get<double>() / 1000);
+    judged = AtTheRefresh(frames["medianMicrosecs"].get<double>() / 1000) &&
+             AtTheRefresh(1000 / frames["meanFps"].get<double>());
     if (judged) {
       EXPECT_EQ(present["cappedByTheDisplay"], true) << present;
       EXPECT_NE(run.out.find("Capped by the display (* above): the frame times of still cluster"), std::string::npos)

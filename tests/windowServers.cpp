@@ -233,15 +233,20 @@ bool StartWeston(int width, int height, const std::string& xDisplay, Compositor*
                                         "--debug",
                                         "--width=" + std::to_string(width),
                                         "--height=" + std::to_string(height)};
+  // The shell fades its output in after start-up and a window in when it
+  // maps: a picture taken within the first second would be dimmed.
+  std::string config = "[shell]\nstartup-animation=none\nanimation=none\nclose-animation=none\n"
+                       "focus-animation=none\n";
   // weston's headless output finishes a frame 16 ms after it repaints, and
   // repaints again one refresh (16.67 ms) less its repaint window (7 ms by
   // default) after that: every 25.7 ms. A window of 16 ms makes that a
   // refresh.
   if (repaintAtRefresh) {
-    const std::string config = pCompositor->runtimeDir + "/weston.ini";
-    WriteFile(config, "[core]\nrepaint-window=16\n");
-    arguments.push_back("--config=" + config);
+    config += "[core]\nrepaint-window=16\n";
   }
+  const std::string configPath = pCompositor->runtimeDir + "/weston.ini";
+  WriteFile(configPath, config);
+  arguments.push_back("--config=" + configPath);
   std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + pCompositor->runtimeDir};
   if (xDisplay.empty()) {
     arguments.push_back("--backend=headless-backend.so");
