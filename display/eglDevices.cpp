@@ -1,5 +1,6 @@
 #include "display/eglDevices.h"
 
+#include "display/driverKeeping.h"
 #include "display/extensions.h"
 
 #include <fcntl.h>
@@ -108,6 +109,7 @@ bool ProbeDevice(EGLDeviceEXT device, char* pDriver, size_t driverSize, char* pW
     snprintf(pWhyNot, whyNotSize, "EGL cannot initialize its driver (EGL error 0x%04x)", eglGetError());
     return false;
   }
+  KeepDriverMappedWhenLeakChecked();
   DriverName(display, pDriver, driverSize);
   const EGLint attributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT,    EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                                EGL_RED_SIZE,        8,                  EGL_GREEN_SIZE,      8,

@@ -5,6 +5,7 @@
 #include "display/host.h"
 
 #include "display/backend.h"
+#include "display/driverKeeping.h"
 #include "display/framePacing.h"
 #include "display/gpuTime.h"
 #include "display/presentFeedback.h"
@@ -14,21 +15,10 @@
 #include "platform/check.h"
 #include "platform/clock.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GRIDMARK_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GRIDMARK_LEAK_CHECKED 1
-#endif
-#endif
 
 namespace {
 
@@ -72,37 +62,13 @@ constexpr size_t CONFIG_ATTRIBUTES_LENGTH = 19;
 struct HostState {
   const DisplayBackend* pBackend;
   bool opened;
-  bool driverKept;
   bool gpuTimed;  // the GPU's time of every frame is taken (display/gpuTime.h)
   bool waitForRefresh;
   bool presentAnnounced;
   Layer layer;
 };
 
-HostState host = {&virtualBackend, false, false, false, false, false, {}};
-
-// Mesa unloads its GL driver when the display is terminated, and the caches
-// the driver keeps (the shaders of its mipmap generation, say) are then
-// referenced from nowhere: the leak checker of a sanitizer build would report
-// Mesa's memory as ours. Such builds keep the driver mapped once EGL has
-// loaded it, so everything our code allocates is still checked.
-void KeepDriverMappedWhenLeakChecked() {
-#ifdef GRIDMARK_LEAK_CHECKED
-  if (host.driverKept) {
-    return;
-  }
-  dl_iterate_phdr(
-      [](dl_phdr_info* pInfo, size_t, void*) {
-        if (strstr(pInfo->dlpi_name, "_dri.so") != nullptr) {
-          // Never closed: the one extra reference is what keeps it.
-          dlopen(pInfo->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-  host.driverKept = true;
-#endif
-}
+HostState host = {&virtualBackend, false, false, false, false, {}};
 
 const DisplayBackend* FindBackend(const char* pName) {
   for (const DisplayBackend* pBackend : backendTable) {
