@@ -395,12 +395,20 @@ std::vector<LoadResult> MeasureRounds() {
   return measured;
 }
 
+// The pixels the measured settings draw; a stop that cuts their frame short
+// stops the run.
+double PixelsDrawnNow() {
+  const double pixels = CountDrawnPixels(rs);
+  bench.stopped = bench.stopped || std::isnan(pixels);
+  return pixels;
+}
+
 // --analyse: the load's variations, measured after it as loads of their own,
 // and what bounds it. A load whose frames the display paced at its refresh
 // is display-bound.
 void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pResults) {
   std::vector<std::string> leftOut;
-  std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD, CountDrawnPixels(rs))};
+  std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD, PixelsDrawnNow())};
   std::vector<double> frameMicrosecs;
   for (const RepeatResult& repeat : measured.repeats) {
     frameMicrosecs.insert(frameMicrosecs.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
@@ -414,10 +422,12 @@ void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pRes
     if (bench.stopped || result.repeats.empty()) {
       return;
     }
-    points.push_back(PointOf(result, variation.axis, CountDrawnPixels(rs)));
+    points.push_back(PointOf(result, variation.axis, PixelsDrawnNow()));
     pResults->loads.push_back(std::move(result));
   }
-  pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, refreshMicrosecs));
+  if (!bench.stopped) {
+    pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, refreshMicrosecs));
+  }
 }
 
 RunResults RunHeader() {
