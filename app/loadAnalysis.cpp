@@ -199,14 +199,14 @@ bool AnyPixelsDrawn(const std::vector<AnalysisPoint>& points) {
   return std::any_of(points.begin(), points.end(), [](const AnalysisPoint& point) { return point.pixelsDrawn > 0; });
 }
 
-double Quantity(const CostFit& fit, const AnalysisPoint& point, CostTerm term) {
+double Quantity(bool pixelsDrawnCharged, const AnalysisPoint& point, CostTerm term) {
   switch (term) {
     case DRAW_COST:
       return point.draws;
     case TRIANGLE_COST:
       return point.triangles;
     case PIXEL_COST:
-      return fit.pixelsDrawnCharged ? point.pixelsDrawn : point.pixels;
+      return pixelsDrawnCharged ? point.pixelsDrawn : point.pixels;
     default:
       return 1.0;
   }
@@ -215,7 +215,7 @@ double Quantity(const CostFit& fit, const AnalysisPoint& point, CostTerm term) {
 double Fitted(const CostFit& fit, const AnalysisPoint& point) {
   double microsecs = 0;
   for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
-    microsecs += fit.costs[term] * Quantity(fit, point, static_cast<CostTerm>(term));
+    microsecs += fit.costs[term] * Quantity(fit.pixelsDrawnCharged, point, static_cast<CostTerm>(term));
   }
   return microsecs;
 }
@@ -228,11 +228,10 @@ bool Fits(const AnalysisPoint& point) {
 // The pixels drawn vary with the objects too, but along with the draws: only
 // a framebuffer of another size tells their cost apart.
 bool Varies(const std::vector<AnalysisPoint>& points, CostTerm term) {
-  const CostFit framebufferPixels = {};
   double lowest = INFINITY;
   double highest = -INFINITY;
   for (const AnalysisPoint& point : points) {
-    const double quantity = Quantity(framebufferPixels, point, term);
+    const double quantity = Quantity(/*pixelsDrawnCharged=*/false, point, term);
     lowest = std::min(lowest, quantity);
     highest = std::max(highest, quantity);
   }
@@ -354,7 +353,7 @@ CostFit FitFrameCosts(const std::vector<AnalysisPoint>& points) {
         terms.push_back(term);
         columns.emplace_back();
         for (const AnalysisPoint& point : fitted) {
-          columns.back().push_back(Quantity(best, point, static_cast<CostTerm>(term)));
+          columns.back().push_back(Quantity(best.pixelsDrawnCharged, point, static_cast<CostTerm>(term)));
         }
       }
     }
@@ -394,8 +393,8 @@ LoadAnalysis AnalyseLoad(const std::string& name, const std::vector<AnalysisPoin
   }
   const AnalysisPoint& load = analysis.points.front();
   for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
-    analysis.shares[term] =
-        analysis.fit.costs[term] * Quantity(analysis.fit, load, static_cast<CostTerm>(term)) / load.measuredMicrosecs;
+    const double quantity = Quantity(analysis.fit.pixelsDrawnCharged, load, static_cast<CostTerm>(term));
+    analysis.shares[term] = analysis.fit.costs[term] * quantity / load.measuredMicrosecs;
   }
   analysis.verdict = Verdict(analysis, refreshMicrosecs);
   analysis.shadingRatio = RatioTo(analysis.points, SHADING_AXIS);
