@@ -371,7 +371,17 @@ void HostPaceWithinFrame(EGLDisplay display) {
   FramePacingWithinFrame(display);
 }
 
+// Mesa frees a multisampled window surface's sample buffer only once the
+// surface has been swapped: one released before its first frame (a rebuild
+// straight after another) would keep it for the rest of the run.
+void SwapSampledSurfaceNeverShown(EGLDisplay display) {
+  if (host.layer.sampledSurface && !host.layer.frameShown) {
+    eglSwapBuffers(display, eglGetCurrentSurface(EGL_DRAW));
+  }
+}
+
 void HostRemoveLayer(EGLDisplay display) {
+  SwapSampledSurfaceNeverShown(display);
   FramePacingDrain(display);
   GpuTimeLayerDown();
   StretchPassDelete();

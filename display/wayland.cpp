@@ -580,12 +580,10 @@ EGLDisplay WaylandGetEGLDisplay() {
 
 // With alpha: the surface is marked opaque, but some compositors' captures
 // (weston's screenshooter) take a buffer's padding byte for alpha, and Mesa
-// leaves it 0. Mesa offers 4-sample configs for Wayland windows, but loses a
-// multisampled colour buffer's worth of memory with every such surface
-// released (about 1 MB a P key at 320 x 180): multisampling resolves the
-// stretch pass's framebuffer instead.
+// leaves it 0. Mesa offers 4-sample configs for Wayland windows, which the
+// swap resolves.
 SurfaceConfig WaylandGetSurfaceConfig() {
-  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 8, .nativeVisual = 0, .sampledSurfaces = false};
+  return {.surfaceType = EGL_WINDOW_BIT, .alphaSize = 8, .nativeVisual = 0, .sampledSurfaces = true};
 }
 
 bool WaylandHasScaler() {

@@ -141,16 +141,13 @@ EGLDisplay X11GetEGLDisplay() {
 
 // The window has the screen's default visual, so the surface's config must
 // render to that visual; the picture is opaque, so it needs no alpha. Mesa
-// offers 4-sample configs for X windows, but loses a multisampled colour
-// buffer's worth of memory with every such surface released (about 1 MB a P
-// key at 320 x 180): multisampling resolves the stretch pass's framebuffer
-// instead.
+// offers 4-sample configs for X windows, which the swap resolves.
 SurfaceConfig X11GetSurfaceConfig() {
   const VisualID windowVisual = XVisualIDFromVisual(DefaultVisual(x11.pDisplay, DefaultScreen(x11.pDisplay)));
   return {.surfaceType = EGL_WINDOW_BIT,
           .alphaSize = 0,
           .nativeVisual = static_cast<EGLint>(windowVisual),
-          .sampledSurfaces = false};
+          .sampledSurfaces = true};
 }
 
 // A window's surface has the window's size, which is what the host asks for

@@ -43,7 +43,9 @@ void ExpectRebuildsHoldNoMoreThanOne(int rebuilds) {
   for (int rebuild = WARM_UP_REBUILDS; rebuild < rebuilds; ++rebuild) {
     ReInitDisplay(&width, &height, rebuild % 2 == 0);
     // Presenting exercises the host's fence and resolve; every few rebuilds
-    // is enough to see whether they are released.
+    // is enough to see whether they are released. The others release their
+    // surface before its first frame, as a rebuild straight after another
+    // does.
     if (rebuild % 8 < 2) {
       DrawSomething();
     }

@@ -159,18 +159,18 @@ TEST_F(WaylandWindow, ScreenshotIsWhatTheCompositorShows) {
 }
 
 // In this process: with wp_viewporter the buffer always has the
-// framebuffer's size, so the program draws straight into it at every size;
-// with multisampling (which Mesa's multisampled Wayland surfaces would leak)
-// into the stretch pass, which resolves into it. Rebuilds leave nothing
-// behind.
+// framebuffer's size, so the program draws straight into it at every size,
+// into a multisampled one with multisampling. Rebuilds leave nothing behind,
+// those that release a multisampled surface before its first frame among
+// them.
 TEST_F(WaylandWindow, DrawsStraightIntoTheBufferAtEverySizeAndRebuildsLeaveNothing) {
   setenv("XDG_RUNTIME_DIR", compositor.runtimeDir.c_str(), 1);
   setenv("WAYLAND_DISPLAY", compositor.socket.c_str(), 1);
   ExpectLayersAndNoLeaks("wayland", 320, 180,
                          {{"the window's size", 0, 0, false, true},
-                          {"the window's size, multisampling", 0, 0, true, false},
+                          {"the window's size, multisampling", 0, 0, true, true},
                           {"smaller", 213, 120, false, true},
-                          {"smaller, multisampling", 213, 120, true, false}},
+                          {"smaller, multisampling", 213, 120, true, true}},
                          300);
   unsetenv("WAYLAND_DISPLAY");
 }

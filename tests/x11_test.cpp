@@ -199,14 +199,14 @@ TEST_F(X11Window, ResizedWindowRestartsTheFramebufferCycleAtItsSize) {
 }
 
 // In this process: at the window's size the program draws straight into the
-// window's surface; at a smaller framebuffer, or with multisampling (which
-// Mesa's multisampled X window surfaces would leak), into the stretch pass.
-// Rebuilds leave nothing behind.
+// window's surface, a multisampled one with multisampling; at a smaller
+// framebuffer into the stretch pass. Rebuilds leave nothing behind, those
+// that release a multisampled surface before its first frame among them.
 TEST_F(X11Window, DrawsStraightIntoTheWindowAtItsSizeAndRebuildsLeaveNothing) {
   setenv("DISPLAY", server.display.c_str(), 1);
   ExpectLayersAndNoLeaks("x11", 320, 180,
                          {{"the window's size", 0, 0, false, true},
-                          {"the window's size, multisampling", 0, 0, true, false},
+                          {"the window's size, multisampling", 0, 0, true, true},
                           {"smaller", 213, 120, false, false},
                           {"smaller, multisampling", 213, 120, true, false}},
                          300);
