@@ -437,17 +437,14 @@ std::string TableRow(const std::vector<std::string>& cells, const char* pTag = "
   return html + "</tr>\n";
 }
 
+// The warm-up is written as recorded: an analysis warms up for half a second,
+// and a file may hold any finite number there.
 std::string MethodText(const RunResults& run) {
-  char text[200];
-  if (run.framesPerRepeat != 0) {
-    snprintf(text, sizeof(text), "%u frames", run.framesPerRepeat);
-  } else {
-    snprintf(text, sizeof(text), "%g s", run.durationSeconds);
-  }
-  return std::string(text) + " x " + std::to_string(run.repeats) +
+  const std::string measured = run.framesPerRepeat != 0 ? std::to_string(run.framesPerRepeat) + " frames"
+                                                        : FormatNumber("%g s", run.durationSeconds);
+  return measured + " x " + std::to_string(run.repeats) +
          (run.repeatsInRounds ? " rounds" : " repeats back to back") + ", warm-up " +
-         std::to_string(static_cast<int>(run.warmUpSeconds)) + " s and " + std::to_string(run.warmUpFrames) +
-         " frames";
+         FormatNumber("%g s", run.warmUpSeconds) + " and " + std::to_string(run.warmUpFrames) + " frames";
 }
 
 std::string SystemTable(const std::vector<const RunResults*>& runs, const std::vector<std::string>& labels) {

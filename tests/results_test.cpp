@@ -771,6 +771,23 @@ TEST(Report, IsOnePageWithNothingFetchedAndEveryChart) {
   EXPECT_NE(html.find(RunColour(0)), std::string::npos);
 }
 
+// The method line gives the warm-up as the file has it: an analysis's half
+// second, and a damaged file's huge but finite number, which once overflowed
+// the cast to a whole number of seconds.
+TEST(Report, TheMethodGivesTheWarmUpAsRecorded) {
+  const struct {
+    double warmUpSeconds;
+    const char* pText;
+  } cases[] = {{2, "warm-up 2 s and 30 frames"}, {0.5, "warm-up 0.5 s and 30 frames"},
+               {2.2e67, "warm-up 2.2e+67 s and 30 frames"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pText);
+    RunResults results = SmallRunResults();
+    results.warmUpSeconds = c.warmUpSeconds;
+    EXPECT_NE(RunReportHtml(results).find(c.pText), std::string::npos);
+  }
+}
+
 size_t Occurrences(const std::string& text, const std::string& what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
