@@ -3,7 +3,7 @@
 // run, comparisons, and mistakes caught before anything runs. Runs are short:
 // a small display, small loads, fractions of a second per repeat.
 
-#include "app/benchmarkRun.h"
+#include "app/run/benchmarkRun.h"
 #include "formats/png.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"

@@ -2,7 +2,7 @@
 // run's samples say of its loads: the marks, the warnings, a stress run's
 // verdict.
 
-#include "app/results.h"
+#include "app/records/results.h"
 #include "platform/sensors.h"
 #include "tests/sysfsFixture.h"
 

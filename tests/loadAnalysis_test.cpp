@@ -2,7 +2,7 @@
 // with noise and with an axis that could not vary; the verdicts it gives;
 // and the variations a load gets, bad input included.
 
-#include "app/loadAnalysis.h"
+#include "app/figures/loadAnalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // followed by drawing the references anew fails here, on every machine,
 // before it fails as a driver's fault on someone's board.
 
-#include "app/references.h"
-#include "app/validation.h"
+#include "app/files/references.h"
+#include "app/run/validation.h"
 #include "tests/programRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "app/compare.h"
-#include "app/report.h"
-#include "app/results.h"
-#include "app/resultsFormats.h"
-#include "app/systemDescription.h"
+#include "app/figures/comparison.h"
+#include "app/report/runReport.h"
+#include "app/records/results.h"
+#include "app/run/resultsFormats.h"
+#include "app/run/systemDescription.h"
 #include "tests/resultsFixture.h"
 
 #include <gtest/gtest.h>

@@ -9,12 +9,12 @@
 //
 // Without LOAD_LIST the standard list of DATA_DIR.
 
-#include "app/benchmarkRun.h"
-#include "app/dataFolder.h"
-#include "app/keys.h"
-#include "app/references.h"
-#include "app/renderState.h"
-#include "app/validation.h"
+#include "app/run/benchmarkRun.h"
+#include "app/run/dataFolder.h"
+#include "app/loop/keys.h"
+#include "app/files/references.h"
+#include "app/loop/renderState.h"
+#include "app/run/validation.h"
 #include "display/host.h"
 #include "display/surface.h"
 #include "formats/file.h"

@@ -1,7 +1,7 @@
-#include "app/compare.h"
-#include "app/report.h"
-#include "app/results.h"
-#include "app/resultsFormats.h"
+#include "app/figures/comparison.h"
+#include "app/report/runReport.h"
+#include "app/records/results.h"
+#include "app/run/resultsFormats.h"
 #include "tests/fuzz/fuzzRequire.h"
 
 #include <cmath>
