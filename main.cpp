@@ -1,14 +1,14 @@
 // gridmark: draws a grid of spinning, lit, textured copies of one model, one
 // draw call per copy, and shows what the GPU managed per second.
 
+#include "app/loop/conditions.h"
+#include "app/loop/frameLoop.h"
+#include "app/loop/renderState.h"
 #include "app/run/abRun.h"
 #include "app/run/benchmarkRun.h"
 #include "app/run/commandLine.h"
-#include "app/figures/comparison.h"
-#include "app/loop/conditions.h"
+#include "app/run/compareCommand.h"
 #include "app/run/dataFolder.h"
-#include "app/loop/frameLoop.h"
-#include "app/loop/renderState.h"
 #include "app/run/validationRun.h"
 #include "display/eglDevices.h"
 #include "display/host.h"

@@ -14,7 +14,8 @@
 // between two runs is beyond any interval, which is why a run whose drift
 // warning is set is named, with the advice to interleave.
 
-#include "app/records/results.h"
+#include "app/records/load.h"
+#include "app/records/run.h"
 
 #include <string>
 #include <vector>
@@ -68,20 +69,3 @@ const char* SignificanceNote(Significance significance);
 
 // "0.962-1.031", or "-" when unknown.
 std::string IntervalText(const RatioEstimate& estimate);
-
-// Prints the table of the runs, each named by a short name ("2", or "B" of
-// an A/B run) in its columns, then what the marks mean, the runs that drifted
-// or ran before rounds, the loads a run lacks, the scores, and per run how
-// many loads were faster or slower than in the first.
-void PrintComparisonTable(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& names,
-                          const std::vector<std::string>& labels, const Comparison& comparison);
-
-// The runs numbered with their labels, then the table.
-void PrintComparison(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
-                     const Comparison& comparison);
-
-// gridmark --compare A.json B.json ...: reads every file (a damaged file or
-// one of another schema version stops it with a message), prints the table
-// and writes the comparison page into the working folder. Returns the exit
-// status.
-int CompareResultFiles(const std::vector<std::string>& paths);

@@ -1,5 +1,7 @@
-#include "app/records/results.h"
+#include "app/figures/drift.h"
 
+#include "app/figures/frameStatistics.h"
+#include "app/figures/numberText.h"
 #include "math/statistics.h"
 
 #include <algorithm>

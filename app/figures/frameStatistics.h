@@ -15,27 +15,13 @@
 // by their sum. It says how fast the stutters run, where the 99th percentile
 // says where they begin.
 
-#include <cstdint>
+#include "app/records/statistics.h"
+
 #include <vector>
 
 // Repeats whose frame rates vary more than this (coefficient of variation)
 // are warned about: the machine was probably doing something else.
 constexpr double SPREAD_WARNING_PERCENT = 5.0;
-
-struct FrameStatistics {
-  uint32_t frames;
-  double seconds;  // the sum of the frame times
-  double meanFps;  // frames / seconds
-  double medianMicrosecs;
-  double p1Microsecs;
-  double p5Microsecs;
-  double p95Microsecs;
-  double p99Microsecs;
-  double onePercentLowFps;
-  double minMicrosecs;
-  double maxMicrosecs;
-  double stdDevMicrosecs;  // of all the frames measured, not an estimate for others: divided by n
-};
 
 // All zero for no frames.
 FrameStatistics ComputeFrameStatistics(const std::vector<double>& frameMicrosecs);
@@ -49,16 +35,6 @@ double SpreadPercent(const std::vector<double>& values);
 
 // Not a number for no values; 0 when one of them is 0.
 double GeometricMean(const std::vector<double>& values);
-
-// A list's score: the geometric mean of its loads' frame rates, so that each
-// load weighs the same whether it runs at 5 or 500 frames per second. Its
-// spread is that of the same mean taken per repeat, over the repeats that
-// every load has.
-struct Score {
-  double value;
-  double spreadPercent;  // not a number with fewer than two such repeats
-  uint32_t repeatsCounted;
-};
 
 // loadFps: each load's mean frame rate; repeatFps: each load's frame rate per
 // repeat, in the same order.

@@ -1,5 +1,8 @@
 #include "app/figures/loadAnalysis.h"
 
+#include "app/figures/frameStatistics.h"
+#include "app/figures/numberText.h"
+#include "app/figures/printedTable.h"
 #include "app/loop/keys.h"
 #include "scene/models.h"
 

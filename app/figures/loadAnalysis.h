@@ -32,7 +32,9 @@
 // multisampling compared with it.
 
 #include "app/loop/loadList.h"
-#include "app/records/results.h"
+#include "app/records/analysis.h"
+#include "app/records/load.h"
+#include "app/records/loadSettings.h"
 
 #include <cstdio>
 #include <string>

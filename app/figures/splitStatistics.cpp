@@ -1,9 +1,9 @@
-// The split frame times in results: their statistics, and how the JSON, the
-// CSV and the report carry them.
+#include "app/figures/splitStatistics.h"
 
-#include "app/records/results.h"
+#include "app/figures/frameStatistics.h"
 
 #include <algorithm>
+#include <cmath>
 
 SplitStatistics ComputeSplitStatistics(const std::vector<RepeatResult>& repeats) {
   SplitStatistics statistics = {0, NAN, NAN, 0, NAN, NAN, NAN};

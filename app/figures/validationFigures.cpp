@@ -1,9 +1,8 @@
-#include "app/records/results.h"
+#include "app/figures/validationFigures.h"
+
+#include "app/figures/numberText.h"
 
 namespace {
-
-const char* const validationOutcomeNames[NUM_VALIDATION_OUTCOMES] = {
-    "not checked", "passed", "failed", "no reference", "unreadable reference"};
 
 size_t CountOutcome(const RunResults& results, ValidationOutcome outcome) {
   size_t count = 0;
@@ -14,11 +13,6 @@ size_t CountOutcome(const RunResults& results, ValidationOutcome outcome) {
 }
 
 }  // namespace
-
-const char* ValidationOutcomeName(ValidationOutcome outcome) {
-  return outcome >= FIRST_VALIDATION_OUTCOME && outcome < NUM_VALIDATION_OUTCOMES ? validationOutcomeNames[outcome]
-                                                                                  : "";
-}
 
 std::string ValidationMark(const LoadValidation& validation) {
   switch (validation.outcome) {

@@ -1,6 +1,6 @@
 #include "app/files/references.h"
 
-#include "app/records/results.h"
+#include "app/records/schema.h"
 #include "app/files/settingsJson.h"
 #include "formats/file.h"
 

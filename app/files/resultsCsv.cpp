@@ -1,4 +1,7 @@
-#include "app/run/resultsFormats.h"
+#include "app/files/resultsCsv.h"
+
+#include "app/figures/numberText.h"
+#include "app/records/loadSettings.h"
 
 #include <cmath>
 #include <cstring>

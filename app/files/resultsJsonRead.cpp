@@ -1,7 +1,12 @@
-#include "app/records/results.h"
-#include "app/files/settingsJson.h"
+#include "app/files/resultsJsonRead.h"
 
+#include "app/figures/numberText.h"
+#include "app/figures/runFigures.h"
+#include "app/files/settingsJson.h"
+#include "app/records/schema.h"
+#include "app/records/validation.h"
 #include "formats/file.h"
+#include "platform/sensors.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,13 @@
-#include "app/run/resultsFormats.h"
-#include "app/files/settingsJson.h"
+#include "app/files/resultsJsonWrite.h"
 
 #include "app/figures/comparison.h"
+#include "app/figures/conditionsFigures.h"
+#include "app/figures/presentFigures.h"
+#include "app/figures/stressFigures.h"
+#include "app/files/settingsJson.h"
+#include "app/records/schema.h"
+#include "app/records/validation.h"
+#include "platform/sensors.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,6 @@
 #include "app/loop/conditions.h"
 
+#include "app/figures/conditionsFigures.h"
 #include "platform/clock.h"
 #include "platform/sensors.h"
 

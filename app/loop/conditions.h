@@ -11,7 +11,7 @@
 // For tests, the environment variable GRIDMARK_SYSFS_ROOT names a folder that
 // stands for /sys: it changes where sensors are read from, nothing else.
 
-#include "app/records/results.h"
+#include "app/records/conditions.h"
 
 #include <cstddef>
 #include <cstdio>

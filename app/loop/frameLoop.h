@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/run/commandLine.h"
+#include "app/loop/frameTimes.h"
 #include "app/loop/overlayRows.h"
-#include "app/figures/presentFigures.h"
+#include "app/records/present.h"
+#include "app/run/commandLine.h"
 
 #include <cstdint>
 #include <ctime>

@@ -7,9 +7,10 @@
 // (display/gpuTime.h). A frame runs from one present to the next, as its
 // wall time does.
 
-#include "app/records/results.h"
+#include "app/records/split.h"
 #include "display/gpuTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

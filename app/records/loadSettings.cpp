@@ -1,6 +1,6 @@
 #include "app/records/loadSettings.h"
 
-#include "app/records/results.h"
+#include "app/records/schema.h"
 
 namespace {
 

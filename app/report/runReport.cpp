@@ -1,7 +1,14 @@
 #include "app/report/runReport.h"
 
+#include "app/figures/comparison.h"
+#include "app/figures/conditionsFigures.h"
+#include "app/figures/drift.h"
+#include "app/figures/frameStatistics.h"
 #include "app/figures/loadAnalysis.h"
-#include "app/run/resultsFormats.h"
+#include "app/figures/numberText.h"
+#include "app/figures/presentFigures.h"
+#include "app/figures/runFigures.h"
+#include "app/figures/stressFigures.h"
 #include "math/statistics.h"
 
 #include <algorithm>

@@ -7,7 +7,8 @@
 // by side.
 
 #include "app/figures/comparison.h"
-#include "app/records/results.h"
+#include "app/records/abResults.h"
+#include "app/records/run.h"
 
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@
 // The colour of the nth run in every chart.
 const char* RunColour(size_t run);
 
-// A run's report, RunReportHtml, is one of its results formats
-// (app/resultsFormats.h).
+// A run's report: one of its results formats (app/run/resultsFormats.h).
+std::string RunReportHtml(const RunResults& results);
 
 std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
                                  const Comparison& comparison);

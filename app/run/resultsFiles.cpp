@@ -1,13 +1,29 @@
-#include "app/run/resultsFormats.h"
+#include "app/run/resultsFiles.h"
 
+#include "app/run/resultsFormats.h"
 #include "formats/file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+
+namespace {
+
+// ", .csv or .html": the files that go beside the JSON that --results names.
+std::string OtherResultsExtensions() {
+  std::string others;
+  const size_t count = std::size(resultsFormats);
+  for (size_t i = 1; i < count; ++i) {
+    others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
+  }
+  return others;
+}
+
+}  // namespace
 
 std::vector<std::string> ResultsFilePaths(const std::string& stem) {
   std::vector<std::string> paths;
@@ -52,16 +68,6 @@ std::string DefaultResultsStem(const char* pKind, time_t time) {
   char stamp[32];
   strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
   return std::string("gridmark-") + pKind + "-" + stamp;
-}
-
-// ", .csv or .html": the files that go beside the JSON that --results names.
-std::string OtherResultsExtensions() {
-  std::string others;
-  const size_t count = std::size(resultsFormats);
-  for (size_t i = 1; i < count; ++i) {
-    others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
-  }
-  return others;
 }
 
 bool ChooseResultsStem(const char* pResults, const char* pKind, std::string* pStem) {

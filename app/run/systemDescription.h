@@ -2,7 +2,7 @@
 
 // What a results file says about the machine it was measured on.
 
-#include "app/records/results.h"
+#include "app/records/system.h"
 
 #include <string>
 

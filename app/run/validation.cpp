@@ -1,8 +1,10 @@
 #include "app/run/validation.h"
 
+#include "app/figures/numberText.h"
 #include "app/loop/overlayRows.h"
 #include "app/loop/renderState.h"
 #include "app/report/runReport.h"
+#include "app/run/resultsFiles.h"
 #include "platform/signals.h"
 #include "scene/font.h"
 #include "scene/offscreenFrame.h"

@@ -8,7 +8,7 @@
 // shows them side by side.
 
 #include "app/files/references.h"
-#include "app/records/results.h"
+#include "app/records/validation.h"
 #include "formats/png.h"
 
 #include <cstddef>

@@ -1,8 +1,13 @@
 #include "app/run/validationRun.h"
 
-#include "app/run/benchmarkRun.h"
+#include "app/figures/numberText.h"
+#include "app/figures/printedTable.h"
+#include "app/files/references.h"
 #include "app/loop/keys.h"
 #include "app/loop/loadList.h"
+#include "app/records/validation.h"
+#include "app/run/benchmarkRun.h"
+#include "app/run/resultsFiles.h"
 #include "app/run/validation.h"
 #include "display/input.h"
 

@@ -1,6 +1,12 @@
 #include "app/figures/comparison.h"
+#include "app/figures/comparisonTable.h"
+#include "app/figures/resultsTable.h"
+#include "app/files/resultsJsonRead.h"
+#include "app/files/resultsJsonWrite.h"
+#include "app/records/abResults.h"
+#include "app/records/load.h"
+#include "app/records/run.h"
 #include "app/report/runReport.h"
-#include "app/records/results.h"
 #include "app/run/resultsFormats.h"
 #include "tests/fuzz/fuzzRequire.h"
 
