@@ -3,6 +3,10 @@
 // and the variations a load gets, bad input included.
 
 #include "app/figures/loadAnalysis.h"
+#include "app/loop/analysisVariations.h"
+#include "app/loop/loadList.h"
+#include "app/records/analysis.h"
+#include "app/records/loadSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "app/figures/resultsTable.h"
 #include "app/figures/runFigures.h"
 #include "app/figures/stressFigures.h"
+#include "app/loop/analysisVariations.h"
 #include "app/loop/conditions.h"
 #include "app/loop/displayActions.h"
 #include "app/loop/drawnPixels.h"
