@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   } else if (benchmark.validate) {
     status = RunValidation();
   } else {
-    RunFrameLoop(options, &summary);
+    RunFrameLoop({.frames = options.benchmarkFrames, .printOverlay = options.printOverlay}, &summary);
   }
 
   StopUnderWay();

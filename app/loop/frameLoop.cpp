@@ -128,8 +128,8 @@ void RestartSpin() {
   loop.yaw = 0;
 }
 
-void RunFrameLoop(const Options& options, RunSummary* pSummary) {
-  const uint32_t benchmarkFrames = options.benchmarkFrames;
+void RunFrameLoop(const FrameLoopSettings& settings, RunSummary* pSummary) {
+  const uint32_t benchmarkFrames = settings.frames;
   StartConditions(false);
   pSummary->loopStart = MonotonicNow();
   if (benchmarkFrames != 0) {
@@ -163,7 +163,7 @@ void RunFrameLoop(const Options& options, RunSummary* pSummary) {
       break;
     }
     PassResult pass = {};
-    if (!DrawPass(frameTimeMicrosecs, {options.printOverlay, true}, &pass)) {
+    if (!DrawPass(frameTimeMicrosecs, {settings.printOverlay, true}, &pass)) {
       break;
     }
     pSummary->framesDrawn += 1;

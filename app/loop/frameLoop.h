@@ -3,7 +3,6 @@
 #include "app/loop/frameTimes.h"
 #include "app/loop/overlayRows.h"
 #include "app/records/present.h"
-#include "app/run/commandLine.h"
 
 #include <cstdint>
 #include <ctime>
@@ -44,9 +43,15 @@ bool DrawPass(uint32_t frameTimeMicrosecs, const PassOutput& output, PassResult*
 // The copies stand as at the first frame again.
 void RestartSpin();
 
+// What the frame loop takes from the command line.
+struct FrameLoopSettings {
+  uint32_t frames;    // --frames: the passes to run; 0: until a key or a signal stops it
+  bool printOverlay;  // --print-overlay: every pass's overlay rows on standard output
+};
+
 // Runs passes until a signal, a quitting key, or the frame count of a
 // benchmark run; fills in the loop's part of *pSummary. A pass cut short by
 // a stop is not counted.
-void RunFrameLoop(const Options& options, RunSummary* pSummary);
+void RunFrameLoop(const FrameLoopSettings& settings, RunSummary* pSummary);
 
 void PrintRunSummary(const RunSummary& summary);
