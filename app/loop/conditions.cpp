@@ -4,7 +4,6 @@
 #include "platform/clock.h"
 #include "platform/sensors.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -15,7 +14,6 @@ namespace {
 // Room for an hour of samples before the series grows, which it then does
 // once in a long while: a sample is a measured frame's work.
 constexpr size_t RESERVED_SAMPLES = 3600;
-constexpr size_t ROW_BYTES = 100;
 // The end of a load, or of the run, is sampled unless a sample was just
 // taken: another one a moment later would tell nothing new, and its frame
 // rate, over a handful of frames, less.
@@ -38,8 +36,7 @@ struct ConditionsState {
   std::vector<bool> raised;  // alarms raised in any sample
   double latestLoadAverage;
   size_t deviceClock;        // the device clock the overlay shows; kinds.size() for none
-  std::string deviceLabel;   // its name as the overlay writes it
-  char row[ROW_BYTES];       // the overlay's row of the latest sample
+  LatestConditions shown;    // what the overlay shows of the latest sample
   ConditionsSeries series;
 };
 
@@ -77,32 +74,18 @@ bool AlarmUp(const std::vector<double>& readings) {
   return false;
 }
 
-// Appends to the row; text beyond its room is cut off.
-void AppendToRow(size_t* pLength, const char* pFormat, const char* pText, double value) {
-  if (*pLength >= ROW_BYTES) {
-    return;
-  }
-  char number[32] = "-";
-  if (!std::isnan(value)) {
-    snprintf(number, sizeof(number), pFormat, value);
-  }
-  const int written = snprintf(conditions.row + *pLength, ROW_BYTES - *pLength, "%s%s", pText, number);
-  *pLength += written > 0 ? static_cast<size_t>(written) : 0;
-}
-
-void ComposeRow() {
+void TakeShownReadings() {
   const std::vector<double>& latest = conditions.latest;
   const size_t cpu = LowestOfKind(latest, CPU_CLOCK_SENSOR);
-  size_t length = 0;
-  AppendToRow(&length, "%.1fC", "TEMP ", Hottest(latest));
-  AppendToRow(&length, "%.0fMHZ", " CPU ", cpu < latest.size() ? latest[cpu] : NAN);
-  if (conditions.deviceClock < latest.size()) {
-    AppendToRow(&length, "%.0fMHZ", (" " + conditions.deviceLabel + " ").c_str(), latest[conditions.deviceClock]);
-  }
-  AppendToRow(&length, "%.2f", " LOAD ", conditions.latestLoadAverage);
-  if (AlarmUp(latest) && length < ROW_BYTES) {
-    snprintf(conditions.row + length, ROW_BYTES - length, " ALARM");
-  }
+  const bool device = conditions.deviceClock < latest.size();
+  LatestConditions& shown = conditions.shown;
+  shown.sample += 1;
+  shown.hottest = Hottest(latest);
+  shown.lowestCpuClock = cpu < latest.size() ? latest[cpu] : NAN;
+  shown.pDeviceClockName = device ? &conditions.names[conditions.deviceClock] : nullptr;
+  shown.deviceClock = device ? latest[conditions.deviceClock] : NAN;
+  shown.loadAverage = conditions.latestLoadAverage;
+  shown.alarmRaised = AlarmUp(latest);
 }
 
 void Sample(const timespec& now) {
@@ -128,7 +111,7 @@ void Sample(const timespec& now) {
   conditions.framesSinceSample = 0;
   conditions.nextSample = now;
   conditions.nextSample.tv_sec += 1;
-  ComposeRow();
+  TakeShownReadings();
 }
 
 void SampleEnd() {
@@ -148,16 +131,12 @@ void ReserveSeries() {
   }
 }
 
-// The first device clock, named as the overlay writes: upper case.
+// The first device clock.
 void ChooseDeviceClock(const std::vector<SensorDescription>& sensors) {
   conditions.deviceClock = sensors.size();
-  conditions.deviceLabel.clear();
   for (size_t i = 0; i < sensors.size(); ++i) {
     if (sensors[i].kind == DEVICE_CLOCK_SENSOR) {
       conditions.deviceClock = i;
-      for (char c : sensors[i].name) {
-        conditions.deviceLabel += static_cast<char>(toupper(static_cast<unsigned char>(c)));
-      }
       return;
     }
   }
@@ -246,12 +225,8 @@ ConditionsSeries EndConditions() {
   return series;
 }
 
-bool FormatConditionsRow(char* pText, size_t size) {
-  if (!conditions.running) {
-    return false;
-  }
-  snprintf(pText, size, "%s", conditions.row);
-  return true;
+const LatestConditions* LatestConditionsSample() {
+  return conditions.running ? &conditions.shown : nullptr;
 }
 
 void PrintConditionsSummary(FILE* pStream) {

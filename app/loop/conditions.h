@@ -14,8 +14,10 @@
 #include "app/records/conditions.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 void ChooseConditionsSampling(bool sample);
 
@@ -40,9 +42,19 @@ void AddRepeatSpan(LoadConditions* pConditions, const timespec& start, const tim
 // Takes the last sample and closes the sensors; returns the series kept.
 ConditionsSeries EndConditions();
 
-// The overlay's row of the latest sample, "TEMP 52.3C CPU 1500MHZ V3D 500MHZ
-// LOAD 1.52" (and "ALARM" while one is raised); false when nothing is sampled.
-bool FormatConditionsRow(char* pText, size_t size);
+// What the overlay's row shows of the latest sample (app/loop/overlayRows.h).
+struct LatestConditions {
+  uint64_t sample;          // counts the samples taken: a new count, new readings
+  double hottest;           // of the temperatures; not a number for none known
+  double lowestCpuClock;    // the lowest CPU clock's reading; likewise
+  const std::string* pDeviceClockName;  // the first device clock's; null for none
+  double deviceClock;
+  double loadAverage;
+  bool alarmRaised;         // by any alarm sensor in this sample
+};
+
+// The latest sample; null when nothing is sampled.
+const LatestConditions* LatestConditionsSample();
 
 // The summary line of a --frames run: the hottest temperature at its start and
 // at its end, the lowest clocks, any alarm raised. Nothing when nothing was

@@ -6,19 +6,31 @@
 #include "scene/font.h"
 #include "scene/renderStats.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr int ROW_HEIGHT = 20;
+constexpr size_t ROW_BYTES = 100;
 
 // Where the overlay's rows go, and whether they are printed as well.
 struct OverlayRows {
   uint32_t textRow;
   bool print;
 };
+
+// The conditions' row is written anew only for a new sample, once a second:
+// the frames in between show it as it was.
+struct ConditionsRow {
+  uint64_t sample;  // of which it was written; 0 for none
+  char text[ROW_BYTES];
+};
+
+ConditionsRow conditionsRow = {};
 
 // Truncates toward zero; past the top gives the largest value, NaN gives 0.
 uint32_t ToUint32Saturated(float value) {
@@ -46,6 +58,51 @@ __attribute__((format(printf, 2, 3))) void QueueFormattedRow(OverlayRows* pRows,
   vsnprintf(text, sizeof(text), pFormat, arguments);
   va_end(arguments);
   QueueRow(text, pRows);
+}
+
+// Appends to the conditions' row; text beyond its room is cut off.
+void AppendToConditionsRow(size_t* pLength, const char* pFormat, const char* pText, double value) {
+  if (*pLength >= ROW_BYTES) {
+    return;
+  }
+  char number[32] = "-";
+  if (!std::isnan(value)) {
+    snprintf(number, sizeof(number), pFormat, value);
+  }
+  const int written = snprintf(conditionsRow.text + *pLength, ROW_BYTES - *pLength, "%s%s", pText, number);
+  *pLength += written > 0 ? static_cast<size_t>(written) : 0;
+}
+
+// "TEMP 52.3C CPU 1500MHZ V3D 500MHZ LOAD 1.52", and "ALARM" while one is
+// raised; the device clock named in upper case.
+void WriteConditionsRow(const LatestConditions& latest) {
+  size_t length = 0;
+  AppendToConditionsRow(&length, "%.1fC", "TEMP ", latest.hottest);
+  AppendToConditionsRow(&length, "%.0fMHZ", " CPU ", latest.lowestCpuClock);
+  if (latest.pDeviceClockName != nullptr) {
+    std::string label = " ";
+    for (char c : *latest.pDeviceClockName) {
+      label += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    }
+    AppendToConditionsRow(&length, "%.0fMHZ", (label + " ").c_str(), latest.deviceClock);
+  }
+  AppendToConditionsRow(&length, "%.2f", " LOAD ", latest.loadAverage);
+  if (latest.alarmRaised && length < ROW_BYTES) {
+    snprintf(conditionsRow.text + length, ROW_BYTES - length, " ALARM");
+  }
+  conditionsRow.sample = latest.sample;
+}
+
+// The row of the latest sample, while the conditions are sampled.
+void QueueConditionsRow(OverlayRows* pRows) {
+  const LatestConditions* pLatest = LatestConditionsSample();
+  if (pLatest == nullptr) {
+    return;
+  }
+  if (pLatest->sample != conditionsRow.sample) {
+    WriteConditionsRow(*pLatest);
+  }
+  QueueRow(conditionsRow.text, pRows);
 }
 
 // A key's row: its name, what it changes and, where it has one, the setting.
@@ -102,9 +159,8 @@ void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, b
     QueueKeyRow(*pKey, settings, pRows);
   }
   // Last, so that the rows above stand where they always stood.
-  char conditionsRow[100];
-  if (withConditions && FormatConditionsRow(conditionsRow, sizeof(conditionsRow))) {
-    QueueRow(conditionsRow, pRows);
+  if (withConditions) {
+    QueueConditionsRow(pRows);
   }
 }
 
