@@ -9,12 +9,14 @@
 //
 // Without LOAD_LIST the standard list of DATA_DIR.
 
+#include "app/files/references.h"
+#include "app/loop/keys.h"
+#include "app/loop/loadList.h"
+#include "app/loop/referenceFrame.h"
+#include "app/loop/renderState.h"
+#include "app/records/loadSettings.h"
 #include "app/run/benchmarkRun.h"
 #include "app/run/dataFolder.h"
-#include "app/loop/keys.h"
-#include "app/files/references.h"
-#include "app/loop/renderState.h"
-#include "app/run/validation.h"
 #include "display/host.h"
 #include "display/surface.h"
 #include "formats/file.h"
