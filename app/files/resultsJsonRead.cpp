@@ -2,6 +2,7 @@
 
 #include "app/figures/numberText.h"
 #include "app/figures/runFigures.h"
+#include "app/files/jsonFields.h"
 #include "app/files/settingsJson.h"
 #include "app/records/schema.h"
 #include "app/records/validation.h"
@@ -11,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <set>
 
@@ -23,141 +23,6 @@ using Json = nlohmann::json;
 // figures derived from it beyond what a double holds.
 constexpr double MIN_FRAME_MICROSECS = 0.001;
 constexpr double MAX_FRAME_MICROSECS = 3600e6;
-
-// Every field used is checked, and a problem names the field.
-struct ResultsProblem {
-  std::string message;
-};
-
-[[noreturn]] void Refuse(const std::string& message) {
-  throw ResultsProblem{message};
-}
-
-const Json& Member(const Json& object, const char* pName, const std::string& where) {
-  if (!object.is_object()) {
-    Refuse(where + " is not an object");
-  }
-  const auto pMember = object.find(pName);
-  if (pMember == object.end()) {
-    Refuse(where + "." + pName + " is missing");
-  }
-  return *pMember;
-}
-
-std::string TextAt(const Json& object, const char* pName, const std::string& where) {
-  const Json& value = Member(object, pName, where);
-  if (!value.is_string()) {
-    Refuse(where + "." + pName + " is not a text");
-  }
-  return value.get<std::string>();
-}
-
-std::string TextOrNullAt(const Json& object, const char* pName, const std::string& where) {
-  return Member(object, pName, where).is_null() ? std::string() : TextAt(object, pName, where);
-}
-
-bool FlagAt(const Json& object, const char* pName, const std::string& where) {
-  const Json& value = Member(object, pName, where);
-  if (!value.is_boolean()) {
-    Refuse(where + "." + pName + " is not true or false");
-  }
-  return value.get<bool>();
-}
-
-double NumberAt(const Json& object, const char* pName, const std::string& where) {
-  const Json& value = Member(object, pName, where);
-  if (!value.is_number() || !std::isfinite(value.get<double>())) {
-    Refuse(where + "." + pName + " is not a number");
-  }
-  return value.get<double>();
-}
-
-int64_t WholeNumberAt(const Json& object, const char* pName, const std::string& where, int64_t minimum,
-                      int64_t maximum) {
-  const Json& value = Member(object, pName, where);
-  const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= static_cast<uint64_t>(maximum)
-                                               : value.is_number_integer() && value.get<int64_t>() <= maximum;
-  if (!fits || value.get<int64_t>() < minimum) {
-    Refuse(where + "." + pName + " is not a whole number from " + std::to_string(minimum) + " to " +
-           std::to_string(maximum));
-  }
-  return value.get<int64_t>();
-}
-
-uint32_t CountAt(const Json& object, const char* pName, const std::string& where) {
-  return static_cast<uint32_t>(WholeNumberAt(object, pName, where, 0, UINT32_MAX));
-}
-
-const Json& ListAt(const Json& object, const char* pName, const std::string& where) {
-  const Json& value = Member(object, pName, where);
-  if (!value.is_array()) {
-    Refuse(where + "." + pName + " is not a list");
-  }
-  return value;
-}
-
-// What a file from before a field's schema step means for it.
-void SetEarlierValue(const SettingField& field, LoadSettings* pSettings) {
-  const double value = field.since.earlierValue;
-  RenderState& state = pSettings->state;
-  switch (field.kind) {
-    case COUNT_SETTING:
-      state.*field.pCount = static_cast<uint32_t>(value);
-      break;
-    case SIZE_SETTING:
-      state.*field.pCount = static_cast<uint32_t>(value);
-      state.*field.pHeight = static_cast<uint32_t>(value);
-      break;
-    case FLAG_SETTING:
-      state.*field.pFlag = value != 0;
-      break;
-    case WHOLE_SETTING:
-      state.*field.pWhole = static_cast<int32_t>(value);
-      break;
-    case TEXT_SETTING:
-      pSettings->*field.pText = field.since.pEarlierText;
-      break;
-    default:
-      break;
-  }
-}
-
-void ReadSetting(const SettingField& field, const Json& object, const std::string& where, LoadSettings* pSettings) {
-  RenderState& state = pSettings->state;
-  const std::string name = field.pName;
-  switch (field.kind) {
-    case COUNT_SETTING:
-      state.*field.pCount = CountAt(object, field.pName, where);
-      break;
-    case SIZE_SETTING:
-      state.*field.pCount = CountAt(object, (name + "Width").c_str(), where);
-      state.*field.pHeight = CountAt(object, (name + "Height").c_str(), where);
-      break;
-    case FLAG_SETTING:
-      state.*field.pFlag = FlagAt(object, field.pName, where);
-      break;
-    case WHOLE_SETTING:
-      state.*field.pWhole = static_cast<int32_t>(WholeNumberAt(object, field.pName, where, INT32_MIN, INT32_MAX));
-      break;
-    case TEXT_SETTING:
-      pSettings->*field.pText = TextAt(object, field.pName, where);
-      break;
-    default:
-      break;
-  }
-}
-
-LoadSettings ReadSettings(const Json& object, const std::string& where, int fileVersion) {
-  LoadSettings settings = {};
-  for (const SettingField& field : settingFields) {
-    if (fileVersion < field.since.version) {
-      SetEarlierValue(field, &settings);
-    } else {
-      ReadSetting(field, object, where, &settings);
-    }
-  }
-  return settings;
-}
 
 SystemDescription ReadSystem(const Json& object, const std::string& where) {
   SystemDescription system;
@@ -228,11 +93,6 @@ RunPresent ReadRunPresent(const Json& object, const std::string& where) {
   present.shownWithHardwareClock = CountAt(object, "shownWithHardwareClock", where);
   present.shownZeroCopy = CountAt(object, "shownZeroCopy", where);
   return present;
-}
-
-// A number, or null for one not known.
-double NumberOrNullAt(const Json& object, const char* pName, const std::string& where) {
-  return Member(object, pName, where).is_null() ? NAN : NumberAt(object, pName, where);
 }
 
 // A list of a time per frame, one for each of the repeat's frames or none;
@@ -450,7 +310,7 @@ LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersio
   LoadResult load = {};
   load.name = TextAt(object, "name", where);
   load.keys = TextAt(object, "keys", where);
-  load.settings = ReadSettings(Member(object, "settings", where), where + ".settings", fileVersion);
+  load.settings = ReadLoadSettings(Member(object, "settings", where), where + ".settings", fileVersion);
   load.trianglesPerFrame = NumberAt(object, "trianglesPerFrame", where);
   load.verticesPerFrame = NumberAt(object, "verticesPerFrame", where);
   const Json& repeats = ListAt(object, "repeats", where);
@@ -576,12 +436,6 @@ void ReadAbDocument(const Json& document, AbResults* pResults) {
   }
 }
 
-// nlohmann's messages begin with a tag that means nothing to a user.
-std::string WithoutLibraryTag(const char* pMessage) {
-  const char* pEnd = strstr(pMessage, "] ");
-  return pMessage[0] == '[' && pEnd != nullptr ? pEnd + 2 : pMessage;
-}
-
 // Parses the text and hands the document to read, which refuses what it
 // cannot take; false with the problem said.
 template <typename Read>
@@ -609,19 +463,6 @@ bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string*
   std::string text;
   return ReadFileText(WORKING_FOLDER, path.c_str(), MAX_RESULTS_FILE_BYTES, &text, pProblem) &&
          ParseResults(text, pResults, pProblem);
-}
-
-bool ReadLoadSettingsJson(const nlohmann::json& object, int schemaVersion, LoadSettings* pSettings,
-                          std::string* pProblem) {
-  try {
-    *pSettings = ReadSettings(object, "settings", schemaVersion);
-    return true;
-  } catch (const Json::exception& error) {
-    *pProblem = WithoutLibraryTag(error.what());
-  } catch (const ResultsProblem& problem) {
-    *pProblem = problem.message;
-  }
-  return false;
 }
 
 bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem) {

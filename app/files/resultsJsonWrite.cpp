@@ -33,35 +33,6 @@ OrderedJson StatisticsJson(const FrameStatistics& statistics) {
                      {"stdDevMicrosecs", statistics.stdDevMicrosecs}};
 }
 
-// In the order of the settings' list.
-OrderedJson SettingsJson(const LoadSettings& settings) {
-  OrderedJson json = OrderedJson::object();
-  for (const SettingField& field : settingFields) {
-    const std::string name = field.pName;
-    switch (field.kind) {
-      case COUNT_SETTING:
-        json[name] = settings.state.*field.pCount;
-        break;
-      case SIZE_SETTING:
-        json[name + "Width"] = settings.state.*field.pCount;
-        json[name + "Height"] = settings.state.*field.pHeight;
-        break;
-      case FLAG_SETTING:
-        json[name] = settings.state.*field.pFlag;
-        break;
-      case WHOLE_SETTING:
-        json[name] = settings.state.*field.pWhole;
-        break;
-      case TEXT_SETTING:
-        json[name] = settings.*field.pText;
-        break;
-      default:
-        break;
-    }
-  }
-  return json;
-}
-
 // Absent facts are null rather than an empty text.
 OrderedJson TextOrNull(const std::string& text) {
   return text.empty() ? OrderedJson(nullptr) : OrderedJson(text);
@@ -341,7 +312,7 @@ OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions)
   }
   return OrderedJson{{"name", load.name},
                      {"keys", load.keys},
-                     {"settings", SettingsJson(load.settings)},
+                     {"settings", LoadSettingsJson(load.settings)},
                      {"trianglesPerFrame", load.trianglesPerFrame},
                      {"verticesPerFrame", load.verticesPerFrame},
                      {"trianglesPerSecond", load.trianglesPerFrame * load.statistics.meanFps},
@@ -477,8 +448,4 @@ std::string AbResultsJson(const AbResults& results) {
       {"sides", sides},
       {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
   return document.dump(1, '\t') + "\n";
-}
-
-nlohmann::ordered_json LoadSettingsJson(const LoadSettings& settings) {
-  return SettingsJson(settings);
 }
