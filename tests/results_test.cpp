@@ -20,6 +20,7 @@
 #include "app/records/schema.h"
 #include "app/records/system.h"
 #include "app/records/validation.h"
+#include "app/report/html.h"
 #include "app/report/runReport.h"
 #include "app/run/resultsFiles.h"
 #include "app/run/resultsFormats.h"

@@ -8,7 +8,7 @@
 #include "app/files/resultsJsonWrite.h"
 #include "app/loop/loadList.h"
 #include "app/records/abResults.h"
-#include "app/report/runReport.h"
+#include "app/report/comparisonPage.h"
 #include "app/run/benchmarkRun.h"
 #include "app/run/dataFolder.h"
 #include "app/run/resultsFiles.h"

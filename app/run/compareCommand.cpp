@@ -4,7 +4,7 @@
 #include "app/figures/comparisonTable.h"
 #include "app/files/resultsJsonRead.h"
 #include "app/records/run.h"
-#include "app/report/runReport.h"
+#include "app/report/comparisonPage.h"
 #include "app/run/resultsFiles.h"
 #include "formats/file.h"
 

@@ -4,7 +4,7 @@
 #include "app/files/references.h"
 #include "app/loop/referenceFrame.h"
 #include "app/loop/renderState.h"
-#include "app/report/runReport.h"
+#include "app/report/failedFramesPage.h"
 #include "app/run/resultsFiles.h"
 #include "formats/file.h"
 #include "formats/png.h"

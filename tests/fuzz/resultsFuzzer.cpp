@@ -6,7 +6,7 @@
 #include "app/records/abResults.h"
 #include "app/records/load.h"
 #include "app/records/run.h"
-#include "app/report/runReport.h"
+#include "app/report/comparisonPage.h"
 #include "app/run/resultsFormats.h"
 #include "tests/fuzz/fuzzRequire.h"
 
