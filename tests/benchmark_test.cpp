@@ -45,7 +45,7 @@ struct Rgb {
   uint8_t blue;
 };
 
-// The chart colours of the first and second run (app/report.cpp).
+// The chart colours of the first and second run (app/report/html.cpp).
 const Rgb FIRST_RUN_COLOUR = {0x1f, 0x77, 0xb4};
 const Rgb SECOND_RUN_COLOUR = {0xd6, 0x27, 0x28};
 

@@ -1,5 +1,5 @@
 // Draws the reference pictures that gridmark checks its frames against
-// (app/references.h): the reference frames of each load of a list, with
+// (app/files/references.h): the reference frames of each load of a list, with
 // gridmark's own renderer and text overlay, by Mesa's softpipe unless
 // GALLIUM_DRIVER names another driver. Loads with the same settings share
 // one reference, named after the first of them. Pictures of the folder that

@@ -3,9 +3,10 @@
 // The reference pictures frames are checked against, in references/ of the
 // data folder: NAME-N.png, one per reference frame, and references.json, the
 // index, which gives for each reference the settings it was drawn with (as
-// results files write settings: app/loadSettings.h) and its pictures. A load
-// of any list is checked against the reference whose settings equal its own,
-// whatever either is called. tools/makeReferences.cpp makes them.
+// results files write settings: app/records/loadSettings.h) and its
+// pictures. A load of any list is checked against the reference whose
+// settings equal its own, whatever either is called.
+// tools/makeReferences.cpp makes them.
 //
 // Reference frames are reproducible: drawn off screen at a fixed size
 // whatever the display, without multisampling, the copies turned to fixed

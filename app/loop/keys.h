@@ -1,10 +1,11 @@
 #pragma once
 
-// The keys: one table (app/keys.cpp) that the key handling, the overlay's
-// rows, the usage text, the load lists and the scripted runs all read. A new
-// key is a line there; one that changes a setting of its own needs that
-// setting in the render state (scene/renderState.h) and in the settings that
-// results keep (app/loadSettings.h), which tests/keys_test.cpp holds it to.
+// The keys: one table (app/loop/keys.cpp) that the key handling, the
+// overlay's rows, the usage text, the load lists and the scripted runs all
+// read. A new key is a line there; one that changes a setting of its own
+// needs that setting in the render state (scene/renderState.h) and in the
+// settings that results keep (app/records/loadSettings.h), which
+// tests/keys_test.cpp holds it to.
 
 #include "scene/renderState.h"
 
@@ -24,8 +25,8 @@ struct KeyCommand {
   bool rebuildsDisplay;         // a scripted run warms up again after it
   const char* pNotInLoads;      // why a load list may not press it, or null
   // Its place among the keys' rows, which the overlay shows in this order
-  // under its rows of figures (app/overlayRows.h); 0 for none. The places run
-  // from 1 without a gap.
+  // under its rows of figures (app/loop/overlayRows.h); 0 for none. The
+  // places run from 1 without a gap.
   uint8_t overlayRow;
   const char* pOverlayLabel;
   // Its setting as the row shows it: a constant text, or one written into

@@ -8,7 +8,7 @@
 // The overlay's rows, from the top: the figures (frames and triangles per
 // second; then, while the stats are on, vertices per frame and the CPU and
 // GPU time of a frame), then a row per key in the key table's order
-// (app/keys.h).
+// (app/loop/keys.h).
 
 // The figures one pass shows: its scene plus the previous pass's text, and
 // the rate and CPU times of the previous pass, unsmoothed.

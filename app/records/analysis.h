@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-// What bounds a load (app/figures/loadAnalysis.h): frame times measured at short
-// variations of it, and frame time = fixed + per draw + per triangle + per
-// pixel fitted to them.
+// What bounds a load (app/figures/loadAnalysis.h): frame times measured at
+// short variations of it, and frame time = fixed + per draw + per triangle +
+// per pixel fitted to them.
 enum AnalysisAxis {
   FIRST_ANALYSIS_AXIS = 0,
   THE_LOAD = 0,          // the load itself

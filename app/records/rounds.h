@@ -10,7 +10,8 @@ struct RoundFigures {
   double score;  // the geometric mean of its loads' frame rates
 };
 
-// How the run's speed moved while it ran, from its rounds (app/figures/drift.h).
+// How the run's speed moved while it ran, from its rounds
+// (app/figures/drift.h).
 struct Drift {
   std::vector<RoundFigures> rounds;  // the rounds in which every load was measured
   // The least-squares trend of the rounds' scores (of their logarithm,

@@ -15,9 +15,9 @@
 // rebuild or shader change.
 //
 // With --analyse, each load's repeats run back to back and are followed by
-// its variations (app/loadAnalysis.h), measured as loads of their own,
-// briefly: the fit compares frame times measured close together. The results
-// add what bounds each load.
+// its variations (app/loop/analysisVariations.h), measured as loads of their
+// own, briefly: the fit compares frame times measured close together. The
+// results add what bounds each load.
 
 #include "app/run/commandLine.h"
 #include "app/loop/loadList.h"
