@@ -13,7 +13,6 @@
 
 #include "app/records/conditions.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>

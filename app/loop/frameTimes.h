@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct FrameTimes {
   uint64_t frame;  // its number, as display/gpuTime.h counts presents
