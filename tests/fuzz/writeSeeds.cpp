@@ -3,7 +3,7 @@
 //   gridmark_fuzz_seeds DATA_DIR SEEDS_DIR
 
 #include "app/files/references.h"
-#include "app/run/resultsFormats.h"
+#include "app/files/resultsJsonWrite.h"
 #include "formats/png.h"
 #include "tests/fixtureFiles.h"
 #include "tests/resultsFixture.h"
