@@ -25,6 +25,10 @@ const char* const pageStyle =
     ".legend span{margin-right:18px}.legend i{display:inline-block;width:12px;height:12px;margin-right:5px}"
     ".warning{color:#a40000}";
 
+std::string Cell(const std::string& text, const char* pTag) {
+  return std::string("<") + pTag + ">" + Escape(text) + "</" + pTag + ">";
+}
+
 }  // namespace
 
 std::string Escape(const std::string& text) {
@@ -73,10 +77,6 @@ std::string SvgLine(double x1, double y1, double x2, double y2, const std::strin
 std::string SvgOpen(double width, double height, const std::string& label) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Px(width) + "\" height=\"" + Px(height) +
          "\" viewBox=\"0 0 " + Px(width) + " " + Px(height) + "\" role=\"img\" aria-label=\"" + Escape(label) + "\">";
-}
-
-std::string Cell(const std::string& text, const char* pTag) {
-  return std::string("<") + pTag + ">" + Escape(text) + "</" + pTag + ">";
 }
 
 std::string TableRow(const std::vector<std::string>& cells, const char* pTag) {

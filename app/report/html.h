@@ -19,7 +19,6 @@ std::string SvgText(double x, double y, const std::string& anchor, const std::st
 std::string SvgLine(double x1, double y1, double x2, double y2, const std::string& style);
 std::string SvgOpen(double width, double height, const std::string& label);
 
-std::string Cell(const std::string& text, const char* pTag = "td");
 std::string TableRow(const std::vector<std::string>& cells, const char* pTag = "td");
 
 // The colour of the nth run in every chart.
