@@ -1,15 +1,15 @@
 // gridmark: draws a grid of spinning, lit, textured copies of one model, one
 // draw call per copy, and shows what the GPU managed per second.
 
-#include "app/abRun.h"
-#include "app/benchmarkRun.h"
-#include "app/commandLine.h"
-#include "app/compare.h"
-#include "app/conditions.h"
-#include "app/dataFolder.h"
-#include "app/frameLoop.h"
-#include "app/renderState.h"
-#include "app/validationRun.h"
+#include "app/loop/conditions.h"
+#include "app/loop/frameLoop.h"
+#include "app/loop/renderState.h"
+#include "app/run/abRun.h"
+#include "app/run/benchmarkRun.h"
+#include "app/run/commandLine.h"
+#include "app/run/compareCommand.h"
+#include "app/run/dataFolder.h"
+#include "app/run/validationRun.h"
 #include "display/eglDevices.h"
 #include "display/host.h"
 #include "display/surface.h"
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   } else if (benchmark.validate) {
     status = RunValidation();
   } else {
-    RunFrameLoop(options, &summary);
+    RunFrameLoop({.frames = options.benchmarkFrames, .printOverlay = options.printOverlay}, &summary);
   }
 
   StopUnderWay();

@@ -14,7 +14,7 @@ foreach(path IN LISTS GRIDMARK_DATA_FILES)
   list(APPEND dataFileNames "\"${name}\"")
 endforeach()
 list(JOIN dataFileNames "," dataFileNames)
-set_property(SOURCE app/dataFolder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE app/run/dataFolder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   "GRIDMARK_DATA_FILE_NAMES=${dataFileNames}"
   "GRIDMARK_INSTALLED_DATA_FROM_PROGRAM=\"${dataFromProgram}\""
   "GRIDMARK_BUILD_PROGRAM_DIR=\"$<TARGET_FILE_DIR:gridmark>\""

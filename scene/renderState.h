@@ -7,8 +7,8 @@
 
 // The settings the keys change: what the scene is drawn with and how the
 // display is built for it, each at its start value. The application keeps
-// the one instance (app/renderState.h) and is the only one to change it; the
-// scene reads it as an argument.
+// the one instance (app/loop/renderState.h) and is the only one to change
+// it; the scene reads it as an argument.
 struct RenderState {
   // 0 asks for the display's own size, which replaces it when the display opens.
   uint32_t fbWidth = 0;

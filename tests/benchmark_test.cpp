@@ -3,7 +3,7 @@
 // run, comparisons, and mistakes caught before anything runs. Runs are short:
 // a small display, small loads, fractions of a second per repeat.
 
-#include "app/benchmarkRun.h"
+#include "app/run/benchmarkRun.h"
 #include "formats/png.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"
@@ -45,7 +45,7 @@ struct Rgb {
   uint8_t blue;
 };
 
-// The chart colours of the first and second run (app/report.cpp).
+// The chart colours of the first and second run (app/report/html.cpp).
 const Rgb FIRST_RUN_COLOUR = {0x1f, 0x77, 0xb4};
 const Rgb SECOND_RUN_COLOUR = {0xd6, 0x27, 0x28};
 

@@ -2,7 +2,12 @@
 // run's samples say of its loads: the marks, the warnings, a stress run's
 // verdict.
 
-#include "app/results.h"
+#include "app/figures/conditionsFigures.h"
+#include "app/figures/runFigures.h"
+#include "app/records/conditions.h"
+#include "app/records/load.h"
+#include "app/records/run.h"
+#include "app/records/stress.h"
 #include "platform/sensors.h"
 #include "tests/sysfsFixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/frameStatistics.h"
+#include "app/figures/frameStatistics.h"
 
 #include <gtest/gtest.h>
 

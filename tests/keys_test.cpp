@@ -1,9 +1,9 @@
 // The key table against what results files keep of a load.
 
-#include "app/displayActions.h"
-#include "app/keys.h"
-#include "app/loadSettings.h"
-#include "app/renderState.h"
+#include "app/loop/displayActions.h"
+#include "app/loop/keys.h"
+#include "app/records/loadSettings.h"
+#include "app/loop/renderState.h"
 #include "display/host.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"

@@ -2,7 +2,11 @@
 // with noise and with an axis that could not vary; the verdicts it gives;
 // and the variations a load gets, bad input included.
 
-#include "app/loadAnalysis.h"
+#include "app/figures/loadAnalysis.h"
+#include "app/loop/analysisVariations.h"
+#include "app/loop/loadList.h"
+#include "app/records/analysis.h"
+#include "app/records/loadSettings.h"
 
 #include <gtest/gtest.h>
 

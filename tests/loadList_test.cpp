@@ -1,4 +1,4 @@
-#include "app/loadList.h"
+#include "app/loop/loadList.h"
 
 #include <gtest/gtest.h>
 

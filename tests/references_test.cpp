@@ -4,8 +4,9 @@
 // followed by drawing the references anew fails here, on every machine,
 // before it fails as a driver's fault on someone's board.
 
-#include "app/references.h"
-#include "app/validation.h"
+#include "app/figures/pictureDifference.h"
+#include "app/files/references.h"
+#include "app/records/loadSettings.h"
 #include "tests/programRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,12 @@
 #include "tests/resultsFixture.h"
 
+#include "app/figures/runFigures.h"
+#include "app/records/abResults.h"
+#include "app/records/load.h"
+#include "app/records/loadSettings.h"
+#include "app/records/run.h"
+#include "app/records/validation.h"
+
 #include <cmath>
 
 namespace {

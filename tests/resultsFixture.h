@@ -2,7 +2,8 @@
 // back, and what the results fuzzer starts from.
 #pragma once
 
-#include "app/results.h"
+#include "app/records/abResults.h"
+#include "app/records/run.h"
 
 // Two loads, the first with two repeats (the second of them cut short), the
 // second with one during which X was pressed; a system without a board model

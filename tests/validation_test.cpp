@@ -3,10 +3,11 @@
 // references and against references sabotaged here (the program carries no
 // way to sabotage itself).
 
-#include "app/keys.h"
-#include "app/references.h"
-#include "app/renderState.h"
-#include "app/validation.h"
+#include "app/figures/pictureDifference.h"
+#include "app/files/references.h"
+#include "app/loop/keys.h"
+#include "app/loop/referenceFrame.h"
+#include "app/loop/renderState.h"
 #include "formats/png.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"

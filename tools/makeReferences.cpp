@@ -1,5 +1,5 @@
 // Draws the reference pictures that gridmark checks its frames against
-// (app/references.h): the reference frames of each load of a list, with
+// (app/files/references.h): the reference frames of each load of a list, with
 // gridmark's own renderer and text overlay, by Mesa's softpipe unless
 // GALLIUM_DRIVER names another driver. Loads with the same settings share
 // one reference, named after the first of them. Pictures of the folder that
@@ -9,12 +9,14 @@
 //
 // Without LOAD_LIST the standard list of DATA_DIR.
 
-#include "app/benchmarkRun.h"
-#include "app/dataFolder.h"
-#include "app/keys.h"
-#include "app/references.h"
-#include "app/renderState.h"
-#include "app/validation.h"
+#include "app/files/references.h"
+#include "app/loop/keys.h"
+#include "app/loop/loadList.h"
+#include "app/loop/referenceFrame.h"
+#include "app/loop/renderState.h"
+#include "app/records/loadSettings.h"
+#include "app/run/benchmarkRun.h"
+#include "app/run/dataFolder.h"
 #include "display/host.h"
 #include "display/surface.h"
 #include "formats/file.h"

@@ -1,4 +1,4 @@
-#include "app/loadList.h"
+#include "app/loop/loadList.h"
 #include "tests/fuzz/fuzzRequire.h"
 
 #include <cctype>

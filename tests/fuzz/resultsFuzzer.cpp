@@ -1,7 +1,13 @@
-#include "app/compare.h"
-#include "app/report.h"
-#include "app/results.h"
-#include "app/resultsFormats.h"
+#include "app/figures/comparison.h"
+#include "app/figures/comparisonTable.h"
+#include "app/figures/resultsTable.h"
+#include "app/files/resultsJsonRead.h"
+#include "app/files/resultsJsonWrite.h"
+#include "app/records/abResults.h"
+#include "app/records/load.h"
+#include "app/records/run.h"
+#include "app/report/comparisonPage.h"
+#include "app/run/resultsFormats.h"
 #include "tests/fuzz/fuzzRequire.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // results tests, and our data files (the reference pictures among them).
 //   gridmark_fuzz_seeds DATA_DIR SEEDS_DIR
 
-#include "app/references.h"
-#include "app/resultsFormats.h"
+#include "app/files/references.h"
+#include "app/files/resultsJsonWrite.h"
 #include "formats/png.h"
 #include "tests/fixtureFiles.h"
 #include "tests/resultsFixture.h"

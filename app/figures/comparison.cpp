@@ -1,0 +1,119 @@
+#include "app/figures/comparison.h"
+
+#include "app/figures/numberText.h"
+#include "app/figures/runFigures.h"
+#include "app/records/loadSettings.h"
+#include "math/statistics.h"
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+bool SameSettings(const LoadResult& a, const LoadResult& b) {
+  return a.keys == b.keys && SameLoadSettings(a.settings, b.settings);
+}
+
+const LoadResult* FindLoad(const RunResults& run, const std::string& name) {
+  for (const LoadResult& load : run.loads) {
+    if (load.name == name) {
+      return &load;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<double> RoundScores(const RunResults& run) {
+  std::vector<double> scores;
+  for (const RoundFigures& round : run.drift.rounds) {
+    scores.push_back(round.score);
+  }
+  return scores;
+}
+
+ComparedLoad CompareLoad(const std::vector<RunResults>& runs, const std::string& name) {
+  ComparedLoad compared = {name, {}, {}, false};
+  for (const RunResults& run : runs) {
+    compared.pResults.push_back(FindLoad(run, name));
+  }
+  const LoadResult* pFirst = compared.pResults[0];
+  const LoadResult* pReference = nullptr;
+  for (const LoadResult* pLoad : compared.pResults) {
+    if (pLoad != nullptr && pReference != nullptr && !SameSettings(*pReference, *pLoad)) {
+      compared.settingsDiffer = true;
+    }
+    pReference = pReference == nullptr ? pLoad : pReference;
+  }
+  for (const LoadResult* pLoad : compared.pResults) {
+    const bool compares = pLoad != pFirst && pLoad != nullptr && pFirst != nullptr;
+    compared.ratios.push_back(compares ? CompareRounds(RepeatFps(*pFirst), RepeatFps(*pLoad))
+                                       : RatioEstimate{NAN, NAN, NAN, NOT_COMPARED});
+  }
+  return compared;
+}
+
+}  // namespace
+
+const char* SignificanceNote(Significance significance) {
+  switch (significance) {
+    case NOT_SIGNIFICANT:
+      return " ~ not significant";
+    case INTERVAL_UNKNOWN:
+      return " ? one round, no interval";
+    default:
+      return "";
+  }
+}
+
+std::string IntervalText(const RatioEstimate& estimate) {
+  if (!std::isfinite(estimate.low)) {
+    return "-";
+  }
+  return FormatNumber("%.3f", estimate.low) + "-" + FormatNumber("%.3f", estimate.high);
+}
+
+RatioEstimate CompareRounds(const std::vector<double>& firstRounds, const std::vector<double>& rounds) {
+  std::vector<double> firstLogs;
+  std::vector<double> logs;
+  double firstSum = 0;
+  double sum = 0;
+  for (double value : firstRounds) {
+    firstLogs.push_back(std::log(value));
+    firstSum += firstLogs.back();
+  }
+  for (double value : rounds) {
+    logs.push_back(std::log(value));
+    sum += logs.back();
+  }
+  const double ratio =
+      std::exp(sum / static_cast<double>(logs.size()) - firstSum / static_cast<double>(firstLogs.size()));
+  const Interval interval = WelchInterval(firstLogs, logs, COMPARISON_CONFIDENCE);
+  if (!interval.known) {
+    return {ratio, NAN, NAN, INTERVAL_UNKNOWN};
+  }
+  const bool holdsOne = interval.low <= 0 && interval.high >= 0;
+  return {ratio, std::exp(interval.low), std::exp(interval.high), holdsOne ? NOT_SIGNIFICANT : SIGNIFICANT};
+}
+
+Comparison CompareRuns(const std::vector<RunResults>& runs) {
+  Comparison comparison = {{}, true, {}, false};
+  std::map<std::string, bool> met;
+  for (const RunResults& run : runs) {
+    for (const LoadResult& load : run.loads) {
+      if (met.emplace(load.name, true).second) {
+        comparison.loads.push_back(CompareLoad(runs, load.name));
+      }
+    }
+  }
+  for (const ComparedLoad& load : comparison.loads) {
+    for (const LoadResult* pLoad : load.pResults) {
+      comparison.sameLoads = comparison.sameLoads && pLoad != nullptr && !load.settingsDiffer;
+    }
+  }
+  for (const RunResults& run : runs) {
+    comparison.scores.push_back(&run == &runs[0] || !comparison.sameLoads
+                                    ? RatioEstimate{NAN, NAN, NAN, NOT_COMPARED}
+                                    : CompareRounds(RoundScores(runs[0]), RoundScores(run)));
+  }
+  return comparison;
+}

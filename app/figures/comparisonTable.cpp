@@ -1,0 +1,184 @@
+#include "app/figures/comparisonTable.h"
+
+#include "app/figures/drift.h"
+#include "app/figures/numberText.h"
+#include "app/figures/printedTable.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char* SignificanceMark(Significance significance) {
+  switch (significance) {
+    case NOT_SIGNIFICANT:
+      return "~";
+    case INTERVAL_UNKNOWN:
+      return "?";
+    default:
+      return " ";
+  }
+}
+
+std::string RateCell(const LoadResult* pLoad) {
+  if (pLoad == nullptr) {
+    return "-";
+  }
+  return FormatFps(pLoad->statistics.meanFps) + " +-" + FormatPercent(pLoad->spreadPercent);
+}
+
+std::string RatioCell(const RatioEstimate& estimate) {
+  if (!std::isfinite(estimate.ratio)) {
+    return "-  ";
+  }
+  char text[32];
+  snprintf(text, sizeof(text), "%.3f %s", estimate.ratio, SignificanceMark(estimate.significance));
+  return text;
+}
+
+std::vector<std::vector<std::string>> ComparisonRows(const std::vector<std::string>& names,
+                                                     const Comparison& comparison) {
+  std::vector<std::string> header = {"load", names[0] + " FPS"};
+  for (size_t run = 1; run < names.size(); ++run) {
+    header.push_back(names[run] + " FPS");
+    header.push_back(names[run] + "/" + names[0]);
+    header.push_back("95% interval");
+  }
+  std::vector<std::vector<std::string>> rows = {header};
+  for (const ComparedLoad& load : comparison.loads) {
+    std::vector<std::string> row = {load.name + (load.settingsDiffer ? " *" : ""), RateCell(load.pResults[0])};
+    for (size_t run = 1; run < names.size(); ++run) {
+      row.push_back(RateCell(load.pResults[run]));
+      row.push_back(RatioCell(load.ratios[run]));
+      row.push_back(IntervalText(load.ratios[run]));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// "1 (a.json)", or just "A" where the name is the label.
+std::string RunName(const std::vector<std::string>& names, const std::vector<std::string>& labels, size_t run) {
+  return names[run] == labels[run] ? names[run] : names[run] + " (" + labels[run] + ")";
+}
+
+// Runs whose rounds drifted, and runs from before rounds, whose spread
+// leaves the drift out: either way the intervals say less than they seem to,
+// unless the runs' rounds alternated.
+void PrintRoundNotes(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& names,
+                     const std::vector<std::string>& labels, bool interleaved) {
+  std::string drifted;
+  std::string backToBack;
+  for (size_t run = 0; run < runs.size(); ++run) {
+    const Drift& drift = runs[run].drift;
+    if (drift.warning) {
+      drifted += (drifted.empty() ? "" : ", ") + RunName(names, labels, run) + " " +
+                 FormatTrend(drift.changePercent) + " in " + FormatNumber("%.1f", drift.minutes) + " minutes";
+    }
+    if (!runs[run].repeatsInRounds) {
+      backToBack += (backToBack.empty() ? "" : ", ") + RunName(names, labels, run);
+    }
+  }
+  if (!drifted.empty() && interleaved) {
+    fprintf(pStream,
+            "Drift: the machine's speed moved while the rounds ran (%s); the rounds alternated, so it fell on both "
+            "sides alike, and the intervals hold its scatter.\n",
+            drifted.c_str());
+  } else if (!drifted.empty()) {
+    fprintf(pStream,
+            "Warning: the runs drifted; interleave them. Their scores moved while they ran (%s), and what moved "
+            "between the runs is beyond any interval: gridmark --ab runs two set-ups in alternating rounds, so "
+            "that drift falls on both alike.\n",
+            drifted.c_str());
+  }
+  if (!backToBack.empty()) {
+    fprintf(pStream,
+            "Note: %s ran each load's repeats back to back (a results file from before rounds): the spread "
+            "leaves out what the machine did over the run's minutes, and the intervals are too narrow.\n",
+            backToBack.c_str());
+  }
+}
+
+// "B against A: faster in 2 loads, slower in 10, no significant difference in 2"
+void PrintVerdicts(FILE* pStream, const std::vector<std::string>& names, const Comparison& comparison) {
+  for (size_t run = 1; run < names.size(); ++run) {
+    int faster = 0;
+    int slower = 0;
+    int same = 0;
+    int unknown = 0;
+    for (const ComparedLoad& load : comparison.loads) {
+      const RatioEstimate& estimate = load.ratios[run];
+      faster += estimate.significance == SIGNIFICANT && estimate.ratio > 1;
+      slower += estimate.significance == SIGNIFICANT && estimate.ratio < 1;
+      same += estimate.significance == NOT_SIGNIFICANT;
+      unknown += estimate.significance == INTERVAL_UNKNOWN;
+    }
+    fprintf(pStream, "%s against %s: faster in %d loads, slower in %d, no significant difference in %d",
+            names[run].c_str(), names[0].c_str(), faster, slower, same);
+    fprintf(pStream, unknown > 0 ? ", no interval (one round) in %d\n" : "\n", unknown);
+  }
+}
+
+void PrintMissingLoads(FILE* pStream, const std::vector<std::string>& names, const std::vector<std::string>& labels,
+                       const Comparison& comparison) {
+  for (size_t run = 0; run < labels.size(); ++run) {
+    std::string missing;
+    for (const ComparedLoad& load : comparison.loads) {
+      if (load.pResults[run] == nullptr) {
+        missing += (missing.empty() ? "" : ", ") + load.name;
+      }
+    }
+    if (!missing.empty()) {
+      fprintf(pStream, "Missing from %s: %s\n", RunName(names, labels, run).c_str(), missing.c_str());
+    }
+  }
+}
+
+void PrintScores(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& names,
+                 const Comparison& comparison) {
+  if (!comparison.sameLoads) {
+    fprintf(pStream, "The scores are not compared: the runs measured different loads.\n");
+    return;
+  }
+  fprintf(pStream, "Score: %s %s", names[0].c_str(), FormatFps(runs[0].score.value).c_str());
+  for (size_t run = 1; run < runs.size(); ++run) {
+    const RatioEstimate& estimate = comparison.scores[run];
+    fprintf(pStream, ", %s %s (%.3f, 95%% interval %s%s)", names[run].c_str(), FormatFps(runs[run].score.value).c_str(),
+            estimate.ratio, IntervalText(estimate).c_str(), SignificanceNote(estimate.significance));
+  }
+  fprintf(pStream, "\n");
+}
+
+}  // namespace
+
+void PrintComparisonTable(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& names,
+                          const std::vector<std::string>& labels, const Comparison& comparison) {
+  PrintAlignedTable(pStream, ComparisonRows(names, comparison));
+  fprintf(pStream,
+          "\nFPS +- the spread of the rounds. Ratios of the rounds' frame rates with their 95%% interval (Welch's t "
+          "on the logarithms): ~ the interval holds 1, not significant; ? one round, no interval\n");
+  bool anyDiffer = false;
+  for (const ComparedLoad& load : comparison.loads) {
+    anyDiffer = anyDiffer || load.settingsDiffer;
+  }
+  if (anyDiffer) {
+    fprintf(pStream, "* the runs drew something else under this name (keys, objects, model or framebuffer)\n");
+  }
+  PrintRoundNotes(pStream, runs, names, labels, comparison.interleaved);
+  PrintMissingLoads(pStream, names, labels, comparison);
+  PrintScores(pStream, runs, names, comparison);
+  PrintVerdicts(pStream, names, comparison);
+}
+
+void PrintComparison(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
+                     const Comparison& comparison) {
+  std::vector<std::string> names;
+  for (size_t run = 0; run < runs.size(); ++run) {
+    const RunResults& results = runs[run];
+    names.push_back(std::to_string(run + 1));
+    fprintf(pStream, "%zu: %s (%s, %s%s)\n", run + 1, labels[run].c_str(), results.startedAt.c_str(),
+            results.system.glRenderer.c_str(), results.complete ? "" : ", incomplete");
+  }
+  fprintf(pStream, "\n");
+  PrintComparisonTable(pStream, runs, names, labels, comparison);
+}

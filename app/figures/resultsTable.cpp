@@ -1,0 +1,105 @@
+#include "app/figures/resultsTable.h"
+
+#include "app/figures/conditionsFigures.h"
+#include "app/figures/drift.h"
+#include "app/figures/frameStatistics.h"
+#include "app/figures/numberText.h"
+#include "app/figures/presentFigures.h"
+#include "app/figures/printedTable.h"
+#include "app/figures/runFigures.h"
+#include "app/figures/validationFigures.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The columns the display's word on its frames adds to a load's row.
+std::vector<std::string> PresentCells(const LoadResult& load) {
+  const LoadPresent& present = load.present;
+  if (!present.reported) {
+    return {"-", "-", "-"};
+  }
+  return {std::to_string(present.framesShown), std::to_string(present.framesDiscarded),
+          std::isfinite(present.medianDisplayIntervalMicrosecs) ? FormatMillisecs(present.medianDisplayIntervalMicrosecs)
+                                                                : "-"};
+}
+
+// How the display presented, and the loads whose pace it set.
+void PrintPresentLines(FILE* pStream, const RunResults& results) {
+  if (!results.present.known) {
+    return;
+  }
+  fprintf(pStream, "Presenting: %s; %s\n", results.present.mode.c_str(), RefreshText(results.present.refreshHz).c_str());
+  const std::string capped = LoadsCappedByTheDisplay(results);
+  if (!capped.empty()) {
+    fprintf(pStream,
+            "Capped by the display (* above): the frame times of %s cluster at its refresh interval (%.2f ms); "
+            "their frame rates are the display's, not the GPU's.\n",
+            capped.c_str(), 1000.0 / results.present.refreshHz);
+  }
+}
+
+}  // namespace
+
+void PrintResultsTable(FILE* pStream, const RunResults& results) {
+  std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread",
+                                                 ConditionsHeader(), "median ms", "p1 ms", "p99 ms", "1% low FPS",
+                                                 "Mtris/s", "drawn"}};
+  const bool withPresent = RunReportsFramesShown(results);
+  const bool anyCapped = !LoadsCappedByTheDisplay(results).empty();
+  if (withPresent) {
+    rows[0].insert(rows[0].end(), {"shown", "discarded", "display ms"});
+  }
+  std::vector<std::string> scattered;
+  for (const LoadResult& load : results.loads) {
+    const FrameStatistics& s = load.statistics;
+    const bool scatters = load.spreadPercent > SPREAD_WARNING_PERCENT;
+    if (scatters) {
+      scattered.push_back(load.name);
+    }
+    const bool capped = load.present.cap == CAPPED_AT_REFRESH;
+    rows.push_back({load.name, FramebufferText(load.settings), std::to_string(load.settings.state.numObjects),
+                    std::to_string(s.frames), FormatFps(s.meanFps) + (capped ? "*" : anyCapped ? " " : ""),
+                    FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), ConditionsCell(load),
+                    FormatMillisecs(s.medianMicrosecs), FormatMillisecs(s.p1Microsecs),
+                    FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
+                    FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6), ValidationMark(load.validation)});
+    if (withPresent) {
+      const std::vector<std::string> present = PresentCells(load);
+      rows.back().insert(rows.back().end(), present.begin(), present.end());
+    }
+    rows.back().push_back(FormatTrend(load.trendPercentPerMinute));
+  }
+  rows.front().push_back("trend/min");
+  PrintAlignedTable(pStream, rows);
+  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u rounds%s%s\n",
+          FormatFps(results.score.value).c_str(), results.loads.size(),
+          FormatPercent(results.score.spreadPercent).c_str(), results.score.repeatsCounted,
+          results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)",
+          ValidationScoreNote(results).c_str());
+  PrintDrift(pStream, results);
+  PrintPresentLines(pStream, results);
+  PrintValidationWarnings(pStream, results);
+  if (!scattered.empty()) {
+    std::string names;
+    for (const std::string& name : scattered) {
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    fprintf(pStream, "Warning: the frame rate scattered by more than %.0f %% between repeats of %s; was the machine busy?\n",
+            SPREAD_WARNING_PERCENT, names.c_str());
+  }
+  for (const std::string& warning : ConditionsWarnings(results)) {
+    fprintf(pStream, "Warning: %s\n", warning.c_str());
+  }
+  const std::string disturbed = LoadsWithKeysPressed(results);
+  if (!disturbed.empty()) {
+    fprintf(pStream, "Warning: keys were pressed while %s ran; their figures measure something else.\n",
+            disturbed.c_str());
+  }
+  if (!results.complete) {
+    fprintf(pStream, "Incomplete: the run was stopped; %zu of its %u loads have figures, measured until then.\n",
+            results.loads.size(), results.loadsInList);
+  }
+}

@@ -1,0 +1,91 @@
+#include "app/figures/runFigures.h"
+
+#include "app/figures/conditionsFigures.h"
+#include "app/figures/drift.h"
+#include "app/figures/frameStatistics.h"
+#include "app/figures/presentFigures.h"
+#include "app/figures/splitStatistics.h"
+#include "app/figures/stressFigures.h"
+
+std::vector<double> RepeatFps(const LoadResult& load) {
+  std::vector<double> rates;
+  for (const FrameStatistics& repeat : load.repeatStatistics) {
+    rates.push_back(repeat.meanFps);
+  }
+  return rates;
+}
+
+namespace {
+
+std::vector<double> AllFrameMicrosecs(const LoadResult& load) {
+  std::vector<double> times;
+  for (const RepeatResult& repeat : load.repeats) {
+    times.insert(times.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
+  }
+  return times;
+}
+
+// The display's side of a load: its repeats' spans and the capped verdict.
+LoadPresent ComputeLoadPresentOf(const LoadResult& load, double refreshHz) {
+  std::vector<const PresentSpan*> spans;
+  for (const RepeatResult& repeat : load.repeats) {
+    spans.push_back(&repeat.present);
+  }
+  return ComputeLoadPresent(spans, AllFrameMicrosecs(load), refreshHz);
+}
+
+}  // namespace
+
+std::string LoadsCappedByTheDisplay(const RunResults& results) {
+  std::string names;
+  for (const LoadResult& load : results.loads) {
+    if (load.present.cap == CAPPED_AT_REFRESH) {
+      names += (names.empty() ? "" : ", ") + load.name;
+    }
+  }
+  return names;
+}
+
+bool RunReportsFramesShown(const RunResults& results) {
+  for (const LoadResult& load : results.loads) {
+    if (load.present.reported) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string LoadsWithKeysPressed(const RunResults& results) {
+  std::string names;
+  for (const LoadResult& load : results.loads) {
+    bool pressed = false;
+    for (const RepeatResult& repeat : load.repeats) {
+      pressed = pressed || !repeat.keysPressed.empty();
+    }
+    if (pressed) {
+      names += (names.empty() ? "" : ", ") + load.name;
+    }
+  }
+  return names;
+}
+
+void ComputeResultStatistics(RunResults* pResults) {
+  std::vector<double> loadFps;
+  std::vector<std::vector<double>> repeatFps;
+  for (LoadResult& load : pResults->loads) {
+    load.repeatStatistics.clear();
+    for (const RepeatResult& repeat : load.repeats) {
+      load.repeatStatistics.push_back(ComputeFrameStatistics(repeat.frameMicrosecs));
+    }
+    load.statistics = ComputeFrameStatistics(AllFrameMicrosecs(load));
+    load.spreadPercent = SpreadPercent(RepeatFps(load));
+    load.splitStatistics = ComputeSplitStatistics(load.repeats);
+    loadFps.push_back(load.statistics.meanFps);
+    repeatFps.push_back(RepeatFps(load));
+    load.present = ComputeLoadPresentOf(load, pResults->present.refreshHz);
+  }
+  pResults->score = ComputeScore(loadFps, repeatFps);
+  ComputeConditions(pResults);
+  ComputeStress(pResults);
+  ComputeDrift(pResults);
+}

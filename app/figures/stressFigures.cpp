@@ -1,0 +1,141 @@
+#include "app/figures/stressFigures.h"
+
+#include "app/figures/conditionsFigures.h"
+#include "app/figures/numberText.h"
+#include "app/figures/printedTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+// The first sample of the loops in which a sensor reads as the test says;
+// its time since the first loop began, and the sensor's name.
+template <typename Test>
+void FindFirst(const ConditionsSeries& series, const TimeSpan& loops, Test test, double* pSeconds,
+               std::string* pName) {
+  *pSeconds = NAN;
+  pName->clear();
+  for (size_t i = 0; i < series.seconds.size(); ++i) {
+    if (!(series.seconds[i] >= loops.startSeconds && series.seconds[i] <= loops.endSeconds)) {
+      continue;
+    }
+    for (const SensorSeries& sensor : series.sensors) {
+      if (test(sensor, sensor.values[i])) {
+        *pSeconds = series.seconds[i] - loops.startSeconds;
+        *pName = sensor.name;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ComputeStress(RunResults* pResults) {
+  if (pResults->stress.loops == 0 || pResults->loads.empty() || pResults->loads[0].repeats.empty()) {
+    return;
+  }
+  StressResult& stress = pResults->stress;
+  const LoadResult& load = pResults->loads[0];
+  std::vector<double> rates;
+  for (const FrameStatistics& loop : load.repeatStatistics) {
+    rates.push_back(loop.meanFps);
+  }
+  const auto pFastest = std::max_element(rates.begin(), rates.end());
+  const auto pSlowest = std::min_element(rates.begin(), rates.end());
+  stress.fastestLoop = static_cast<uint32_t>(pFastest - rates.begin() + 1);
+  stress.slowestLoop = static_cast<uint32_t>(pSlowest - rates.begin() + 1);
+  stress.stabilityPercent = 100 * *pSlowest / *pFastest;
+  stress.passed = stress.stabilityPercent >= STABILITY_PASS_PERCENT;
+  stress.fellAtLoop = 0;
+  double fastestSoFar = rates[0];
+  for (size_t i = 1; i < rates.size() && stress.fellAtLoop == 0; ++i) {
+    if (rates[i] < fastestSoFar * STABILITY_PASS_PERCENT / 100) {
+      stress.fellAtLoop = static_cast<uint32_t>(i + 1);
+    }
+    fastestSoFar = std::max(fastestSoFar, rates[i]);
+  }
+  const std::vector<TimeSpan>& spans = load.conditions.repeatSpans;
+  const TimeSpan loops = spans.empty() ? TimeSpan{NAN, NAN}
+                                       : TimeSpan{spans.front().startSeconds, spans.back().endSeconds};
+  FindFirst(
+      pResults->conditions, loops,
+      [](const SensorSeries& sensor, double reading) { return sensor.kind == ALARM_SENSOR && AlarmRaised(reading); },
+      &stress.firstAlarmSeconds, &stress.firstAlarmSensor);
+  FindFirst(
+      pResults->conditions, loops,
+      [](const SensorSeries& sensor, double reading) {
+        return IsClock(sensor.kind) && ClockDropped(reading, StartReading(sensor));
+      },
+      &stress.firstClockDropSeconds, &stress.firstClockDropSensor);
+}
+
+std::string StressVerdictText(const RunResults& results) {
+  const StressResult& stress = results.stress;
+  const std::string passing = FormatNumber("%.0f", STABILITY_PASS_PERCENT) + " %";
+  const std::string text = "Stability " + FormatNumber("%.1f", stress.stabilityPercent) +
+                           " % (the slowest loop's frame rate over the fastest's): ";
+  const std::string loops =
+      " (slowest loop " + std::to_string(stress.slowestLoop) + ", fastest " + std::to_string(stress.fastestLoop) + ")";
+  if (stress.passed) {
+    return text + "PASS, at least " + passing + loops;
+  }
+  if (stress.fellAtLoop == 0) {
+    return text + "FAIL, below " + passing + loops + ": the first loops were the slow ones";
+  }
+  return text + "FAIL, below " + passing + loops + ": loop " + std::to_string(stress.fellAtLoop) + " fell below " +
+         passing + " of the fastest loop before it";
+}
+
+std::string StressThrottlingText(const RunResults& results) {
+  const StressResult& stress = results.stress;
+  const ConditionsSeries& series = results.conditions;
+  if (!series.sampled) {
+    return "Conditions were not sampled.";
+  }
+  const auto sensed = [&series](bool (*pOfKind)(SensorKind)) {
+    return std::any_of(series.sensors.begin(), series.sensors.end(),
+                       [pOfKind](const SensorSeries& sensor) { return pOfKind(sensor.kind); });
+  };
+  const auto first = [](const char* pWhat, double seconds, const std::string& sensor) {
+    return std::isnan(seconds) ? std::string("no ") + pWhat
+                               : std::string("first ") + pWhat + " after " + FormatNumber("%.1f s", seconds) + " (" +
+                                     sensor + ")";
+  };
+  const std::string alarm = sensed([](SensorKind kind) { return kind == ALARM_SENSOR; })
+                                ? first("alarm", stress.firstAlarmSeconds, stress.firstAlarmSensor)
+                                : "no alarm sensor";
+  const std::string clock = sensed(IsClock) ? first("clock drop", stress.firstClockDropSeconds,
+                                                    stress.firstClockDropSensor)
+                                            : "no clock sensor";
+  std::string text = alarm + ", " + clock + " during the loops.";
+  text[0] = static_cast<char>(toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+void PrintStressSummary(FILE* pStream, const RunResults& results) {
+  if (results.stress.loops == 0 || results.loads.empty() || results.loads[0].repeats.empty()) {
+    return;
+  }
+  const LoadResult& load = results.loads[0];
+  const std::string each = results.framesPerRepeat != 0 ? std::to_string(results.framesPerRepeat) + " frames"
+                                                        : FormatNumber("%g s", results.durationSeconds);
+  fprintf(pStream, "\nStress: %s, %zu of %u loops of %s, without a rebuild between them\n", load.name.c_str(),
+          load.repeats.size(), results.stress.loops, each.c_str());
+  std::vector<std::vector<std::string>> rows = {
+      {"loop", "FPS", "max temp", "min CPU clock", "min device clock", "alarm", "load avg"}};
+  const ConditionsSeries& series = results.conditions;
+  for (size_t i = 0; i < load.repeats.size(); ++i) {
+    const ConditionsFigures& figures = load.conditions.repeatFigures[i];
+    rows.push_back({std::to_string(i + 1), FormatFps(load.repeatStatistics[i].meanFps),
+                    FormatTemperature(figures.hottest) + WarnedMark(figures),
+                    FormatSensorValue(CPU_CLOCK_SENSOR, LowestReadingOfKind(series, figures, CPU_CLOCK_SENSOR)),
+                    FormatSensorValue(DEVICE_CLOCK_SENSOR, LowestReadingOfKind(series, figures, DEVICE_CLOCK_SENSOR)),
+                    figures.alarmsRaised.empty() ? "-" : "raised",
+                    std::isnan(figures.loadAverageHighest) ? "-" : FormatNumber("%.2f", figures.loadAverageHighest)});
+  }
+  PrintAlignedTable(pStream, rows);
+  fprintf(pStream, "\n%s\n%s\n", StressVerdictText(results).c_str(), StressThrottlingText(results).c_str());
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Whether the loads were drawn right, as the table and the report say it.
+
+#include "app/records/run.h"
+#include "app/records/validation.h"
+
+#include <cstdio>
+#include <string>
+
+// "ok", "WRONG" with the PSNR, "no reference", ...; "-" when not checked.
+std::string ValidationMark(const LoadValidation& validation);
+// The names of the loads of that outcome, comma-separated.
+std::string LoadsWithValidationOutcome(const RunResults& results, ValidationOutcome outcome);
+// "; 2 loads were drawn wrong: kid, frog" for the score line, or nothing.
+std::string ValidationScoreNote(const RunResults& results);
+// A line per kind of load that could not be checked.
+void PrintValidationWarnings(FILE* pStream, const RunResults& results);

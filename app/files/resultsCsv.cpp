@@ -1,0 +1,212 @@
+#include "app/files/resultsCsv.h"
+
+#include "app/figures/numberText.h"
+#include "app/records/loadSettings.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Quoted where the text needs it; a text that a spreadsheet would take for a
+// formula (keys such as "=" or "-") starts with an apostrophe instead.
+std::string CsvText(const std::string& text) {
+  std::string cell = text;
+  if (!cell.empty() && strchr("=+-@\t\r", cell[0]) != nullptr) {
+    cell = "'" + cell;
+  }
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+    return cell;
+  }
+  std::string quoted = "\"";
+  for (char c : cell) {
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+std::string CsvNumber(double value) {
+  return std::isfinite(value) ? FormatNumber("%.6g", value) : std::string();
+}
+
+std::string CsvMillisecs(double microsecs) {
+  return FormatNumber("%.3f", microsecs / 1000.0);
+}
+
+std::string JoinCells(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    line += (i == 0 ? "" : ",") + cells[i];
+  }
+  return line + "\n";
+}
+
+// A setting as its CSV column shows it.
+std::string CsvSetting(const SettingField& field, const LoadSettings& settings) {
+  switch (field.kind) {
+    case COUNT_SETTING:
+      return std::to_string(settings.state.*field.pCount);
+    case SIZE_SETTING:
+      return std::to_string(settings.state.*field.pCount) + "x" + std::to_string(settings.state.*field.pHeight);
+    case FLAG_SETTING:
+      return settings.state.*field.pFlag ? "on" : "off";
+    case WHOLE_SETTING:
+      return std::to_string(settings.state.*field.pWhole);
+    case TEXT_SETTING:
+      return CsvText(settings.*field.pText);
+    default:
+      return "";
+  }
+}
+
+// The display's side of a load; empty cells where it said nothing of its
+// frames or named no refresh rate.
+const std::vector<std::string> presentColumns = {"frames_shown", "frames_discarded", "shown_per_second",
+                                                 "display_interval_median_ms", "capped_by_display"};
+
+std::vector<std::string> CsvPresent(const LoadPresent& present) {
+  const char* pCapped = present.cap == CAPPED_AT_REFRESH ? "yes" : present.cap == NOT_CAPPED ? "no" : "";
+  if (!present.reported) {
+    return {"", "", "", "", pCapped};
+  }
+  return {std::to_string(present.framesShown), std::to_string(present.framesDiscarded),
+          CsvNumber(present.shownPerSecond),
+          std::isfinite(present.medianDisplayIntervalMicrosecs) ? CsvMillisecs(present.medianDisplayIntervalMicrosecs)
+                                                                : "",
+          pCapped};
+}
+
+// The split times' columns: CPU and GPU milliseconds per frame, the GPU's
+// busy share.
+const char* const splitColumns[] = {"thread_cpu_ms", "process_cpu_ms", "gpu_ms", "gpu_busy_percent"};
+
+std::vector<std::string> SplitCells(const SplitStatistics& split) {
+  return {CsvNumber(split.threadCpuMeanMicrosecs / 1000.0), CsvNumber(split.processCpuMeanMicrosecs / 1000.0),
+          CsvNumber(split.gpuMeanMicrosecs / 1000.0), CsvNumber(split.gpuBusyPercent)};
+}
+
+
+// ---------------------------------------------------------------------------
+// Conditions: per load, the range of each kind of reading over every sensor
+// of the kind, the power sensors' means added up, the alarms raised and what
+// the load was warned of.
+
+struct ConditionsColumn {
+  const char* pHeader;
+  SensorKind kind;
+  bool highest;  // else the lowest
+};
+
+const ConditionsColumn conditionsColumns[] = {
+    {"temperature_lowest_c", TEMPERATURE_SENSOR, false}, {"temperature_highest_c", TEMPERATURE_SENSOR, true},
+    {"cpu_clock_lowest_mhz", CPU_CLOCK_SENSOR, false},   {"cpu_clock_highest_mhz", CPU_CLOCK_SENSOR, true},
+    {"device_clock_lowest_mhz", DEVICE_CLOCK_SENSOR, false}, {"device_clock_highest_mhz", DEVICE_CLOCK_SENSOR, true},
+};
+
+std::vector<std::string> ConditionsCsvHeader() {
+  std::vector<std::string> header;
+  for (const ConditionsColumn& column : conditionsColumns) {
+    header.push_back(column.pHeader);
+  }
+  for (const char* pHeader : {"power_mean_w", "load_average_highest", "alarms_raised", "clocks_dropped", "busy"}) {
+    header.push_back(pHeader);
+  }
+  return header;
+}
+
+std::string NamesCell(const ConditionsSeries& series, const std::vector<size_t>& sensors) {
+  std::string names;
+  for (size_t i : sensors) {
+    names += (names.empty() ? "" : "; ") + series.sensors[i].name;
+  }
+  return CsvText(names);
+}
+
+void AppendConditionsCells(const LoadResult& load, const ConditionsSeries& series, std::vector<std::string>* pCells) {
+  const ConditionsFigures& figures = load.conditions.figures;
+  for (const ConditionsColumn& column : conditionsColumns) {
+    double value = NAN;
+    for (size_t i = 0; i < figures.lowest.size(); ++i) {
+      if (series.sensors[i].kind == column.kind) {
+        value = column.highest ? std::fmax(value, figures.highest[i]) : std::fmin(value, figures.lowest[i]);
+      }
+    }
+    pCells->push_back(CsvNumber(value));
+  }
+  double power = NAN;
+  for (size_t i = 0; i < figures.mean.size(); ++i) {
+    if (series.sensors[i].kind == POWER_SENSOR && !std::isnan(figures.mean[i])) {
+      power = std::isnan(power) ? figures.mean[i] : power + figures.mean[i];
+    }
+  }
+  pCells->push_back(CsvNumber(power));
+  pCells->push_back(CsvNumber(figures.loadAverageHighest));
+  pCells->push_back(NamesCell(series, figures.alarmsRaised));
+  pCells->push_back(NamesCell(series, figures.clocksDropped));
+  pCells->push_back(series.sampled ? (figures.busy ? "yes" : "no") : "");
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> CsvRow(const LoadResult& load, const ConditionsSeries& conditions) {
+  const FrameStatistics& s = load.statistics;
+  std::vector<std::string> cells = {CsvText(load.name), CsvText(load.keys)};
+  for (const SettingField& field : settingFields) {
+    if (field.inCsv) {
+      cells.push_back(CsvSetting(field, load.settings));
+    }
+  }
+  const std::vector<std::string> figures = {std::to_string(load.repeats.size()),
+                                            std::to_string(s.frames),
+                                            FormatNumber("%.6f", s.seconds),
+                                            CsvNumber(s.meanFps),
+                                            CsvNumber(load.spreadPercent),
+                                            CsvMillisecs(s.medianMicrosecs),
+                                            CsvMillisecs(s.p1Microsecs),
+                                            CsvMillisecs(s.p5Microsecs),
+                                            CsvMillisecs(s.p95Microsecs),
+                                            CsvMillisecs(s.p99Microsecs),
+                                            CsvNumber(s.onePercentLowFps),
+                                            CsvMillisecs(s.minMicrosecs),
+                                            CsvMillisecs(s.maxMicrosecs),
+                                            CsvMillisecs(s.stdDevMicrosecs),
+                                            FormatNumber("%.0f", load.trianglesPerFrame),
+                                            FormatNumber("%.0f", load.verticesPerFrame),
+                                            FormatNumber("%.0f", load.trianglesPerFrame * s.meanFps),
+                                            FormatNumber("%.0f", load.verticesPerFrame * s.meanFps)};
+  cells.insert(cells.end(), figures.begin(), figures.end());
+  const std::vector<std::string> present = CsvPresent(load.present);
+  cells.insert(cells.end(), present.begin(), present.end());
+  AppendConditionsCells(load, conditions, &cells);
+  const std::vector<std::string> split = SplitCells(load.splitStatistics);
+  cells.insert(cells.end(), split.begin(), split.end());
+  cells.push_back(CsvNumber(load.trendPercentPerMinute));
+  return cells;
+}
+
+}  // namespace
+
+std::string ResultsCsv(const RunResults& results) {
+  std::vector<std::string> header = {"load", "keys"};
+  for (const SettingField& field : settingFields) {
+    if (field.inCsv) {
+      header.push_back(field.pName);
+    }
+  }
+  const std::vector<std::string> figures = {
+      "repeats", "frames", "seconds", "mean_fps", "spread_percent", "median_ms", "p1_ms", "p5_ms", "p95_ms",
+      "p99_ms", "one_percent_low_fps", "min_ms", "max_ms", "stddev_ms", "triangles_per_frame",
+      "vertices_per_frame", "triangles_per_second", "vertices_per_second"};
+  header.insert(header.end(), figures.begin(), figures.end());
+  header.insert(header.end(), presentColumns.begin(), presentColumns.end());
+  const std::vector<std::string> conditions = ConditionsCsvHeader();
+  header.insert(header.end(), conditions.begin(), conditions.end());
+  header.insert(header.end(), std::begin(splitColumns), std::end(splitColumns));
+  header.push_back("trend_percent_per_minute");
+  std::string csv = JoinCells(header);
+  for (const LoadResult& load : results.loads) {
+    csv += JoinCells(CsvRow(load, results.conditions));
+  }
+  return csv;
+}

@@ -1,0 +1,502 @@
+#include "app/files/resultsJsonRead.h"
+
+#include "app/figures/numberText.h"
+#include "app/figures/runFigures.h"
+#include "app/files/jsonFields.h"
+#include "app/files/settingsJson.h"
+#include "app/records/schema.h"
+#include "app/records/validation.h"
+#include "formats/file.h"
+#include "platform/sensors.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A frame time outside these is no measurement of ours, and would take the
+// figures derived from it beyond what a double holds.
+constexpr double MIN_FRAME_MICROSECS = 0.001;
+constexpr double MAX_FRAME_MICROSECS = 3600e6;
+
+SystemDescription ReadSystem(const Json& object, const std::string& where) {
+  SystemDescription system;
+  system.backend = TextAt(object, "backend", where);
+  system.displayWidth = CountAt(object, "displayWidth", where);
+  system.displayHeight = CountAt(object, "displayHeight", where);
+  system.glVendor = TextAt(object, "glVendor", where);
+  system.glRenderer = TextAt(object, "glRenderer", where);
+  system.glVersion = TextAt(object, "glVersion", where);
+  system.glslVersion = TextAt(object, "glslVersion", where);
+  system.eglVendor = TextAt(object, "eglVendor", where);
+  system.eglVersion = TextAt(object, "eglVersion", where);
+  system.kernel = TextAt(object, "kernel", where);
+  system.cpuModel = TextAt(object, "cpuModel", where);
+  system.cpuCount = CountAt(object, "cpuCount", where);
+  system.boardModel = TextOrNullAt(object, "boardModel", where);
+  system.mesaVersion = TextOrNullAt(object, "mesaVersion", where);
+  return system;
+}
+
+// The display's timing (schema 2).
+
+// A count that is null where the display said nothing of its frames.
+bool CountOrNullAt(const Json& object, const char* pName, const std::string& where, uint32_t* pCount) {
+  if (Member(object, pName, where).is_null()) {
+    return false;
+  }
+  *pCount = CountAt(object, pName, where);
+  return true;
+}
+
+// Shown times are microseconds from the repeat's start; a time beyond
+// MAX_FRAME_MICROSECS is no measurement of ours.
+PresentSpan ReadRepeatPresent(const Json& object, const std::string& where) {
+  PresentSpan span = {};
+  span.framesRendered = CountAt(object, "framesRendered", where);
+  const bool shown = CountOrNullAt(object, "framesShown", where, &span.framesShown);
+  const bool discarded = CountOrNullAt(object, "framesDiscarded", where, &span.framesDiscarded);
+  span.reported = shown && discarded && !Member(object, "shownAtMicrosecs", where).is_null();
+  if (!span.reported) {
+    return span;
+  }
+  for (const Json& time : ListAt(object, "shownAtMicrosecs", where)) {
+    if (!time.is_number() || !(std::fabs(time.get<double>()) <= MAX_FRAME_MICROSECS)) {
+      Refuse(where + ".shownAtMicrosecs[" + std::to_string(span.shownAtMicrosecs.size()) +
+             "] is not a time within an hour of the repeat's start");
+    }
+    span.shownAtMicrosecs.push_back(time.get<double>());
+  }
+  if (span.framesShown + span.framesDiscarded > span.framesRendered ||
+      span.shownAtMicrosecs.size() > span.framesShown) {
+    Refuse(where + " counts more frames shown or discarded than rendered");
+  }
+  return span;
+}
+
+RunPresent ReadRunPresent(const Json& object, const std::string& where) {
+  RunPresent present = {};
+  present.known = true;
+  present.mode = TextAt(object, "mode", where);
+  present.refreshHz = Member(object, "refreshHz", where).is_null() ? 0 : NumberAt(object, "refreshHz", where);
+  if (present.refreshHz < 0) {
+    Refuse(where + ".refreshHz is below 0");
+  }
+  present.feedback = TextOrNullAt(object, "feedback", where);
+  present.framesShown = CountAt(object, "framesShown", where);
+  present.shownWithVsync = CountAt(object, "shownWithVsync", where);
+  present.shownWithHardwareClock = CountAt(object, "shownWithHardwareClock", where);
+  present.shownZeroCopy = CountAt(object, "shownZeroCopy", where);
+  return present;
+}
+
+// A list of a time per frame, one for each of the repeat's frames or none;
+// null where the time is not known, when nullAllowed.
+std::vector<double> FrameTimesAt(const Json& object, const char* pName, const std::string& where, size_t frames,
+                                 bool nullAllowed) {
+  const Json& list = ListAt(object, pName, where);
+  if (!list.empty() && list.size() != frames) {
+    Refuse(where + "." + pName + " holds " + std::to_string(list.size()) + " times for " + std::to_string(frames) +
+           " frames");
+  }
+  std::vector<double> times;
+  times.reserve(frames);
+  for (const Json& time : list) {
+    if (nullAllowed && time.is_null()) {
+      times.push_back(NAN);
+    } else if (time.is_number() && time.get<double>() >= 0 && time.get<double>() <= MAX_FRAME_MICROSECS) {
+      times.push_back(time.get<double>());
+    } else {
+      Refuse(where + "." + pName + "[" + std::to_string(times.size()) + "] is not a time from 0 to 1 hour");
+    }
+  }
+  return times;
+}
+
+// Files from before the split times hold none.
+FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames) {
+  FrameSplit split;
+  split.threadCpuMicrosecs = FrameTimesAt(object, "threadCpuMicrosecs", where, frames, false);
+  split.processCpuMicrosecs = FrameTimesAt(object, "processCpuMicrosecs", where, frames, false);
+  split.gpuMicrosecs = FrameTimesAt(object, "gpuMicrosecs", where, frames, true);
+  split.gpuBusyPercent = NumberOrNullAt(object, "gpuBusyPercent", where);
+  return split;
+}
+
+// When a repeat of a run in rounds started; files from before rounds do not say.
+// A file written again from an older one keeps its starts unknown: null.
+double ReadStartSeconds(const Json& object, const std::string& where, int fileVersion) {
+  if (fileVersion < ROUNDS_SCHEMA_VERSION || Member(object, "startSeconds", where).is_null()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const double seconds = NumberAt(object, "startSeconds", where);
+  if (seconds < 0) {
+    Refuse(where + ".startSeconds is before the run's start");
+  }
+  return seconds;
+}
+
+RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVersion) {
+  RepeatResult repeat;
+  repeat.startSeconds = ReadStartSeconds(object, where, fileVersion);
+  repeat.complete = FlagAt(object, "complete", where);
+  repeat.keysPressed = TextAt(object, "keysPressed", where);
+  const Json& times = ListAt(object, "frameMicrosecs", where);
+  if (times.empty()) {
+    Refuse(where + ".frameMicrosecs holds no frame");
+  }
+  repeat.frameMicrosecs.reserve(times.size());
+  for (const Json& time : times) {
+    if (!time.is_number() || !(time.get<double>() >= MIN_FRAME_MICROSECS) ||
+        !(time.get<double>() <= MAX_FRAME_MICROSECS)) {
+      Refuse(where + ".frameMicrosecs[" + std::to_string(repeat.frameMicrosecs.size()) +
+             "] is not a frame time from 1 nanosecond to 1 hour");
+    }
+    repeat.frameMicrosecs.push_back(time.get<double>());
+  }
+  // Version 2 files from before the display's timing was kept have none.
+  if (fileVersion >= PRESENT_SCHEMA_VERSION && object.contains("present")) {
+    repeat.present = ReadRepeatPresent(Member(object, "present", where), where + ".present");
+  } else {
+    repeat.present = {false, static_cast<uint32_t>(repeat.frameMicrosecs.size()), 0, 0, {}};
+  }
+  if (fileVersion >= 2) {
+    repeat.split = ReadSplit(Member(object, "split", where), where + ".split", repeat.frameMicrosecs.size());
+  }
+  return repeat;
+}
+
+// A load of a file from before the check was not checked.
+LoadValidation ReadValidation(const Json& load, const std::string& where, int fileVersion) {
+  LoadValidation validation = {NOT_CHECKED, INFINITY, 0, "", ""};
+  if (fileVersion < VALIDATION_SCHEMA_VERSION) {
+    return validation;
+  }
+  const Json& object = Member(load, "validation", where);
+  const std::string inside = where + ".validation";
+  const std::string outcome = TextAt(object, "outcome", inside);
+  while (validation.outcome < NUM_VALIDATION_OUTCOMES && outcome != ValidationOutcomeName(validation.outcome)) {
+    validation.outcome = static_cast<ValidationOutcome>(validation.outcome + 1);
+  }
+  if (validation.outcome == NUM_VALIDATION_OUTCOMES) {
+    Refuse(inside + ".outcome '" + outcome + "' is none of gridmark's");
+  }
+  if (validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED) {
+    validation.psnrDb = Member(object, "psnrDb", inside).is_null() ? INFINITY : NumberAt(object, "psnrDb", inside);
+    validation.pixelsOffPercent = NumberAt(object, "pixelsOffPercent", inside);
+  }
+  validation.reference = TextOrNullAt(object, "reference", inside);
+  validation.detail = TextOrNullAt(object, "detail", inside);
+  return validation;
+}
+
+// ---------------------------------------------------------------------------
+// Conditions, from schema version 2 on
+
+constexpr int CONDITIONS_SINCE = 2;
+// No run of ours comes near: ten days of samples, a run's worth of sensors.
+constexpr size_t MAX_SAMPLES = 1000000;
+constexpr size_t MAX_SENSORS = 1024;
+constexpr double MAX_RUN_SECONDS = 1e7;
+
+// Numbers from lowest to highest, or null for unknown (NaN), count of them.
+std::vector<double> ReadingsAt(const Json& object, const char* pName, const std::string& where, size_t count,
+                               double lowest, double highest) {
+  const Json& list = ListAt(object, pName, where);
+  if (list.size() != count) {
+    Refuse(where + "." + pName + " holds " + std::to_string(list.size()) + " values for " + std::to_string(count) +
+           " samples");
+  }
+  std::vector<double> values;
+  values.reserve(count);
+  for (const Json& value : list) {
+    if (!value.is_null() && !(value.is_number() && value.get<double>() >= lowest && value.get<double>() <= highest)) {
+      Refuse(where + "." + pName + "[" + std::to_string(values.size()) + "] is not null or a reading from " +
+             FormatNumber("%g", lowest) + " to " + FormatNumber("%g", highest));
+    }
+    values.push_back(value.is_null() ? NAN : value.get<double>());
+  }
+  return values;
+}
+
+SensorKind KindAt(const Json& object, const std::string& where) {
+  const std::string name = TextAt(object, "kind", where);
+  for (int kind = FIRST_SENSOR_KIND; kind < NUM_SENSOR_KINDS; ++kind) {
+    if (name == sensorKinds[kind].pName) {
+      return static_cast<SensorKind>(kind);
+    }
+  }
+  Refuse(where + ".kind '" + name + "' is no kind of sensor");
+}
+
+ConditionsSeries ReadConditions(const Json& document, int fileVersion) {
+  ConditionsSeries series = {false, {}, {}, {}, {}};
+  if (fileVersion < CONDITIONS_SINCE || Member(document, "conditions", "the file").is_null()) {
+    return series;
+  }
+  const Json& object = document["conditions"];
+  const std::string where = "conditions";
+  series.sampled = true;
+  const size_t count = ListAt(object, "seconds", where).size();
+  if (count == 0 || count > MAX_SAMPLES) {
+    Refuse(where + ".seconds holds no sample, or more than " + std::to_string(MAX_SAMPLES));
+  }
+  series.seconds = ReadingsAt(object, "seconds", where, count, 0, MAX_RUN_SECONDS);
+  for (size_t i = 0; i < count; ++i) {
+    if (std::isnan(series.seconds[i]) || (i > 0 && series.seconds[i] < series.seconds[i - 1])) {
+      Refuse(where + ".seconds[" + std::to_string(i) + "] is unknown or earlier than the sample before");
+    }
+  }
+  series.framesPerSecond = ReadingsAt(object, "framesPerSecond", where, count, 0, 1e9);
+  series.loadAverage = ReadingsAt(object, "loadAverage", where, count, 0, 1e6);
+  const Json& sensors = ListAt(object, "sensors", where);
+  if (sensors.size() > MAX_SENSORS) {
+    Refuse(where + ".sensors holds more than " + std::to_string(MAX_SENSORS) + " sensors");
+  }
+  for (size_t i = 0; i < sensors.size(); ++i) {
+    const std::string at = where + ".sensors[" + std::to_string(i) + "]";
+    const SensorKind kind = KindAt(sensors[i], at);
+    const SensorKindInfo& info = sensorKinds[kind];
+    series.sensors.push_back({TextAt(sensors[i], "name", at), kind, TextOrNullAt(sensors[i], "governor", at),
+                              ReadingsAt(sensors[i], "values", at, count, info.lowest, info.highest)});
+  }
+  return series;
+}
+
+TimeSpan ReadSpan(double start, double end, const std::string& where) {
+  if (!(start >= 0 && start <= end && end <= MAX_RUN_SECONDS)) {
+    Refuse(where + " is no span of seconds within a run");
+  }
+  return {start, end};
+}
+
+LoadConditions ReadLoadConditions(const Json& object, const std::string& where, size_t repeats) {
+  LoadConditions conditions = {};
+  if (object.is_null()) {
+    return conditions;
+  }
+  conditions.span = ReadSpan(NumberAt(object, "startSeconds", where), NumberAt(object, "endSeconds", where), where);
+  const Json& spans = ListAt(object, "repeatSpans", where);
+  if (spans.size() != repeats) {
+    Refuse(where + ".repeatSpans holds " + std::to_string(spans.size()) + " spans for " + std::to_string(repeats) +
+           " repeats");
+  }
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const std::string at = where + ".repeatSpans[" + std::to_string(i) + "]";
+    if (!spans[i].is_array() || spans[i].size() != 2 || !spans[i][0].is_number() || !spans[i][1].is_number()) {
+      Refuse(at + " is not two numbers");
+    }
+    conditions.repeatSpans.push_back(ReadSpan(spans[i][0].get<double>(), spans[i][1].get<double>(), at));
+  }
+  return conditions;
+}
+
+StressResult ReadStress(const Json& document, int fileVersion) {
+  StressResult stress = {};
+  if (fileVersion >= CONDITIONS_SINCE && !Member(document, "stress", "the file").is_null()) {
+    stress.loops = static_cast<uint32_t>(WholeNumberAt(document["stress"], "loops", "stress", 1, UINT32_MAX));
+  }
+  return stress;
+}
+
+// ---------------------------------------------------------------------------
+
+LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersion) {
+  LoadResult load = {};
+  load.name = TextAt(object, "name", where);
+  load.keys = TextAt(object, "keys", where);
+  load.settings = ReadLoadSettings(Member(object, "settings", where), where + ".settings", fileVersion);
+  load.trianglesPerFrame = NumberAt(object, "trianglesPerFrame", where);
+  load.verticesPerFrame = NumberAt(object, "verticesPerFrame", where);
+  const Json& repeats = ListAt(object, "repeats", where);
+  if (repeats.empty()) {
+    Refuse(where + ".repeats holds no repeat");
+  }
+  for (size_t i = 0; i < repeats.size(); ++i) {
+    load.repeats.push_back(ReadRepeat(repeats[i], where + ".repeats[" + std::to_string(i) + "]", fileVersion));
+  }
+  if (fileVersion >= CONDITIONS_SINCE) {
+    load.conditions = ReadLoadConditions(Member(object, "conditions", where), where + ".conditions", repeats.size());
+  }
+  load.validation = ReadValidation(object, where, fileVersion);
+  return load;
+}
+
+std::string ReadableVersions() {
+  const std::string newest = std::to_string(RESULTS_SCHEMA_VERSION);
+  return RESULTS_SCHEMA_VERSION == 1 ? "version 1" : "versions 1 to " + newest;
+}
+
+// The file's schema version, one this gridmark reads.
+int CheckFormat(const Json& document) {
+  if (!document.is_object() || !document.contains("format") || document["format"] != RESULTS_FORMAT_NAME) {
+    Refuse("it is not a gridmark results file");
+  }
+  const Json& version = Member(document, "schemaVersion", "the file");
+  if (!version.is_number_integer() || version.get<int64_t>() < 1 || version.get<int64_t>() > RESULTS_SCHEMA_VERSION) {
+    Refuse("it has results schema version " + version.dump() + "; this gridmark reads " + ReadableVersions());
+  }
+  return static_cast<int>(version.get<int64_t>());
+}
+
+void ReadDocument(const Json& document, RunResults* pResults) {
+  const int fileVersion = CheckFormat(document);
+  const Json& program = Member(document, "gridmark", "the file");
+  pResults->gridmarkVersion = TextAt(program, "version", "gridmark");
+  pResults->sourceRevision = TextAt(program, "revision", "gridmark");
+  pResults->startedAt = TextAt(document, "startedAt", "the file");
+  pResults->complete = FlagAt(document, "complete", "the file");
+  const Json& list = Member(document, "loadList", "the file");
+  pResults->loadList = TextAt(list, "file", "loadList");
+  pResults->standardList = FlagAt(list, "standard", "loadList");
+  pResults->loadsInList = CountAt(list, "loads", "loadList");
+  const Json& method = Member(document, "method", "the file");
+  pResults->durationSeconds = NumberAt(method, "durationSeconds", "method");
+  pResults->framesPerRepeat = CountAt(method, "framesPerRepeat", "method");
+  pResults->repeats = CountAt(method, "repeats", "method");
+  pResults->warmUpSeconds = NumberAt(method, "warmUpSeconds", "method");
+  pResults->warmUpFrames = CountAt(method, "warmUpFrames", "method");
+  pResults->system = ReadSystem(Member(document, "system", "the file"), "system");
+  if (fileVersion >= PRESENT_SCHEMA_VERSION && document.contains("present")) {
+    pResults->present = ReadRunPresent(Member(document, "present", "the file"), "present");
+  }
+  if (fileVersion >= 2) {
+    pResults->gpuTimeSource = TextAt(Member(document, "timeSplit", "the file"), "gpuTimeSource", "timeSplit");
+  }
+  pResults->repeatsInRounds = fileVersion >= ROUNDS_SCHEMA_VERSION &&
+                              FlagAt(Member(document, "rounds", "the file"), "repeatsInRounds", "rounds");
+  const Json& loads = ListAt(document, "loads", "the file");
+  std::set<std::string> names;
+  for (size_t i = 0; i < loads.size(); ++i) {
+    const std::string where = "loads[" + std::to_string(i) + "]";
+    pResults->loads.push_back(ReadLoad(loads[i], where, fileVersion));
+    // Comparisons find loads by name.
+    if (!names.insert(pResults->loads.back().name).second) {
+      Refuse(where + ".name '" + pResults->loads.back().name + "' is given to an earlier load too");
+    }
+  }
+  pResults->conditions = ReadConditions(document, fileVersion);
+  pResults->stress = ReadStress(document, fileVersion);
+}
+
+RunResults ReadRun(const Json& document) {
+  RunResults results = {};
+  ReadDocument(document, &results);
+  ComputeResultStatistics(&results);
+  return results;
+}
+
+bool IsAbDocument(const Json& document) {
+  return document.is_object() && document.contains("format") && document["format"] == AB_RESULTS_FORMAT_NAME;
+}
+
+// "NAME": "VALUE" members as NAME=VALUE assignments.
+std::vector<std::string> ReadEnvironment(const Json& object, const std::string& where) {
+  if (!object.is_object()) {
+    Refuse(where + " is not an object");
+  }
+  std::vector<std::string> assignments;
+  for (const auto& [name, value] : object.items()) {
+    if (!value.is_string()) {
+      Refuse(where + "." + name + " is not a text");
+    }
+    assignments.push_back(name + "=" + value.get<std::string>());
+  }
+  return assignments;
+}
+
+void ReadAbDocument(const Json& document, AbResults* pResults) {
+  const Json& version = Member(document, "schemaVersion", "the file");
+  if (!version.is_number_integer() || version.get<int64_t>() < ROUNDS_SCHEMA_VERSION ||
+      version.get<int64_t>() > RESULTS_SCHEMA_VERSION) {
+    Refuse("it has A/B results schema version " + version.dump() + "; this gridmark reads versions " +
+           std::to_string(ROUNDS_SCHEMA_VERSION) + " to " + std::to_string(RESULTS_SCHEMA_VERSION));
+  }
+  pResults->startedAt = TextAt(document, "startedAt", "the file");
+  pResults->complete = FlagAt(document, "complete", "the file");
+  pResults->order = TextAt(document, "order", "the file");
+  const Json& sides = ListAt(document, "sides", "the file");
+  if (sides.size() != 2) {
+    Refuse("the file.sides holds " + std::to_string(sides.size()) + " sides, not 2");
+  }
+  for (size_t i = 0; i < sides.size(); ++i) {
+    const std::string where = "sides[" + std::to_string(i) + "]";
+    pResults->names.push_back(TextAt(sides[i], "name", where));
+    pResults->environments.push_back(ReadEnvironment(Member(sides[i], "environment", where), where + ".environment"));
+    try {
+      pResults->sides.push_back(ReadRun(Member(sides[i], "results", where)));
+    } catch (const ResultsProblem& problem) {
+      Refuse(where + ".results: " + problem.message);
+    }
+  }
+}
+
+// Parses the text and hands the document to read, which refuses what it
+// cannot take; false with the problem said.
+template <typename Read>
+bool ParseDocument(const std::string& text, Read read, std::string* pProblem) {
+  try {
+    read(Json::parse(text));
+    return true;
+  } catch (const Json::parse_error& error) {
+    *pProblem = "it is damaged or cut short: " + WithoutLibraryTag(error.what());
+  } catch (const Json::exception& error) {
+    *pProblem = "it is damaged: " + WithoutLibraryTag(error.what());
+  } catch (const ResultsProblem& problem) {
+    *pProblem = problem.message;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem) {
+  return ParseDocument(text, [&](const Json& document) { *pResults = ReadRun(document); }, pProblem);
+}
+
+bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem) {
+  std::string text;
+  return ReadFileText(WORKING_FOLDER, path.c_str(), MAX_RESULTS_FILE_BYTES, &text, pProblem) &&
+         ParseResults(text, pResults, pProblem);
+}
+
+bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem) {
+  return ParseDocument(
+      text,
+      [&](const Json& document) {
+        if (!IsAbDocument(document)) {
+          Refuse("it is not a gridmark A/B results file");
+        }
+        AbResults results = {};
+        ReadAbDocument(document, &results);
+        *pResults = std::move(results);
+      },
+      pProblem);
+}
+
+bool ReadRunsFile(const std::string& path, std::vector<RunResults>* pRuns, std::vector<std::string>* pNames,
+                  std::string* pProblem) {
+  std::string text;
+  if (!ReadFileText(WORKING_FOLDER, path.c_str(), MAX_RESULTS_FILE_BYTES, &text, pProblem)) {
+    return false;
+  }
+  return ParseDocument(
+      text,
+      [&](const Json& document) {
+        if (IsAbDocument(document)) {
+          AbResults results = {};
+          ReadAbDocument(document, &results);
+          *pRuns = std::move(results.sides);
+          *pNames = std::move(results.names);
+        } else {
+          *pRuns = {ReadRun(document)};
+          *pNames = {""};
+        }
+      },
+      pProblem);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Reading a JSON results file back (app/files/resultsJsonWrite.h writes it).
+
+#include "app/records/abResults.h"
+#include "app/records/run.h"
+
+#include <string>
+#include <vector>
+
+// Larger files are not results of ours: reading them would only fill memory.
+constexpr long MAX_RESULTS_FILE_BYTES = 512L << 20;
+
+// Reads results back, checking the format, the schema version and every
+// field used; the derived figures are computed anew from the frame times.
+// On failure gives a message that says what is wrong, without the file's name.
+bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem);
+bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem);
+
+// Reads an A/B results file back, each side checked as a results file is.
+bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem);
+
+// Reads a results file or an A/B results file: its run, or its two sides
+// with their names ("A", "B"; empty for a plain run's file).
+bool ReadRunsFile(const std::string& path, std::vector<RunResults>* pRuns, std::vector<std::string>* pNames,
+                  std::string* pProblem);

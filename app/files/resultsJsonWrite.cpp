@@ -1,0 +1,451 @@
+#include "app/files/resultsJsonWrite.h"
+
+#include "app/figures/comparison.h"
+#include "app/figures/conditionsFigures.h"
+#include "app/figures/presentFigures.h"
+#include "app/figures/stressFigures.h"
+#include "app/files/settingsJson.h"
+#include "app/records/schema.h"
+#include "app/records/validation.h"
+#include "platform/sensors.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+OrderedJson StatisticsJson(const FrameStatistics& statistics) {
+  return OrderedJson{{"frames", statistics.frames},
+                     {"seconds", statistics.seconds},
+                     {"meanFps", statistics.meanFps},
+                     {"medianMicrosecs", statistics.medianMicrosecs},
+                     {"p1Microsecs", statistics.p1Microsecs},
+                     {"p5Microsecs", statistics.p5Microsecs},
+                     {"p95Microsecs", statistics.p95Microsecs},
+                     {"p99Microsecs", statistics.p99Microsecs},
+                     {"onePercentLowFps", statistics.onePercentLowFps},
+                     {"minMicrosecs", statistics.minMicrosecs},
+                     {"maxMicrosecs", statistics.maxMicrosecs},
+                     {"stdDevMicrosecs", statistics.stdDevMicrosecs}};
+}
+
+// Absent facts are null rather than an empty text.
+OrderedJson TextOrNull(const std::string& text) {
+  return text.empty() ? OrderedJson(nullptr) : OrderedJson(text);
+}
+
+OrderedJson SystemJson(const SystemDescription& system) {
+  return OrderedJson{{"backend", system.backend},
+                     {"displayWidth", system.displayWidth},
+                     {"displayHeight", system.displayHeight},
+                     {"glVendor", system.glVendor},
+                     {"glRenderer", system.glRenderer},
+                     {"glVersion", system.glVersion},
+                     {"glslVersion", system.glslVersion},
+                     {"eglVendor", system.eglVendor},
+                     {"eglVersion", system.eglVersion},
+                     {"kernel", system.kernel},
+                     {"cpuModel", system.cpuModel},
+                     {"cpuCount", system.cpuCount},
+                     {"boardModel", TextOrNull(system.boardModel)},
+                     {"mesaVersion", TextOrNull(system.mesaVersion)}};
+}
+
+// Pictures that match to the last pixel have no PSNR to write: null.
+OrderedJson ValidationJson(const LoadValidation& validation) {
+  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
+  return OrderedJson{
+      {"outcome", ValidationOutcomeName(validation.outcome)},
+      {"psnrDb", compared && std::isfinite(validation.psnrDb) ? OrderedJson(validation.psnrDb) : OrderedJson(nullptr)},
+      {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
+      {"reference", TextOrNull(validation.reference)},
+      {"detail", TextOrNull(validation.detail)}};
+}
+
+// ---------------------------------------------------------------------------
+// Conditions
+
+OrderedJson NumberOrNull(double value) {
+  return std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
+}
+
+OrderedJson NumbersOrNull(const std::vector<double>& values) {
+  OrderedJson list = OrderedJson::array();
+  for (double value : values) {
+    list.push_back(NumberOrNull(value));
+  }
+  return list;
+}
+
+// The samples, each sensor's readings in its kind's unit, null where unknown.
+OrderedJson ConditionsJson(const ConditionsSeries& series) {
+  if (!series.sampled) {
+    return nullptr;
+  }
+  OrderedJson sensors = OrderedJson::array();
+  for (const SensorSeries& sensor : series.sensors) {
+    sensors.push_back(OrderedJson{{"name", sensor.name},
+                                  {"kind", sensorKinds[sensor.kind].pName},
+                                  {"unit", sensorKinds[sensor.kind].pUnit},
+                                  {"governor", TextOrNull(sensor.governor)},
+                                  {"values", NumbersOrNull(sensor.values)}});
+  }
+  return OrderedJson{{"method", "sampled once a second while the run went and at the end of every load"},
+                     {"clockDropPercent", CLOCK_DROP_PERCENT},
+                     {"seconds", series.seconds},
+                     {"framesPerSecond", NumbersOrNull(series.framesPerSecond)},
+                     {"loadAverage", NumbersOrNull(series.loadAverage)},
+                     {"sensors", sensors}};
+}
+
+OrderedJson SensorNames(const ConditionsSeries& series, const std::vector<size_t>& indices) {
+  OrderedJson names = OrderedJson::array();
+  for (size_t i : indices) {
+    names.push_back(series.sensors[i].name);
+  }
+  return names;
+}
+
+// What a stretch of the run ran in, as derived from the samples.
+OrderedJson FiguresJson(const ConditionsSeries& series, const ConditionsFigures& figures) {
+  OrderedJson sensors = OrderedJson::array();
+  for (size_t i = 0; i < figures.lowest.size(); ++i) {
+    sensors.push_back(OrderedJson{{"name", series.sensors[i].name},
+                                  {"lowest", NumberOrNull(figures.lowest[i])},
+                                  {"highest", NumberOrNull(figures.highest[i])},
+                                  {"mean", NumberOrNull(figures.mean[i])}});
+  }
+  return OrderedJson{{"coolest", NumberOrNull(figures.coolest)},
+                     {"hottest", NumberOrNull(figures.hottest)},
+                     {"loadAverageHighest", NumberOrNull(figures.loadAverageHighest)},
+                     {"alarmsRaised", SensorNames(series, figures.alarmsRaised)},
+                     {"clocksDropped", SensorNames(series, figures.clocksDropped)},
+                     {"busy", figures.busy},
+                     {"warned", figures.warned},
+                     {"sensors", sensors}};
+}
+
+OrderedJson LoadConditionsJson(const LoadResult& load, const ConditionsSeries& series) {
+  if (!series.sampled) {
+    return nullptr;
+  }
+  OrderedJson spans = OrderedJson::array();
+  for (const TimeSpan& span : load.conditions.repeatSpans) {
+    spans.push_back(OrderedJson::array({span.startSeconds, span.endSeconds}));
+  }
+  return OrderedJson{{"startSeconds", load.conditions.span.startSeconds},
+                     {"endSeconds", load.conditions.span.endSeconds},
+                     {"repeatSpans", spans},
+                     {"figures", FiguresJson(series, load.conditions.figures)}};
+}
+
+OrderedJson StressJson(const RunResults& results) {
+  const StressResult& stress = results.stress;
+  if (stress.loops == 0 || results.loads.empty()) {
+    return nullptr;
+  }
+  const LoadResult& load = results.loads[0];
+  OrderedJson loops = OrderedJson::array();
+  for (size_t i = 0; i < load.repeats.size(); ++i) {
+    loops.push_back(OrderedJson{{"loop", i + 1},
+                                {"meanFps", load.repeatStatistics[i].meanFps},
+                                {"conditions", FiguresJson(results.conditions, load.conditions.repeatFigures[i])}});
+  }
+  return OrderedJson{{"load", load.name},
+                     {"loops", stress.loops},
+                     {"stabilityPercent", NumberOrNull(stress.stabilityPercent)},
+                     {"verdict", stress.passed ? "PASS" : "FAIL"},
+                     {"passPercent", STABILITY_PASS_PERCENT},
+                     {"fellAtLoop", stress.fellAtLoop == 0 ? OrderedJson(nullptr) : OrderedJson(stress.fellAtLoop)},
+                     {"firstAlarmSeconds", NumberOrNull(stress.firstAlarmSeconds)},
+                     {"firstAlarmSensor", TextOrNull(stress.firstAlarmSensor)},
+                     {"firstClockDropSeconds", NumberOrNull(stress.firstClockDropSeconds)},
+                     {"firstClockDropSensor", TextOrNull(stress.firstClockDropSensor)},
+                     {"perLoop", loops}};
+}
+
+// ---------------------------------------------------------------------------
+
+// The split frame times (schema version 2 on).
+
+OrderedJson SplitJson(const FrameSplit& split) {
+  return OrderedJson{{"threadCpuMicrosecs", split.threadCpuMicrosecs},
+                     {"processCpuMicrosecs", split.processCpuMicrosecs},
+                     {"gpuMicrosecs", split.gpuMicrosecs},
+                     {"gpuBusyPercent", split.gpuBusyPercent}};
+}
+
+OrderedJson SplitStatisticsJson(const SplitStatistics& statistics) {
+  return OrderedJson{{"frames", statistics.frames},
+                     {"threadCpuMeanMicrosecs", statistics.threadCpuMeanMicrosecs},
+                     {"processCpuMeanMicrosecs", statistics.processCpuMeanMicrosecs},
+                     {"gpuFrames", statistics.gpuFrames},
+                     {"gpuMeanMicrosecs", statistics.gpuMeanMicrosecs},
+                     {"gpuMedianMicrosecs", statistics.gpuMedianMicrosecs},
+                     {"gpuBusyPercent", statistics.gpuBusyPercent}};
+}
+
+OrderedJson TimeSplitMethodJson(const RunResults& results) {
+  return OrderedJson{
+      {"gpuTimeSource", results.gpuTimeSource},
+      {"cpu", "CPU time of the rendering thread and of the whole process, present to present"},
+      {"gpu", "timer query: from the frame's hand-over (or the previous frame's end, when later) to its end stamp; "
+              "DRM busy time: the busiest engine's share of each repeat"}};
+}
+
+// --analyse (schema version 2 on).
+
+const char* const axisNames[NUM_ANALYSIS_AXES] = {"load", "pixels", "triangles", "draws", "shading",
+                                                   "multisampling"};
+
+OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
+  OrderedJson points = OrderedJson::array();
+  for (const AnalysisPoint& point : analysis.points) {
+    points.push_back(OrderedJson{{"load", point.load},
+                                 {"axis", axisNames[point.axis]},
+                                 {"draws", point.draws},
+                                 {"triangles", point.triangles},
+                                 {"pixels", point.pixels},
+                                 {"pixelsDrawn", NumberOrNull(point.pixelsDrawn)},
+                                 {"measuredMicrosecs", point.measuredMicrosecs},
+                                 {"fittedMicrosecs", point.fittedMicrosecs}});
+  }
+  const auto cost = [&](CostTerm term) {
+    return analysis.fit.used[term] ? OrderedJson(analysis.fit.costs[term]) : OrderedJson(nullptr);
+  };
+  const auto share = [&](CostTerm term) {
+    return analysis.fit.used[term] ? OrderedJson(analysis.shares[term]) : OrderedJson(nullptr);
+  };
+  return OrderedJson{{"load", analysis.load},
+                     {"verdict", analysis.verdict},
+                     {"rSquared", analysis.fit.rSquared},
+                     {"pixelsCharged", analysis.fit.pixelsDrawnCharged ? "drawn" : "framebuffer"},
+                     {"costs",
+                      {{"fixedMicrosecs", cost(FIXED_COST)},
+                       {"microsecsPerDraw", cost(DRAW_COST)},
+                       {"microsecsPerTriangle", cost(TRIANGLE_COST)},
+                       {"microsecsPerPixel", cost(PIXEL_COST)}}},
+                     {"shares",
+                      {{"fixed", share(FIXED_COST)},
+                       {"draws", share(DRAW_COST)},
+                       {"triangles", share(TRIANGLE_COST)},
+                       {"pixels", share(PIXEL_COST)}}},
+                     {"shadingRatio", analysis.shadingRatio},
+                     {"multisamplingRatio", analysis.multisamplingRatio},
+                     {"leftOut", analysis.leftOut},
+                     {"points", points}};
+}
+
+OrderedJson AnalysesJson(const RunResults& results) {
+  OrderedJson analyses = OrderedJson::array();
+  for (const LoadAnalysis& analysis : results.analyses) {
+    analyses.push_back(AnalysisJson(analysis));
+  }
+  return analyses;
+}
+
+
+// ---------------------------------------------------------------------------
+// The display's timing (schema 2).
+
+// Where the display says nothing of its frames, only the count rendered is
+// known.
+OrderedJson RepeatPresentJson(const PresentSpan& span) {
+  if (!span.reported) {
+    return OrderedJson{{"framesRendered", span.framesRendered},
+                       {"framesShown", nullptr},
+                       {"framesDiscarded", nullptr},
+                       {"shownAtMicrosecs", nullptr}};
+  }
+  return OrderedJson{{"framesRendered", span.framesRendered},
+                     {"framesShown", span.framesShown},
+                     {"framesDiscarded", span.framesDiscarded},
+                     {"shownAtMicrosecs", span.shownAtMicrosecs}};
+}
+
+OrderedJson CapJson(CapVerdict cap) {
+  return cap == CAP_UNKNOWN ? OrderedJson(nullptr) : OrderedJson(cap == CAPPED_AT_REFRESH);
+}
+
+OrderedJson LoadPresentJson(const LoadPresent& present) {
+  const auto reportedCount = [&](uint32_t count) { return present.reported ? OrderedJson(count) : OrderedJson(nullptr); };
+  return OrderedJson{{"framesRendered", present.framesRendered},
+                     {"framesShown", reportedCount(present.framesShown)},
+                     {"framesDiscarded", reportedCount(present.framesDiscarded)},
+                     {"shownPerSecond", NumberOrNull(present.shownPerSecond)},
+                     {"medianDisplayIntervalMicrosecs", NumberOrNull(present.medianDisplayIntervalMicrosecs)},
+                     {"cappedByTheDisplay", CapJson(present.cap)}};
+}
+
+std::string CappedMethod() {
+  char text[160];
+  snprintf(text, sizeof(text), "the median and the mean frame time both within %.0f %% of the refresh interval",
+           CAP_TOLERANCE * 100);
+  return text;
+}
+
+OrderedJson RunPresentJson(const RunPresent& present) {
+  return OrderedJson{{"mode", present.mode},
+                     {"refreshHz", present.refreshHz > 0 ? OrderedJson(present.refreshHz) : OrderedJson(nullptr)},
+                     {"feedback", TextOrNull(present.feedback)},
+                     {"framesShown", present.framesShown},
+                     {"shownWithVsync", present.shownWithVsync},
+                     {"shownWithHardwareClock", present.shownWithHardwareClock},
+                     {"shownZeroCopy", present.shownZeroCopy},
+                     {"capped", CappedMethod()}};
+}
+
+OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions) {
+  OrderedJson repeats = OrderedJson::array();
+  for (size_t i = 0; i < load.repeats.size(); ++i) {
+    repeats.push_back(OrderedJson{{"complete", load.repeats[i].complete},
+                                  {"keysPressed", load.repeats[i].keysPressed},
+                                  {"statistics", StatisticsJson(load.repeatStatistics[i])},
+                                  {"frameMicrosecs", load.repeats[i].frameMicrosecs},
+                                  {"split", SplitJson(load.repeats[i].split)},
+                                  {"present", RepeatPresentJson(load.repeats[i].present)}});
+    repeats.back()["startSeconds"] = load.repeats[i].startSeconds;
+  }
+  return OrderedJson{{"name", load.name},
+                     {"keys", load.keys},
+                     {"settings", LoadSettingsJson(load.settings)},
+                     {"trianglesPerFrame", load.trianglesPerFrame},
+                     {"verticesPerFrame", load.verticesPerFrame},
+                     {"trianglesPerSecond", load.trianglesPerFrame * load.statistics.meanFps},
+                     {"verticesPerSecond", load.verticesPerFrame * load.statistics.meanFps},
+                     {"statistics", StatisticsJson(load.statistics)},
+                     {"spreadPercent", load.spreadPercent},
+                     {"validation", ValidationJson(load.validation)},
+                     {"splitStatistics", SplitStatisticsJson(load.splitStatistics)},
+                     {"repeats", repeats},
+                     {"conditions", LoadConditionsJson(load, conditions)},
+                     {"present", LoadPresentJson(load.present)}};
+}
+
+// The rounds and the drift they show; every figure here is derived, and a
+// reader computes it anew from the repeats.
+OrderedJson RoundsJson(const RunResults& results) {
+  const Drift& drift = results.drift;
+  OrderedJson rounds = OrderedJson::array();
+  for (const RoundFigures& round : drift.rounds) {
+    rounds.push_back(OrderedJson{{"seconds", round.seconds}, {"score", round.score}});
+  }
+  return OrderedJson{
+      {"repeatsInRounds", results.repeatsInRounds},
+      {"order",
+       "each round measures every load of the list once, in the list's order; a load's repeats are its rounds "
+       "(unless repeatsInRounds is false: --analyse measures each load's repeats back to back)"},
+      {"trend", "least-squares slope of the logarithm of the rounds' scores (a load: of its frame rates) against time"},
+      {"warning", "the change over the run exceeds the spread of the rounds' scores and the loads' trends agree"},
+      {"scores", rounds},
+      {"trendPercentPerMinute", drift.trendPercentPerMinute},
+      {"minutes", drift.minutes},
+      {"changePercent", drift.changePercent},
+      {"loadsAgree", drift.loadsAgree},
+      {"driftWarning", drift.warning}};
+}
+
+OrderedJson RunDocument(const RunResults& results) {
+  OrderedJson loads = OrderedJson::array();
+  for (const LoadResult& load : results.loads) {
+    loads.push_back(LoadJson(load, results.conditions));
+    loads.back()["trendPercentPerMinute"] = load.trendPercentPerMinute;
+  }
+  OrderedJson document = {
+      {"format", RESULTS_FORMAT_NAME},
+      {"schemaVersion", RESULTS_SCHEMA_VERSION},
+      {"gridmark", {{"version", results.gridmarkVersion}, {"revision", results.sourceRevision}}},
+      {"startedAt", results.startedAt},
+      {"complete", results.complete},
+      {"loadList", {{"file", results.loadList}, {"standard", results.standardList}, {"loads", results.loadsInList}}},
+      {"method",
+       {{"durationSeconds", results.durationSeconds},
+        {"framesPerRepeat", results.framesPerRepeat},
+        {"repeats", results.repeats},
+        {"warmUpSeconds", results.warmUpSeconds},
+        {"warmUpFrames", results.warmUpFrames},
+        {"frameTime", "present to present, monotonic clock"},
+        {"percentiles", "linear between the closest ranks of the sorted frame times"},
+        {"onePercentLow", "frames per second of the slowest 1 % of the frames (at least one)"},
+        {"spread", "sample standard deviation of the repeats' frame rates over their mean"},
+        {"score", "geometric mean of the loads' frame rates"}}},
+      {"system", SystemJson(results.system)},
+      {"timeSplit", TimeSplitMethodJson(results)},
+      {"score",
+       {{"value", results.score.value},
+        {"spreadPercent", results.score.spreadPercent},
+        {"repeatsCounted", results.score.repeatsCounted}}},
+      {"loads", loads},
+      {"conditions", ConditionsJson(results.conditions)},
+      {"stress", StressJson(results)},
+      {"analyses", AnalysesJson(results)},
+      {"present", RunPresentJson(results.present)}};
+  document["rounds"] = RoundsJson(results);
+  return document;
+}
+
+}  // namespace
+
+std::string ResultsJson(const RunResults& results) {
+  return RunDocument(results).dump(1, '\t') + "\n";
+}
+
+// ---------------------------------------------------------------------------
+// A/B runs
+
+namespace {
+
+// "NAME=VALUE" assignments as an object, in their order.
+OrderedJson EnvironmentJson(const std::vector<std::string>& assignments) {
+  OrderedJson environment = OrderedJson::object();
+  for (const std::string& assignment : assignments) {
+    const size_t equals = assignment.find('=');
+    environment[assignment.substr(0, equals)] = assignment.substr(equals + 1);
+  }
+  return environment;
+}
+
+// A ratio with its interval; significant is null when unknown.
+OrderedJson RatioJson(const RatioEstimate& estimate) {
+  const OrderedJson significant = estimate.significance == SIGNIFICANT       ? OrderedJson(true)
+                                  : estimate.significance == NOT_SIGNIFICANT ? OrderedJson(false)
+                                                                             : OrderedJson(nullptr);
+  return OrderedJson{
+      {"ratio", estimate.ratio}, {"low", estimate.low}, {"high", estimate.high}, {"significant", significant}};
+}
+
+}  // namespace
+
+std::string AbResultsJson(const AbResults& results) {
+  OrderedJson sides = OrderedJson::array();
+  for (size_t side = 0; side < results.sides.size(); ++side) {
+    sides.push_back(OrderedJson{{"name", results.names[side]},
+                                {"environment", EnvironmentJson(results.environments[side])},
+                                {"results", RunDocument(results.sides[side])}});
+  }
+  const Comparison comparison = CompareRuns(results.sides);
+  OrderedJson loads = OrderedJson::array();
+  for (const ComparedLoad& load : comparison.loads) {
+    OrderedJson ratio = RatioJson(load.ratios.back());
+    loads.push_back(OrderedJson{{"name", load.name}});
+    loads.back().update(ratio);
+  }
+  const OrderedJson document = {
+      {"format", AB_RESULTS_FORMAT_NAME},
+      {"schemaVersion", RESULTS_SCHEMA_VERSION},
+      {"startedAt", results.startedAt},
+      {"complete", results.complete},
+      {"order", results.order},
+      {"method",
+       {{"rounds", "the sides' rounds alternate A B B A A B ...; each is a child gridmark measuring every load once"},
+        {"environment", "each side's child runs with gridmark's environment and these assignments"},
+        {"comparison", "B over A: ratio of the geometric means of the per-round frame rates, with the 95 % "
+                       "interval of Welch's t on their logarithms"}}},
+      {"sides", sides},
+      {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
+  return document.dump(1, '\t') + "\n";
+}

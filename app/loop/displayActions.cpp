@@ -1,0 +1,40 @@
+#include "app/loop/displayActions.h"
+
+#include "app/loop/renderState.h"
+#include "display/surface.h"
+#include "scene/font.h"
+#include "scene/modelSet.h"
+
+void ApplyTextureFilter() {
+  SetModelTextureFilter(static_cast<ModelType>(rs.modelType), rs.linearFiltering, rs.mipmapping);
+}
+
+// The model's and the font's objects go while their context is current:
+// deleted after the rebuild, their names would be the new context's, where
+// they may already stand for the layer's own (the stretch pass's picture).
+// Everything is then read and built anew.
+void ResetFramebuffer() {
+  FreeModel();
+  DeInitFont();
+  ReInitDisplay(&rs.fbWidth, &rs.fbHeight, rs.multisampling);
+  InitModel();
+  InitFont(rs.fbWidth, rs.fbHeight);
+  ApplyTextureFilter();
+}
+
+void SetNextFramebufferResolution() {
+  if (rs.fbHeight > 320) {
+    rs.fbWidth = (2 * rs.fbWidth) / 3;
+    rs.fbHeight = (2 * rs.fbHeight) / 3;
+    ResetFramebuffer();
+  } else {
+    RestartFramebufferCycle();
+  }
+}
+
+void RestartFramebufferCycle() {
+  rs.fbWidth = 0;
+  rs.fbHeight = 0;
+  ResetFramebuffer();
+}
+

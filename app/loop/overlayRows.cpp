@@ -1,0 +1,207 @@
+#include "app/loop/overlayRows.h"
+
+#include "app/loop/conditions.h"
+#include "app/loop/keys.h"
+#include "display/host.h"
+#include "scene/font.h"
+#include "scene/renderStats.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int ROW_HEIGHT = 20;
+constexpr size_t ROW_BYTES = 100;
+
+// Where the overlay's rows go, and whether they are printed as well.
+struct OverlayRows {
+  uint32_t textRow;
+  bool print;
+};
+
+// The conditions' row is written anew only for a new sample, once a second:
+// the frames in between show it as it was.
+struct ConditionsRow {
+  uint64_t sample;  // of which it was written; 0 for none
+  char text[ROW_BYTES];
+};
+
+ConditionsRow conditionsRow = {};
+
+// Truncates toward zero; past the top gives the largest value, NaN gives 0.
+uint32_t ToUint32Saturated(float value) {
+  if (!(value >= 0.0f)) {
+    return 0;
+  }
+  if (value >= 4294967296.0f) {
+    return UINT32_MAX;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+void QueueRow(const char* pText, OverlayRows* pRows) {
+  AddText(pText, 0, static_cast<int>(pRows->textRow * ROW_HEIGHT));
+  pRows->textRow += 1;
+  if (pRows->print) {
+    puts(pText);
+  }
+}
+
+__attribute__((format(printf, 2, 3))) void QueueFormattedRow(OverlayRows* pRows, const char* pFormat, ...) {
+  char text[100];
+  va_list arguments;
+  va_start(arguments, pFormat);
+  vsnprintf(text, sizeof(text), pFormat, arguments);
+  va_end(arguments);
+  QueueRow(text, pRows);
+}
+
+// Appends to the conditions' row; text beyond its room is cut off.
+void AppendToConditionsRow(size_t* pLength, const char* pFormat, const char* pText, double value) {
+  if (*pLength >= ROW_BYTES) {
+    return;
+  }
+  char number[32] = "-";
+  if (!std::isnan(value)) {
+    snprintf(number, sizeof(number), pFormat, value);
+  }
+  const int written = snprintf(conditionsRow.text + *pLength, ROW_BYTES - *pLength, "%s%s", pText, number);
+  *pLength += written > 0 ? static_cast<size_t>(written) : 0;
+}
+
+// "TEMP 52.3C CPU 1500MHZ V3D 500MHZ LOAD 1.52", and "ALARM" while one is
+// raised; the device clock named in upper case.
+void WriteConditionsRow(const LatestConditions& latest) {
+  size_t length = 0;
+  AppendToConditionsRow(&length, "%.1fC", "TEMP ", latest.hottest);
+  AppendToConditionsRow(&length, "%.0fMHZ", " CPU ", latest.lowestCpuClock);
+  if (latest.pDeviceClockName != nullptr) {
+    std::string label = " ";
+    for (char c : *latest.pDeviceClockName) {
+      label += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    }
+    AppendToConditionsRow(&length, "%.0fMHZ", (label + " ").c_str(), latest.deviceClock);
+  }
+  AppendToConditionsRow(&length, "%.2f", " LOAD ", latest.loadAverage);
+  if (latest.alarmRaised && length < ROW_BYTES) {
+    snprintf(conditionsRow.text + length, ROW_BYTES - length, " ALARM");
+  }
+  conditionsRow.sample = latest.sample;
+}
+
+// The row of the latest sample, while the conditions are sampled.
+void QueueConditionsRow(OverlayRows* pRows) {
+  const LatestConditions* pLatest = LatestConditionsSample();
+  if (pLatest == nullptr) {
+    return;
+  }
+  if (pLatest->sample != conditionsRow.sample) {
+    WriteConditionsRow(*pLatest);
+  }
+  QueueRow(conditionsRow.text, pRows);
+}
+
+// A key's row: its name, what it changes and, where it has one, the setting.
+void QueueKeyRow(const KeyCommand& key, const RenderState& settings, OverlayRows* pRows) {
+  if (key.pOverlayValue == nullptr) {
+    QueueFormattedRow(pRows, "%s: %s", key.pName, key.pOverlayLabel);
+    return;
+  }
+  char value[OVERLAY_VALUE_BYTES];
+  QueueFormattedRow(pRows, "%s: %s [%s]", key.pName, key.pOverlayLabel, key.pOverlayValue(settings, value));
+}
+
+// "8.2 MS", or "- MS" before the first frame has told it.
+void WriteMillisecs(double microsecs, char* pText, size_t size) {
+  if (std::isfinite(microsecs)) {
+    snprintf(pText, size, "%.1f MS", microsecs / 1000.0);
+  } else {
+    snprintf(pText, size, "- MS");
+  }
+}
+
+// "GPU 8.2 MS", or its busy share where the GPU tells no frame's time.
+void WriteGpuTime(const TimeSplitShown& split, char* pText, size_t size) {
+  char millisecs[24];
+  if (split.source == GPU_TIMER_QUERY) {
+    WriteMillisecs(split.gpuMicrosecs, millisecs, sizeof(millisecs));
+    snprintf(pText, size, "GPU %s", millisecs);
+  } else if (split.source == GPU_DRM_BUSY && std::isfinite(split.gpuBusyPercent)) {
+    snprintf(pText, size, "GPU %.0f%% BUSY", split.gpuBusyPercent);
+  } else if (split.source == GPU_DRM_BUSY) {
+    snprintf(pText, size, "GPU -%% BUSY");
+  } else {
+    snprintf(pText, size, "GPU UNKNOWN");
+  }
+}
+
+// The CPU time of the rendering thread and of the whole process, then the
+// GPU's.
+void QueueTimeRow(const TimeSplitShown& split, OverlayRows* pRows) {
+  char thread[24];
+  char process[24];
+  char gpu[32];
+  WriteMillisecs(split.threadCpuMicrosecs, thread, sizeof(thread));
+  WriteMillisecs(split.processCpuMicrosecs, process, sizeof(process));
+  WriteGpuTime(split, gpu, sizeof(gpu));
+  QueueFormattedRow(pRows, "CPU %s PROCESS %s %s", thread, process, gpu);
+}
+
+void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, bool withConditions,
+                     OverlayRows* pRows) {
+  QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
+  QueueTimeRow(figures.split, pRows);
+  for (const KeyCommand* pKey : KeysInOverlayOrder()) {
+    QueueKeyRow(*pKey, settings, pRows);
+  }
+  // Last, so that the rows above stand where they always stood.
+  if (withConditions) {
+    QueueConditionsRow(pRows);
+  }
+}
+
+void QueueFirstRow(const FrameFigures& figures, bool mirrorStatus, OverlayRows* pRows) {
+  char firstRow[100];
+  snprintf(firstRow, sizeof(firstRow), "%3.0f FPS %.1fM TRIS/SEC %.1fK TRIS/FRAME", static_cast<double>(figures.fps),
+           static_cast<double>(static_cast<float>(figures.trisPerSec) / 1000000.0f),
+           static_cast<double>(static_cast<float>(figures.tris) / 1000.0f));
+  if (mirrorStatus) {
+    MirrorStatusLine(firstRow);
+  }
+  QueueRow(firstRow, pRows);
+}
+
+}  // namespace
+
+FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs) {
+  FrameFigures figures;
+  figures.fps = 1000000.0f / static_cast<float>(frameTimeMicrosecs);
+  figures.tris = GetTriangleCount();
+  figures.verts = GetVertexCount();
+  figures.trisPerSec = ToUint32Saturated(static_cast<float>(figures.tris) * figures.fps);
+  figures.split = ShownTimeSplit();
+  ResetRenderStats();
+  return figures;
+}
+
+void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus) {
+  OverlayRows rows = {0, printOverlay};
+  QueueFirstRow(figures, mirrorStatus, &rows);
+  if (settings.showStats) {
+    QueueDetailRows(settings, figures, true, &rows);
+  }
+}
+
+void QueueFixedOverlay(const RenderState& settings, uint32_t frameTimeMicrosecs) {
+  FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
+  figures.split = {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN};
+  OverlayRows rows = {0, false};
+  QueueFirstRow(figures, false, &rows);
+  if (settings.showStats) {
+    QueueDetailRows(settings, figures, false, &rows);
+  }
+}

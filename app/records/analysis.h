@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What bounds a load (app/figures/loadAnalysis.h): frame times measured at
+// short variations of it, and frame time = fixed + per draw + per triangle +
+// per pixel fitted to them.
+enum AnalysisAxis {
+  FIRST_ANALYSIS_AXIS = 0,
+  THE_LOAD = 0,          // the load itself
+  PIXELS_AXIS,           // a smaller framebuffer (F)
+  TRIANGLES_AXIS,        // another model, as many draws
+  DRAWS_AXIS,            // fewer objects
+  SHADING_AXIS,          // flat against per-pixel shading
+  MULTISAMPLING_AXIS,    // multisampling switched
+  NUM_ANALYSIS_AXES
+};
+
+// The fit's terms, in the order of CostFit's costs.
+enum CostTerm { FIRST_COST_TERM = 0, FIXED_COST = 0, DRAW_COST, TRIANGLE_COST, PIXEL_COST, NUM_COST_TERMS };
+
+struct AnalysisPoint {
+  std::string load;  // the measured load's name in the results
+  AnalysisAxis axis;
+  double draws;      // per frame, the overlay's draw included
+  double triangles;  // per frame, of the objects (the overlay's text is in the fixed cost)
+  double pixels;     // of the framebuffer
+  // Those the objects cover, which the cost of pixels is charged to; not a
+  // number where they were not counted.
+  double pixelsDrawn;
+  double measuredMicrosecs;  // the median frame time
+  double fittedMicrosecs;
+};
+
+struct CostFit {
+  // Microseconds per frame, per draw, per triangle and per pixel; 0 for a
+  // term left out.
+  double costs[NUM_COST_TERMS];
+  bool used[NUM_COST_TERMS];  // the term's quantity varied among the points
+  double rSquared;            // not a number when the frame times did not vary
+  // The cost per pixel is of those the objects cover; where no point's
+  // objects cover any, of the framebuffer's (the clear is what pixels cost).
+  bool pixelsDrawnCharged;
+};
+
+struct LoadAnalysis {
+  std::string load;
+  std::vector<AnalysisPoint> points;  // the load first; those of the fit's axes and of the others
+  std::vector<std::string> leftOut;   // axes that could not vary, and why
+  CostFit fit;
+  double shares[NUM_COST_TERMS];  // of the load's measured frame time
+  std::string verdict;            // draws, triangles, pixels, display, mixed, no single limit
+  double shadingRatio;            // frame time with the other shading over the load's; not a number if not measured
+  double multisamplingRatio;
+};

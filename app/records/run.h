@@ -1,0 +1,50 @@
+#pragma once
+
+// What a scripted run measured, and how: the record that the results files
+// are written from and read back into (app/files/), and that the figures
+// (app/figures/) are derived into.
+
+#include "app/records/analysis.h"
+#include "app/records/conditions.h"
+#include "app/records/load.h"
+#include "app/records/present.h"
+#include "app/records/rounds.h"
+#include "app/records/statistics.h"
+#include "app/records/stress.h"
+#include "app/records/system.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RunResults {
+  std::string gridmarkVersion;
+  std::string sourceRevision;
+  std::string startedAt;  // UTC, ISO 8601
+  std::string loadList;   // the list's file, as given
+  bool standardList;
+  uint32_t loadsInList;
+  bool complete;  // false when stopped before every repeat of every load
+  double durationSeconds;  // per repeat; 0 when framesPerRepeat is given
+  uint32_t framesPerRepeat;
+  uint32_t repeats;
+  double warmUpSeconds;
+  uint32_t warmUpFrames;
+  SystemDescription system;
+  std::vector<LoadResult> loads;
+  // Where the GPU times come from (display/gpuTime.h's names); "unknown" in
+  // files of schema version 1.
+  std::string gpuTimeSource = "unknown";
+  // --analyse: what bounds each load of the list (schema version 2 on).
+  std::vector<LoadAnalysis> analyses;
+
+  Score score;  // derived
+
+  ConditionsSeries conditions;
+  StressResult stress;
+  // Whether the repeats ran in rounds (files from before ROUNDS_SCHEMA_VERSION
+  // ran each load's repeats back to back), and what the rounds show.
+  bool repeatsInRounds;
+  Drift drift;  // derived
+  RunPresent present;  // how the display presented
+};

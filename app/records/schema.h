@@ -1,0 +1,24 @@
+#pragma once
+
+// The results files' layout: their format names and the schema versions
+// that their fields came with.
+
+// The JSON's layout. It steps with every field added; a reader takes the
+// files of every version up to its own (a field of a later step says what
+// earlier files mean for it) and refuses newer ones.
+constexpr int RESULTS_SCHEMA_VERSION = 2;
+// The step that brought the display's timing: how it presents, and what it
+// did with each repeat's frames.
+constexpr int PRESENT_SCHEMA_VERSION = 2;
+// From this version on a run measures in rounds (every load once a round, in
+// the list's order) and each repeat says when it started. Earlier files ran
+// each load's repeats back to back; their repeats stand for rounds, and their
+// drift is unknown.
+constexpr int ROUNDS_SCHEMA_VERSION = 2;
+// Whether a load was drawn right is written from this version on; a load of
+// an earlier file was not checked.
+constexpr int VALIDATION_SCHEMA_VERSION = 2;
+
+constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
+// An A/B run's file (app/records/abResults.h), from ROUNDS_SCHEMA_VERSION on.
+constexpr const char* AB_RESULTS_FORMAT_NAME = "gridmark-ab-results";

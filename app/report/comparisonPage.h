@@ -1,0 +1,21 @@
+#pragma once
+
+// The comparison page: the runs' frame rates with their ratios and
+// intervals, the charts with the runs side by side, the rounds and the
+// systems.
+
+#include "app/figures/comparison.h"
+#include "app/records/abResults.h"
+#include "app/records/run.h"
+
+#include <string>
+#include <vector>
+
+std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
+                                 const Comparison& comparison);
+
+// The comparison page of an A/B run: the sides' environments and the order
+// their rounds ran in, then the comparison of the sides, which the
+// comparison must have been made of.
+std::string AbReportHtml(const AbResults& results, const std::vector<std::string>& labels,
+                         const Comparison& comparison);

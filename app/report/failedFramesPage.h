@@ -1,0 +1,22 @@
+#pragma once
+
+// The page of the frames that were not drawn right: for each, what was drawn,
+// its reference and where they differ, side by side.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct FailedFramePage {
+  std::string load;
+  size_t frame;  // from 1
+  std::string reference;
+  double psnrDb;
+  double pixelsOffPercent;
+  // File names beside the page.
+  std::string drawnPicture;
+  std::string referencePicture;
+  std::string differencePicture;
+};
+
+std::string FailedFramesHtml(const std::vector<FailedFramePage>& frames, const std::string& thresholds);

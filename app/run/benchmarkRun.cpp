@@ -1,0 +1,607 @@
+#include "app/run/benchmarkRun.h"
+
+#include "app/figures/loadAnalysis.h"
+#include "app/figures/resultsTable.h"
+#include "app/figures/runFigures.h"
+#include "app/figures/stressFigures.h"
+#include "app/loop/analysisVariations.h"
+#include "app/loop/conditions.h"
+#include "app/loop/displayActions.h"
+#include "app/loop/drawnPixels.h"
+#include "app/loop/frameLoop.h"
+#include "app/loop/frameTimes.h"
+#include "app/loop/keys.h"
+#include "app/loop/loadList.h"
+#include "app/loop/overlayRows.h"
+#include "app/loop/presentSpans.h"
+#include "app/loop/renderState.h"
+#include "app/records/run.h"
+#include "app/run/resultsFiles.h"
+#include "app/run/stressRun.h"
+#include "app/run/systemDescription.h"
+#include "app/run/validation.h"
+#include "display/host.h"
+#include "display/input.h"
+#include "display/statusLine.h"
+#include "formats/file.h"
+#include "platform/clock.h"
+#include "platform/progress.h"
+#include "platform/signals.h"
+#include "sourceRevision.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The frame-time buffer of a timed repeat holds this many times the frames
+// the warm-up's rate promises, so that it never grows while frames are
+// measured; a repeat that fills it anyway ends there.
+constexpr double FRAME_CAPACITY_MARGIN = 4.0;
+constexpr size_t MIN_FRAME_CAPACITY = 1024;
+// Keys typed during a repeat are recorded up to this many.
+constexpr size_t MAX_KEYS_RECORDED = 32;
+
+enum Phase { FIRST_PHASE = 0, WARMING_UP = 0, MEASURING, NUM_PHASES };
+
+// What the frames of a repeat add up to, besides their times.
+struct FrameTotals {
+  double triangles;
+  double vertices;
+  uint64_t frames;
+};
+
+struct BenchmarkState {
+  std::vector<Load> loads;
+  std::string loadList;
+  bool standardList;
+  std::string resultsStem;
+  double durationSeconds;    // 0 when framesPerRepeat counts instead
+  uint32_t framesPerRepeat;  // 0 when durationSeconds counts instead
+  uint32_t repeats;
+  double warmUpSeconds;
+  uint32_t warmUpFrames;
+  bool analyse;  // each load's variations too, and what bounds it
+  bool progressOnTerminal;
+
+  timespec lastPresent;         // when the last pass's frame was presented
+  uint32_t lastFrameMicrosecs;  // its frame time, which the next pass spins by and shows
+  uint8_t drawnShader;          // the shader of the last frame drawn
+  double recentFps;             // of the load's last warm-up or repeat: sizes the frame-time buffer
+  bool stopped;                 // ESC, Ctrl-D or a signal
+  bool capacityWarned;
+
+  timespec runStart;  // repeats say when they started from here
+  double checkSeconds;  // spent checking the loads' pictures
+
+  // Where the run is, for the progress line. In rounds, the round is also the
+  // repeat of each load measured in it.
+  const Load* pMeasured;  // the load, or one of its variations
+  size_t loadIndex;
+  uint32_t repeatIndex;
+  Phase phase;
+  timespec phaseStart;
+};
+
+BenchmarkState bench;
+
+std::string IsoTimeUtc(time_t time) {
+  tm utc;
+  gmtime_r(&time, &utc);
+  char text[32];
+  strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+double RepeatFps(const RepeatResult& repeat) {
+  double microsecs = 0;
+  for (double frame : repeat.frameMicrosecs) {
+    microsecs += frame;
+  }
+  return static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs;
+}
+
+// ---------------------------------------------------------------------------
+// Progress: a line rewritten in place on a terminal, else a line per repeat.
+
+// An analysed load is measured some ten times, back to back: itself and its
+// variations.
+constexpr double ANALYSED_MEASUREMENTS = 10.0;
+
+// In rounds, counts a warm-up for each load's first round, where all of them
+// warm up.
+double SecondsLeft(double elapsedInRepeat) {
+  const double loadsAfter = static_cast<double>(bench.loads.size() - bench.loadIndex - 1);
+  const double roundsAfter = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
+  const double current = bench.phase == MEASURING ? std::max(0.0, bench.durationSeconds - elapsedInRepeat)
+                                                  : bench.durationSeconds;
+  if (bench.analyse) {
+    return current + roundsAfter * bench.durationSeconds +
+           loadsAfter * ANALYSED_MEASUREMENTS * (bench.repeats * bench.durationSeconds + bench.warmUpSeconds);
+  }
+  const double warmUpsAfter = bench.repeatIndex == 0 ? loadsAfter : 0;
+  return current + (loadsAfter + roundsAfter * static_cast<double>(bench.loads.size())) * bench.durationSeconds +
+         warmUpsAfter * bench.warmUpSeconds;
+}
+
+void ShowProgress(float fps, size_t framesMeasured) {
+  if (!bench.progressOnTerminal) {
+    return;
+  }
+  char remaining[48];
+  if (bench.framesPerRepeat != 0) {
+    snprintf(remaining, sizeof(remaining), "frame %zu of %u", framesMeasured, bench.framesPerRepeat);
+  } else {
+    const int seconds = static_cast<int>(std::ceil(SecondsLeft(SecondsSince(bench.phaseStart))));
+    snprintf(remaining, sizeof(remaining), "about %d:%02d left", seconds / 60, seconds % 60);
+  }
+  char line[200];
+  snprintf(line, sizeof(line), "load %zu of %zu: %s, repeat %u of %u, %s, %.1f FPS, %s", bench.loadIndex + 1,
+           bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
+           bench.phase == WARMING_UP ? "warming up" : "measuring", static_cast<double>(fps), remaining);
+  StatusLineShow(line);
+}
+
+// Where standard error is no terminal (a log), one line per repeat.
+void ReportRepeat(const RepeatResult& repeat) {
+  if (bench.progressOnTerminal || repeat.frameMicrosecs.empty()) {
+    return;
+  }
+  fprintf(stderr, "gridmark: load %zu of %zu: %s, repeat %u of %u: %zu frames, %.2f FPS\n", bench.loadIndex + 1,
+          bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
+          repeat.frameMicrosecs.size(), RepeatFps(repeat));
+}
+
+// ---------------------------------------------------------------------------
+// Passes
+
+// One pass of the frame loop; the frame's time runs from the previous pass's
+// present to this one's. Keys act as in interactive use, and are noted in
+// pRepeat; false when the run is to stop.
+bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
+  if (ShouldTerminate()) {
+    bench.stopped = true;
+    return false;
+  }
+  const int32_t key = GetKey();
+  if (key != -1) {
+    if (!ApplyKey(key)) {
+      bench.stopped = true;
+      return false;
+    }
+    if (pRepeat->keysPressed.size() < MAX_KEYS_RECORDED) {
+      pRepeat->keysPressed += static_cast<char>(key);
+    }
+  }
+  PassResult pass = {};
+  if (!DrawPass(bench.lastFrameMicrosecs, {false, false}, &pass)) {
+    bench.stopped = true;
+    return false;
+  }
+  const FrameFigures& figures = pass.figures;
+  const timespec presented = MonotonicNow();
+  const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
+  bench.lastPresent = presented;
+  TickConditions(presented);
+  bench.lastFrameMicrosecs = static_cast<uint32_t>(std::min<int64_t>(nanosecs / 1000, UINT32_MAX));
+  bench.drawnShader = rs.shaderType;
+  if (bench.phase == MEASURING) {
+    pRepeat->frameMicrosecs.push_back(static_cast<double>(nanosecs) / 1000.0);
+    pTotals->triangles += figures.tris;
+    pTotals->vertices += figures.verts;
+    pTotals->frames += 1;
+    AddToSplitRecord(&pRepeat->split, pass.times);
+  }
+  ShowProgress(figures.fps, pRepeat->frameMicrosecs.size());
+  return true;
+}
+
+// Passes until the warm-up's seconds and frames have gone by since `since`,
+// counting framesDrawn frames already drawn in that time (a picture check);
+// at least one pass in any case, so that the first measured frame starts at a
+// present.
+void WarmUp(bool full, const timespec& since, uint32_t framesDrawn, RepeatResult* pRepeat) {
+  bench.phase = WARMING_UP;
+  bench.phaseStart = since;
+  FrameTotals unused = {0, 0, 0};
+  uint32_t frames = framesDrawn;
+  const uint32_t minimumFrames = std::max(full ? bench.warmUpFrames : 1, framesDrawn + 1);
+  const double minimumSeconds = full ? bench.warmUpSeconds : 0;
+  while (frames < minimumFrames || SecondsSince(bench.phaseStart) < minimumSeconds) {
+    if (!BenchmarkPass(pRepeat, &unused)) {
+      return;
+    }
+    frames += 1;
+  }
+  if (full) {
+    bench.recentFps = frames / SecondsSince(bench.phaseStart);
+  }
+}
+
+bool RepeatDone(const RepeatResult& repeat, const timespec& start) {
+  if (bench.framesPerRepeat != 0) {
+    return repeat.frameMicrosecs.size() >= bench.framesPerRepeat;
+  }
+  if (bench.analyse && repeat.frameMicrosecs.size() >= ANALYSIS_MAX_FRAMES) {
+    return true;
+  }
+  return SecondsBetween(start, bench.lastPresent) >= bench.durationSeconds;
+}
+
+size_t FrameCapacity() {
+  if (bench.framesPerRepeat != 0) {
+    return bench.framesPerRepeat;
+  }
+  if (bench.analyse) {
+    return ANALYSIS_MAX_FRAMES;
+  }
+  const double expected = bench.recentFps * bench.durationSeconds * FRAME_CAPACITY_MARGIN;
+  return std::max(MIN_FRAME_CAPACITY, static_cast<size_t>(std::min(expected, 1e8)));
+}
+
+// The measured part of a repeat. Everything it stores into was made
+// beforehand: no allocation while frames are measured.
+void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
+  const size_t capacity = FrameCapacity();
+  pRepeat->frameMicrosecs.reserve(capacity);
+  StartSplitRecord(&pRepeat->split, capacity);
+  bench.phase = MEASURING;
+  bench.phaseStart = bench.lastPresent;
+  BeginPresentSpan(&pRepeat->present, capacity, bench.phaseStart);
+  while (!RepeatDone(*pRepeat, bench.phaseStart)) {
+    if (pRepeat->frameMicrosecs.size() == capacity) {
+      if (!bench.capacityWarned) {
+        fprintf(stderr, "\ngridmark: %s ran far faster than in its warm-up; its repeats end after %zu frames\n",
+                bench.pMeasured->name.c_str(), capacity);
+        bench.capacityWarned = true;
+      }
+      break;
+    }
+    if (!BenchmarkPass(pRepeat, pTotals)) {
+      EndPresentSpan();
+      EndSplitRecord(&pRepeat->split);
+      return;
+    }
+    CollectPresentFates();
+  }
+  EndPresentSpan();
+  EndSplitRecord(&pRepeat->split);
+  pRepeat->complete = true;
+  const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent);
+  bench.recentFps = seconds > 0 ? static_cast<double>(pRepeat->frameMicrosecs.size()) / seconds : bench.recentFps;
+}
+
+// ---------------------------------------------------------------------------
+// Loads
+
+// The start settings and the display they were measured on; true when that
+// took a display rebuild (a framebuffer or multisampling left by a load
+// before).
+bool ReturnToStartSettings(const Load& load) {
+  uint32_t displayWidth = 0;
+  uint32_t displayHeight = 0;
+  HostGetDisplaySize(&displayWidth, &displayHeight);
+  const bool rebuild = rs.multisampling || rs.fbWidth != displayWidth || rs.fbHeight != displayHeight;
+  SetStartValues();
+  if (load.objectCountGiven) {
+    rs.numObjects = load.objectCount;
+  }
+  RestartSpin();
+  if (rebuild) {
+    rs.fbWidth = 0;
+    rs.fbHeight = 0;
+    ResetFramebuffer();
+  } else {
+    ApplyTextureFilter();
+  }
+  return rebuild;
+}
+
+// Sets the load up as a user would. True when a warm-up must follow: the
+// display was rebuilt or the shader changed.
+bool SetUpLoad(const Load& load) {
+  return SetUpLoadSettings(load) || rs.shaderType != bench.drawnShader;
+}
+
+// The load's repeat: set up, warmed up where needed, measured. Its first
+// repeat warms it up in any case; later ones where its set-up asks for it,
+// else its frame-time buffer is sized by its own last repeat, not by the load
+// before it. A stress run's loops follow one another as they are.
+void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) {
+  bench.pMeasured = &load;
+  const bool firstRepeat = bench.repeatIndex == 0;
+  const bool setUp = firstRepeat || StressLoops() == 0;
+  const bool warmUpNeeded = setUp && SetUpLoad(load);
+  const timespec warmUpStart = MonotonicNow();
+  uint32_t framesBeforeWarmUp = 0;
+  if (firstRepeat) {
+    pResult->settings = TakeLoadSettings(rs);
+    // --analyse measures variations that no reference has: it leaves them
+    // unchecked. The check draws the load with its shader, model and
+    // objects, so its frame is the warm-up's first: the check costs the run
+    // next to nothing.
+    if (!bench.analyse) {
+      pResult->validation = ValidateLoad(load.name, 1);
+      bench.checkSeconds += SecondsSince(warmUpStart);
+      framesBeforeWarmUp = 1;
+    }
+  }
+  RepeatResult repeat = {};
+  repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
+  if (setUp) {
+    WarmUp(firstRepeat || warmUpNeeded, warmUpStart, framesBeforeWarmUp, &repeat);
+  }
+  if (!firstRepeat && !warmUpNeeded && !pResult->repeats.empty()) {
+    bench.recentFps = RepeatFps(pResult->repeats.back());
+  }
+  if (!bench.stopped) {
+    Measure(&repeat, pTotals);
+    repeat.startSeconds = SecondsBetween(bench.runStart, bench.phaseStart);
+  }
+  ReportRepeat(repeat);
+  if (!repeat.frameMicrosecs.empty()) {
+    AddRepeatSpan(&pResult->conditions, bench.phaseStart, bench.lastPresent);
+    pResult->repeats.push_back(std::move(repeat));
+  }
+}
+
+void AverageFrameFigures(const FrameTotals& totals, LoadResult* pResult) {
+  if (totals.frames > 0) {
+    pResult->trianglesPerFrame = totals.triangles / static_cast<double>(totals.frames);
+    pResult->verticesPerFrame = totals.vertices / static_cast<double>(totals.frames);
+  }
+}
+
+// A load's repeats back to back, as --analyse measures a load and its
+// variations.
+LoadResult MeasureLoad(const Load& load) {
+  LoadResult result = {};
+  result.name = load.name;
+  result.keys = load.keys;
+  FrameTotals totals = {0, 0, 0};
+  BeginLoadConditions(&result.conditions);
+  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
+    MeasureRepeat(load, &result, &totals);
+  }
+  EndLoadConditions(&result.conditions);
+  AverageFrameFigures(totals, &result);
+  return result;
+}
+
+// Each round measures every load once, in the list's order, so that a
+// load's repeats spread over the whole run and their spread holds whatever
+// the machine did meanwhile. A load's conditions are those of its repeats.
+std::vector<LoadResult> MeasureRounds() {
+  std::vector<LoadResult> loads(bench.loads.size());
+  std::vector<FrameTotals> totals(bench.loads.size(), {0, 0, 0});
+  for (size_t i = 0; i < loads.size(); ++i) {
+    loads[i].name = bench.loads[i].name;
+    loads[i].keys = bench.loads[i].keys;
+  }
+  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+      MeasureRepeat(bench.loads[bench.loadIndex], &loads[bench.loadIndex], &totals[bench.loadIndex]);
+    }
+  }
+  std::vector<LoadResult> measured;
+  for (size_t i = 0; i < loads.size(); ++i) {
+    AverageFrameFigures(totals[i], &loads[i]);
+    if (!loads[i].repeats.empty()) {
+      const std::vector<TimeSpan>& spans = loads[i].conditions.repeatSpans;
+      loads[i].conditions.span = {spans.front().startSeconds, spans.back().endSeconds};
+      measured.push_back(std::move(loads[i]));
+    }
+  }
+  return measured;
+}
+
+// The pixels the measured settings draw; a stop that cuts their frame short
+// stops the run.
+double PixelsDrawnNow() {
+  const double pixels = CountDrawnPixels(rs);
+  bench.stopped = bench.stopped || std::isnan(pixels);
+  return pixels;
+}
+
+// --analyse: the load's variations, measured after it as loads of their own,
+// and what bounds it. A load whose frames the display paced at its refresh
+// is display-bound.
+void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pResults) {
+  std::vector<std::string> leftOut;
+  std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD, PixelsDrawnNow())};
+  std::vector<double> frameMicrosecs;
+  for (const RepeatResult& repeat : measured.repeats) {
+    frameMicrosecs.insert(frameMicrosecs.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
+  }
+  const double refreshMicrosecs = CappedRefreshMicrosecs(frameMicrosecs);
+  const std::vector<AnalysisVariation> variations =
+      AnalysisVariations(load, measured.settings, points.front().measuredMicrosecs, &leftOut);
+  pResults->loads.push_back(std::move(measured));
+  for (const AnalysisVariation& variation : variations) {
+    LoadResult result = MeasureLoad(variation.load);
+    if (bench.stopped || result.repeats.empty()) {
+      return;
+    }
+    points.push_back(PointOf(result, variation.axis, PixelsDrawnNow()));
+    pResults->loads.push_back(std::move(result));
+  }
+  if (!bench.stopped) {
+    pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, refreshMicrosecs));
+  }
+}
+
+RunResults RunHeader() {
+  RunResults results = {};
+  results.gridmarkVersion = GRIDMARK_VERSION;
+  results.sourceRevision = GRIDMARK_SOURCE_REVISION;
+  results.startedAt = IsoTimeUtc(time(nullptr));
+  // An analysed list is measured with its variations: no list to score
+  // against the standard one.
+  results.loadList = bench.loadList + (bench.analyse ? " (analysed)" : "");
+  results.standardList = bench.standardList && !bench.analyse;
+  results.loadsInList = static_cast<uint32_t>(bench.loads.size());
+  results.durationSeconds = bench.durationSeconds;
+  results.framesPerRepeat = bench.framesPerRepeat;
+  results.repeats = bench.repeats;
+  results.warmUpSeconds = bench.warmUpSeconds;
+  results.warmUpFrames = bench.warmUpFrames;
+  results.repeatsInRounds = !bench.analyse;
+  results.system = DescribeSystem();
+  results.stress.loops = StressLoops();
+  results.gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
+  return results;
+}
+
+// The load of --analyse alone: the start settings, --objects=N, then
+// --keys=K, checked as a load list's line would be.
+bool CommandLineLoad(const Options& options, std::vector<Load>* pLoads) {
+  std::string line = COMMAND_LINE_LOAD;
+  if (options.objectCountGiven) {
+    line += " objects=" + std::to_string(options.objectCount);
+  }
+  if (options.pKeys != nullptr) {
+    line += std::string(" keys=") + options.pKeys;
+  }
+  std::vector<LoadListProblem> problems;
+  if (!ParseLoadList(line, pLoads, &problems)) {
+    for (const LoadListProblem& problem : problems) {
+      fprintf(stderr, "gridmark: --objects or --keys: %s\n", problem.message.c_str());
+    }
+    return false;
+  }
+  return true;
+}
+
+// The frames drawn wrong go beside the results, with their own page.
+void WriteFailedFramesBeside(const std::string& stem) {
+  const std::string page = stem + "-validation.html";
+  if (AnyFrameFailed() && WriteFailedFrames(stem, page)) {
+    printf("Frames drawn wrong, their references and where they differ: %s\n", page.c_str());
+  }
+}
+
+// What checking the pictures took of the run: a user can see that it is
+// negligible rather than take it on trust.
+void PrintCheckCost() {
+  const double runSeconds = SecondsBetween(bench.runStart, MonotonicNow());
+  if (!bench.analyse && runSeconds > 0) {
+    printf("Pictures checked in %.2f s (%.2f %% of the run's %.0f s), each the first frame of its load's "
+           "warm-up\n",
+           bench.checkSeconds, 100.0 * bench.checkSeconds / runSeconds, runSeconds);
+  }
+}
+
+// The table and the files; the exit status.
+int ReportResults(RunResults* pResults) {
+  if (pResults->loads.empty()) {
+    printf("Stopped before a frame was measured: no results written.\n");
+    return 0;
+  }
+  ComputeResultStatistics(pResults);
+  PrintResultsTable(stdout, *pResults);
+  PrintStressSummary(stdout, *pResults);
+  if (!pResults->analyses.empty()) {
+    printf("\n");
+    PrintAnalysisTable(stdout, pResults->analyses);
+  }
+  const std::string stem = WriteResultsFiles(*pResults, bench.resultsStem);
+  if (stem.empty()) {
+    return 1;
+  }
+  printf("Results: %s\n", ResultsFilesText(stem).c_str());
+  PrintCheckCost();
+  WriteFailedFramesBeside(stem);
+  return 0;
+}
+
+}  // namespace
+
+int PrepareBenchmark(const Options& options) {
+  const BenchmarkOptions& benchmark = options.benchmark;
+  const uint32_t framesPerRepeat = options.benchmarkFrames;
+  bench.analyse = benchmark.analyse;
+  bench.standardList = benchmark.pLoadList == nullptr;
+  bench.loadList = bench.standardList ? STANDARD_LOAD_LIST : benchmark.pLoadList;
+  bench.framesPerRepeat = framesPerRepeat;
+  const double defaultSeconds = bench.analyse ? ANALYSIS_DURATION_SECONDS : DEFAULT_DURATION_SECONDS;
+  bench.durationSeconds =
+      framesPerRepeat != 0 ? 0 : benchmark.durationSeconds != 0 ? benchmark.durationSeconds : defaultSeconds;
+  bench.repeats = benchmark.repeats != 0 ? benchmark.repeats : bench.analyse ? ANALYSIS_REPEATS : DEFAULT_REPEATS;
+  bench.warmUpSeconds = bench.analyse ? ANALYSIS_WARM_UP_SECONDS : WARM_UP_SECONDS;
+  bench.warmUpFrames = bench.analyse ? ANALYSIS_WARM_UP_FRAMES : WARM_UP_FRAMES;
+  if (!benchmark.run) {
+    // --analyse alone: the one load the command line sets up.
+    if (!CommandLineLoad(options, &bench.loads)) {
+      return 2;
+    }
+    bench.loadList = "";
+    bench.standardList = false;
+  } else if (!ReadRunLoads(benchmark.pLoadList, &bench.loads) ||
+             !PrepareStressRun(benchmark, bench.loadList, &bench.loads, &bench.repeats)) {
+    fprintf(stderr, "gridmark: nothing was run\n");
+    return 1;
+  }
+  return ChooseResultsStem(benchmark.pResults, bench.analyse ? "analysis" : "results", &bench.resultsStem) ? -1 : 1;
+}
+
+// What the loads' set-ups rebuild is progress, not results: standard output
+// keeps the start-up's lines and the table. What was measured is written,
+// even when a second signal hurries the stop.
+int RunBenchmark() {
+  HoldHurriedStop();
+  bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
+  bench.drawnShader = rs.shaderType;
+  PrepareValidation();
+  SendProgressTo(StatusLineShow);
+  StartConditions(true);
+  RunResults results = RunHeader();
+  bench.lastPresent = MonotonicNow();
+  bench.runStart = bench.lastPresent;
+  bench.checkSeconds = 0;
+  if (bench.analyse) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+      LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
+      if (load.repeats.empty()) {
+        continue;
+      }
+      if (bench.stopped) {
+        results.loads.push_back(std::move(load));
+      } else {
+        AnalyseMeasuredLoad(bench.loads[bench.loadIndex], std::move(load), &results);
+      }
+    }
+  } else {
+    results.loads = MeasureRounds();
+  }
+  StatusLineEnd();
+  SendProgressTo(nullptr);
+  results.conditions = EndConditions();
+  results.complete = !bench.stopped;
+  results.present = TakeRunPresent();
+  const int status = ReportResults(&results);
+  ReleaseHurriedStop();
+  return status;
+}
+
+bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads) {
+  // The standard list is one of gridmark's data files; a user's list is
+  // named from the working directory.
+  return ReadLoadList(pLoadList == nullptr ? DATA_FOLDER : WORKING_FOLDER,
+                      pLoadList == nullptr ? STANDARD_LOAD_LIST : pLoadList, pLoads);
+}
+
+bool SetUpLoadSettings(const Load& load) {
+  bool rebuilt = ReturnToStartSettings(load);
+  // Every key of a load is one of the table's: the list was checked.
+  for (char key : load.keys) {
+    ApplyKey(key);
+    rebuilt = rebuilt || FindKeyCommand(key)->rebuildsDisplay;
+  }
+  return rebuilt;
+}

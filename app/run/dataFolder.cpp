@@ -1,0 +1,150 @@
+#include "app/run/dataFolder.h"
+
+#include "formats/file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Every file the build puts into the data folder; the build passes the list.
+const char* const dataFileNames[] = {GRIDMARK_DATA_FILE_NAMES};
+
+constexpr uint32_t MAX_PLACES = 3;
+
+// The folder chosen, as an absolute path without links, for the child
+// processes of an A/B run, which work in a folder of their own.
+struct DataFolderState {
+  char chosen[PATH_MAX];
+};
+
+DataFolderState dataFolder;
+
+struct Place {
+  char path[PATH_MAX];
+  const char* pWhat;
+};
+
+struct Places {
+  Place place[MAX_PLACES];
+  uint32_t count;
+};
+
+void AddPlace(Places* pPlaces, const char* pPath, const char* pWhat) {
+  Place* pPlace = &pPlaces->place[pPlaces->count];
+  if (snprintf(pPlace->path, sizeof(pPlace->path), "%s", pPath) < static_cast<int>(sizeof(pPlace->path))) {
+    pPlace->pWhat = pWhat;
+    ++pPlaces->count;
+  }
+}
+
+bool HoldsDataFile(const char* pFolder) {
+  const int folder = open(pFolder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    return false;
+  }
+  bool found = false;
+  for (const char* pName : dataFileNames) {
+    found = found || faccessat(folder, pName, F_OK, 0) == 0;
+  }
+  close(folder);
+  return found;
+}
+
+// The folder the running program's file is in. /proc gives it without
+// symbolic links, so ".." in a path appended to it means the parent folder.
+bool ProgramFolder(char* pFolder, size_t size) {
+  const ssize_t length = readlink("/proc/self/exe", pFolder, size - 1);
+  if (length <= 0) {
+    return false;
+  }
+  pFolder[length] = '\0';
+  char* pLastSlash = strrchr(pFolder, '/');
+  if (pLastSlash == nullptr) {
+    return false;
+  }
+  *pLastSlash = '\0';
+  return true;
+}
+
+// pFolder + "/" + pRelative, each leading "../" of pRelative taking the last
+// name off pFolder, so that messages show the folder as a user would write it.
+void AddRelativePlace(Places* pPlaces, const char* pFolder, const char* pRelative, const char* pWhat) {
+  char base[PATH_MAX];
+  snprintf(base, sizeof(base), "%s", pFolder);
+  while (strncmp(pRelative, "../", 3) == 0) {
+    char* pLastSlash = strrchr(base, '/');
+    if (pLastSlash == nullptr) {
+      return;
+    }
+    *pLastSlash = '\0';
+    pRelative += 3;
+  }
+  char path[PATH_MAX];
+  if (snprintf(path, sizeof(path), "%s/%s", base, pRelative) < static_cast<int>(sizeof(path))) {
+    AddPlace(pPlaces, path, pWhat);
+  }
+}
+
+bool SameFolder(const char* pFirst, const char* pSecond) {
+  struct stat first;
+  struct stat second;
+  return stat(pFirst, &first) == 0 && stat(pSecond, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+void AddDefaultPlaces(Places* pPlaces) {
+  char workingFolder[PATH_MAX];
+  AddPlace(pPlaces, getcwd(workingFolder, sizeof(workingFolder)) != nullptr ? workingFolder : ".",
+           "the working directory");
+  char programFolder[PATH_MAX];
+  if (!ProgramFolder(programFolder, sizeof(programFolder))) {
+    return;
+  }
+  AddRelativePlace(pPlaces, programFolder, GRIDMARK_INSTALLED_DATA_FROM_PROGRAM, "the installed data folder");
+  // Only the build's own program looks there: an installed one must not pick up
+  // whatever a build on the same machine holds.
+  if (SameFolder(programFolder, GRIDMARK_BUILD_PROGRAM_DIR)) {
+    AddPlace(pPlaces, GRIDMARK_BUILD_DATA_DIR, "the build's data folder");
+  }
+}
+
+void ReportNoDataFolder(const Places& places) {
+  fputs("gridmark: cannot find the data files (shaders, textures, meshes, font); looked in:\n", stderr);
+  for (uint32_t i = 0; i < places.count; ++i) {
+    fprintf(stderr, "  %s (%s)\n", places.place[i].path, places.place[i].pWhat);
+  }
+  fputs("Run gridmark in the folder that holds them, or name it with --data-dir=DIR.\n", stderr);
+}
+
+}  // namespace
+
+bool ChooseDataFolder(const char* pNamedFolder) {
+  Places places = {};
+  if (pNamedFolder != nullptr) {
+    AddPlace(&places, pNamedFolder, "--data-dir");
+  } else {
+    AddDefaultPlaces(&places);
+  }
+  for (uint32_t i = 0; i < places.count; ++i) {
+    if (HoldsDataFile(places.place[i].path) && SetDataFolder(places.place[i].path)) {
+      if (realpath(places.place[i].path, dataFolder.chosen) == nullptr) {
+        snprintf(dataFolder.chosen, sizeof(dataFolder.chosen), "%s", places.place[i].path);
+      }
+      return true;
+    }
+  }
+  ReportNoDataFolder(places);
+  return false;
+}
+
+const char* ChosenDataFolder() {
+  return dataFolder.chosen;
+}

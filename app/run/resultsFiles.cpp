@@ -1,0 +1,146 @@
+#include "app/run/resultsFiles.h"
+
+#include "app/run/resultsFormats.h"
+#include "formats/file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// ", .csv or .html": the files that go beside the JSON that --results names.
+std::string OtherResultsExtensions() {
+  std::string others;
+  const size_t count = std::size(resultsFormats);
+  for (size_t i = 1; i < count; ++i) {
+    others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
+  }
+  return others;
+}
+
+}  // namespace
+
+std::vector<std::string> ResultsFilePaths(const std::string& stem) {
+  std::vector<std::string> paths;
+  for (const ResultsFormat& format : resultsFormats) {
+    paths.push_back(stem + format.pExtension);
+  }
+  return paths;
+}
+
+std::string ResultsFilesText(const std::string& stem) {
+  std::string results;
+  std::string report;
+  for (const ResultsFormat& format : resultsFormats) {
+    std::string& names = format.report ? report : results;
+    names += (names.empty() ? "" : ", ") + stem + format.pExtension;
+  }
+  return results + "; report: " + report;
+}
+
+std::string ReportPath(const std::string& stem) {
+  for (const ResultsFormat& format : resultsFormats) {
+    if (format.report) {
+      return stem + format.pExtension;
+    }
+  }
+  return "";
+}
+
+bool AnyResultsFileExists(const std::string& stem) {
+  for (const std::string& path : ResultsFilePaths(stem)) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string DefaultResultsStem(const char* pKind, time_t time) {
+  tm local;
+  localtime_r(&time, &local);
+  char stamp[32];
+  strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+  return std::string("gridmark-") + pKind + "-" + stamp;
+}
+
+bool ChooseResultsStem(const char* pResults, const char* pKind, std::string* pStem) {
+  if (pResults == nullptr) {
+    *pStem = FreeResultsStem(DefaultResultsStem(pKind, time(nullptr)));
+  } else {
+    const std::string path = pResults;
+    *pStem = path.substr(0, path.size() - 5);
+    if (AnyResultsFileExists(*pStem)) {
+      fprintf(stderr, "gridmark: %s%s exists; results are never written over a file: name another\n", pResults,
+              OtherResultsExtensions().c_str());
+      return false;
+    }
+  }
+  const std::string folder = FolderOf(*pStem);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    fprintf(stderr, "gridmark: the results cannot be written into %s: %s\n", folder.c_str(), strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+std::string FreeResultsStem(const std::string& stem) {
+  std::string candidate = stem;
+  for (uint32_t number = 2; AnyResultsFileExists(candidate); ++number) {
+    candidate = stem + "-" + std::to_string(number);
+  }
+  return candidate;
+}
+
+WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std::string* pProblem) {
+  return WriteWholeFile(path, {{bytes.data(), bytes.size()}}, false, pProblem);
+}
+
+std::string WriteResultsFiles(const RunResults& results, const std::string& stem) {
+  std::vector<StemFile> files;
+  for (const ResultsFormat& format : resultsFormats) {
+    files.push_back({format.pExtension, format.pWrite(results)});
+  }
+  return WriteStemFiles(files, stem);
+}
+
+std::string WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem) {
+  std::string candidate = stem;
+  // Each name taken meanwhile moves all the files on to a free stem; a
+  // handful of races in a row means something else is going on.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::vector<std::string> paths;
+    for (const StemFile& file : files) {
+      paths.push_back(candidate + file.pExtension);
+    }
+    size_t done = 0;
+    WriteOutcome outcome = WRITTEN;
+    std::string problem;
+    while (done < paths.size() && (outcome = WriteNewFile(paths[done], files[done].bytes, &problem)) == WRITTEN) {
+      done += 1;
+    }
+    if (outcome == WRITTEN) {
+      if (candidate != stem) {
+        fprintf(stderr, "gridmark: %s.* appeared during the run; the results went to %s.* instead\n", stem.c_str(),
+                candidate.c_str());
+      }
+      return candidate;
+    }
+    for (size_t i = 0; i < done; ++i) {
+      unlink(paths[i].c_str());
+    }
+    if (outcome == WRITE_FAILED) {
+      fprintf(stderr, "gridmark: cannot write %s: %s\n", paths[done].c_str(), problem.c_str());
+      return "";
+    }
+    candidate = FreeResultsStem(stem);
+  }
+  fprintf(stderr, "gridmark: cannot find a free name for the results beside %s\n", stem.c_str());
+  return "";
+}

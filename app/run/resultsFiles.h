@@ -1,0 +1,52 @@
+#pragma once
+
+// Where a run's files go (app/run/resultsFormats.h lists them), written
+// without ever overwriting one.
+
+#include "app/records/run.h"
+#include "formats/file.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+// A run's files: STEM.EXTENSION for each format, in the formats' order.
+std::vector<std::string> ResultsFilePaths(const std::string& stem);
+// "STEM.json, STEM.csv; report: STEM.html"
+std::string ResultsFilesText(const std::string& stem);
+// Where the report of a run of that stem goes.
+std::string ReportPath(const std::string& stem);
+bool AnyResultsFileExists(const std::string& stem);
+
+// "gridmark-results-YYYYMMDD-HHMMSS" of the local time, in the working folder.
+std::string DefaultResultsStem(const char* pKind, time_t time);
+
+// The stem of a run's files, chosen before the run: from --results'
+// PATH.json when given, which must be free, else a free default of the kind
+// ("results": gridmark-results-DATE-TIME); its folder must be writable.
+// False after saying what is wrong.
+bool ChooseResultsStem(const char* pResults, const char* pKind, std::string* pStem);
+
+// The stem itself when none of its files exists, else the first of stem-2,
+// stem-3, ... of which none exists.
+std::string FreeResultsStem(const std::string& stem);
+
+// Writes a new file through a temporary file in the same folder renamed into
+// place, so that no reader ever sees half a file and an interrupted write
+// leaves none; never replaces a file that exists.
+WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std::string* pProblem);
+
+// Writes the run's files, one per format. When one of them appeared since the
+// stem was chosen, they all go to a free stem instead and a line says where;
+// nothing measured is lost to a name taken meanwhile. Returns the stem
+// written, or an empty text after printing why nothing could be written.
+std::string WriteResultsFiles(const RunResults& results, const std::string& stem);
+
+// One of the files written side by side at a stem: STEM.EXTENSION.
+struct StemFile {
+  const char* pExtension;
+  std::string bytes;
+};
+
+// Writes the files at the stem as WriteResultsFiles writes a run's.
+std::string WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem);
