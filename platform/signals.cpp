@@ -3,6 +3,7 @@
 #include "platform/check.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -38,6 +39,7 @@ struct StopState {
   void (*volatile giveBacks[MAX_GIVE_BACKS])();
   volatile sig_atomic_t giveBackCount;
   const char* volatile pHurriedWords;  // null: HURRIED
+  volatile sig_atomic_t continued;     // SIGCONTs since the last look
 };
 
 StopState stop = {};
@@ -72,6 +74,10 @@ void HandleHoldOver(int) {
   HurriedStop();
 }
 
+void HandleContinue(int) {
+  stop.continued = stop.continued + 1;
+}
+
 }  // namespace
 
 // Before anything else runs, so that a signal at any moment of start-up sets
@@ -88,6 +94,11 @@ void CatchStopSignals() {
   }
   action.sa_handler = HandleHoldOver;
   sigaction(SIGALRM, &action, nullptr);
+  // A stopped process that goes on has nothing to stop or to redo: the
+  // calls it was in carry on.
+  action.sa_handler = HandleContinue;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
 }
 
 // SIGPIPE never hurries: every write after the reader went raises it again,
@@ -110,6 +121,19 @@ void HandleSignal(int signum) {
 
 bool StopSignalCaught() {
   return stop.caughtSignal;
+}
+
+// Blocked while read and reset, so that a SIGCONT in between is not lost.
+int TakeContinuedCount() {
+  sigset_t continueSignal;
+  sigset_t before;
+  sigemptyset(&continueSignal);
+  sigaddset(&continueSignal, SIGCONT);
+  pthread_sigmask(SIG_BLOCK, &continueSignal, &before);
+  const int count = stop.continued;
+  stop.continued = 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return count;
 }
 
 void StopUnderWay() {

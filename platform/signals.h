@@ -15,6 +15,11 @@ void HandleSignal(int signum);
 // Stays true once a stop signal has arrived.
 bool StopSignalCaught();
 
+// How many times the process went on after being stopped (SIGSTOP, Ctrl-Z:
+// SIGCONT) since the last call: a frame that spans a pause measures the
+// pause, not the GPU. CatchStopSignals starts the count.
+int TakeContinuedCount();
+
 // The frame loop is over, whatever ended it: from now on a stop signal
 // hurries the stop.
 void StopUnderWay();
