@@ -4,6 +4,7 @@
 #include "display/screenshot.h"
 #include "platform/check.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 
 #include <EGL/egl.h>
 
@@ -17,6 +18,7 @@ const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 }  // namespace
 
 void InitPlatform(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
+  SayAtHurriedStop("gridmark: stopping at once; the GL's work in progress is left unfinished\n");
   HostInit();
   InitDisplay(pFbWidth, pFbHeight, multisampling);
   InitKeyboard();

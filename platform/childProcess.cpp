@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +19,13 @@ namespace {
 // How often a wait looks whether a stop signal came, should the signal have
 // arrived just before the wait began.
 constexpr long STOP_CHECK_NANOSECS = 100 * 1000 * 1000;
+// What the child reports through its pipe when it could not become the
+// program: the step and the errno.
+constexpr char CHILD_FAILED_STEPS[][24] = {"open /dev/null", "open the output file", "duplicate its output",
+                                           "enter the folder", "start /proc/self/exe"};
+
+// The child running now, for a hurried stop to end with it; 0 for none.
+volatile sig_atomic_t runningChild = 0;
 
 std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
@@ -29,15 +36,59 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// The file actions of a child: standard input from nowhere, output and
-// errors into the file, the folder to work in.
-bool PrepareFileActions(posix_spawn_file_actions_t* pActions, const std::string& folder,
-                        const std::string& outputPath) {
-  return posix_spawn_file_actions_addopen(pActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-         posix_spawn_file_actions_addopen(pActions, STDOUT_FILENO, outputPath.c_str(),
-                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600) == 0 &&
-         posix_spawn_file_actions_adddup2(pActions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
-         posix_spawn_file_actions_addchdir_np(pActions, folder.c_str()) == 0;
+// A hurried stop does not wait for the child's orderly end: it ends it
+// (its whole group) and reaps it. Only what a signal handler may do.
+void EndChildAtOnce() {
+  const pid_t pid = runningChild;
+  if (pid > 0) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// Puts the number into the pipe and ends the child; a signal handler's
+// means only, as everything between fork and exec.
+[[noreturn]] void FailChild(int report, int step) {
+  const int failure[2] = {step, errno};
+  [[maybe_unused]] const ssize_t written = write(report, failure, sizeof(failure));
+  _exit(127);
+}
+
+bool MoveTo(int fd, int target) {
+  return fd == target || (dup2(fd, target) == target && close(fd) == 0);
+}
+
+// In the child, between fork and exec. A process group of its own, so that
+// a Ctrl-C on the terminal reaches the parent alone, which passes the stop
+// on once; and a SIGTERM when the parent dies, however it dies, so that no
+// child runs on without it. Standard input from nowhere, output and errors
+// into the file, the folder to work in.
+[[noreturn]] void BecomeChild(pid_t parent, const char* pFolder, const char* pOutputPath, char* const* pArgv,
+                              char* const* pEnvp, int report) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) {
+    _exit(127);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int input = open("/dev/null", O_RDONLY);
+  if (input < 0 || !MoveTo(input, STDIN_FILENO)) {
+    FailChild(report, 0);
+  }
+  const int output = open(pOutputPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (output < 0) {
+    FailChild(report, 1);
+  }
+  if (!MoveTo(output, STDOUT_FILENO) || dup2(STDOUT_FILENO, STDERR_FILENO) != STDERR_FILENO) {
+    FailChild(report, 2);
+  }
+  if (chdir(pFolder) != 0) {
+    FailChild(report, 3);
+  }
+  execve("/proc/self/exe", pArgv, pEnvp);
+  FailChild(report, 4);
 }
 
 }  // namespace
@@ -65,16 +116,41 @@ pid_t StartOwnProgram(const std::vector<std::string>& arguments, const std::vect
   std::vector<std::string> environmentCopies = environment;
   const std::vector<char*> argv = PointersTo(argumentCopies);
   const std::vector<char*> envp = PointersTo(environmentCopies);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  pid_t pid = -1;
-  int error = PrepareFileActions(&actions, folder, outputPath) ? 0 : ENOMEM;
-  if (error == 0) {
-    error = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+  // The child says through the pipe why it could not start; a pipe closed by
+  // its exec says it did.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    *pProblem = strerror(errno);
+    return -1;
   }
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    *pProblem = strerror(error);
+  GiveBackAtHurriedStop(EndChildAtOnce);
+  SayAtHurriedStop("gridmark: stopping at once; the child gridmark is ended, its round left unfinished\n");
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    BecomeChild(parent, folder.c_str(), outputPath.c_str(), argv.data(), envp.data(), report[1]);
+  }
+  const int forkError = errno;
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    *pProblem = strerror(forkError);
+    return -1;
+  }
+  // Set here too, so that the group exists whichever process runs first.
+  setpgid(pid, pid);
+  runningChild = pid;
+  int failure[2] = {0, 0};
+  ssize_t count;
+  do {
+    count = read(report[0], failure, sizeof(failure));
+  } while (count < 0 && errno == EINTR);
+  close(report[0]);
+  if (count == sizeof(failure)) {
+    waitpid(pid, nullptr, 0);
+    runningChild = 0;
+    *pProblem = std::string("cannot ") + CHILD_FAILED_STEPS[failure[0]] + ": " + strerror(failure[1]);
     return -1;
   }
   return pid;
@@ -94,6 +170,9 @@ ChildEnd WaitForChild(pid_t pid) {
     }
     const timespec pause = {0, STOP_CHECK_NANOSECS};
     nanosleep(&pause, nullptr);
+  }
+  if (runningChild == pid) {
+    runningChild = 0;
   }
   if (WIFEXITED(status)) {
     return {true, WEXITSTATUS(status), 0};

@@ -26,6 +26,12 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& assignm
 // from /dev/null and writing standard output and error into outputPath,
 // which it creates and must not exist. The child's process id, or -1 after
 // putting the reason into *pProblem.
+//
+// The child never outlives this process: it gets SIGTERM when this process
+// dies, however it dies, and a hurried stop (platform/signals.h) kills it
+// and reaps it before this process ends. It has a process group of its own,
+// so that a signal from the terminal reaches this process alone, which
+// passes a stop on once (WaitForChild).
 pid_t StartOwnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                       const std::string& folder, const std::string& outputPath, std::string* pProblem);
 

@@ -19,15 +19,16 @@ namespace {
 // A value file holds a number and a line break; a name file a few words.
 constexpr size_t MAX_TEXT_BYTES = 64;
 constexpr size_t MAX_NAME_CHARACTERS = 40;
-// Beyond this many of a kind (the clocks of a machine with hundreds of CPUs)
-// the rest are not read: a sample must stay cheap.
-constexpr size_t MAX_SENSORS_OF_A_KIND = 64;
+// A read that fails is tried again at the next sample before the sensor counts
+// as lost: a value file rewritten in place can be caught half-written once.
+constexpr int READS_FAILED_WHEN_LOST = 2;
 
 struct Sensor {
   SensorDescription description;
   int folder;
   std::string file;
-  bool lost;
+  int failedReads;  // in a row
+  bool dropped;     // lost, or too slow: never read again
 };
 
 // An alarm that a hwmon device of that name raises in that file.
@@ -44,11 +45,13 @@ struct SensorsState {
   std::vector<Sensor> sensors;
   std::vector<SensorDescription> descriptions;
   std::vector<std::string> slow;
-  int procFolder;
-  bool loadAverageLost;
+  int procFolder = -1;
+  int loadAverageFailedReads = 0;
 };
 
-SensorsState machine = {{}, {}, {}, {}, -1, false};
+// Never destroyed: a sampling thread may still be inside a read of a slow
+// sensor while the process exits (platform/sensorSampling.h).
+SensorsState& machine = *new SensorsState;
 
 // Up to size bytes from the start of a file in the folder; -1 when it cannot
 // be opened or read. A FIFO put where a value belongs reads as nothing rather
@@ -84,13 +87,12 @@ bool ParseWholeNumber(const char* pText, double* pValue) {
   return *pEnd == '\0';
 }
 
-double ReadSensor(Sensor* pSensor) {
-  if (pSensor->lost) {
-    return NAN;
-  }
-  const SensorKindInfo& kind = sensorKinds[pSensor->description.kind];
+// The sensor's value in its kind's unit; NaN when its file cannot be read or
+// holds no value of its kind.
+double ReadValue(const Sensor& sensor) {
+  const SensorKindInfo& kind = sensorKinds[sensor.description.kind];
   char text[MAX_TEXT_BYTES + 1];
-  const ssize_t count = ReadBytes(pSensor->folder, pSensor->file.c_str(), text, MAX_TEXT_BYTES);
+  const ssize_t count = ReadBytes(sensor.folder, sensor.file.c_str(), text, MAX_TEXT_BYTES);
   double number = NAN;
   if (count > 0) {
     text[count] = '\0';
@@ -99,10 +101,50 @@ double ReadSensor(Sensor* pSensor) {
     }
   }
   const double value = number * kind.scale;
-  if (!(value >= kind.lowest && value <= kind.highest)) {
-    pSensor->lost = true;
+  return value >= kind.lowest && value <= kind.highest ? value : NAN;
+}
+
+// The value and how long its read took.
+double TimedRead(const Sensor& sensor, double* pSeconds) {
+  const timespec before = MonotonicNow();
+  const double value = ReadValue(sensor);
+  *pSeconds = SecondsSince(before);
+  return value;
+}
+
+void ReportLoss(const SensorLoss& loss, std::vector<SensorLoss>* pLosses) {
+  if (pLosses != nullptr) {
+    pLosses->push_back(loss);
+  }
+}
+
+// A read slower than the rule is tried once more at once, so that a read
+// that lost the processor does not drop a sensor; a sensor slow twice in a
+// row is dropped. A failed read counts towards its loss.
+double ReadSensor(size_t index, std::vector<SensorLoss>* pLosses) {
+  Sensor& sensor = machine.sensors[index];
+  if (sensor.dropped) {
     return NAN;
   }
+  double seconds = 0;
+  double value = TimedRead(sensor, &seconds);
+  if (seconds > SLOW_SENSOR_SECONDS) {
+    value = TimedRead(sensor, &seconds);
+    if (seconds > SLOW_SENSOR_SECONDS) {
+      sensor.dropped = true;
+      ReportLoss({index, SENSOR_TOO_SLOW, seconds}, pLosses);
+      return NAN;
+    }
+  }
+  if (std::isnan(value)) {
+    sensor.failedReads += 1;
+    if (sensor.failedReads >= READS_FAILED_WHEN_LOST) {
+      sensor.dropped = true;
+      ReportLoss({index, SENSOR_UNREADABLE, seconds}, pLosses);
+    }
+    return NAN;
+  }
+  sensor.failedReads = 0;
   return value;
 }
 
@@ -190,28 +232,22 @@ std::vector<std::pair<unsigned, std::string>> Numbered(const std::vector<std::st
   return numbered;
 }
 
-size_t CountOfKind(SensorKind kind) {
-  return static_cast<size_t>(std::count_if(machine.sensors.begin(), machine.sensors.end(),
-                                           [kind](const Sensor& sensor) { return sensor.description.kind == kind; }));
-}
-
 // Takes the sensor when its file reads as a value of its kind, and reads fast
 // enough (the faster of two reads, so that one read that lost the processor
 // does not count).
 bool AddSensor(int folder, const std::string& file, const SensorDescription& description) {
   struct stat status;
-  if (CountOfKind(description.kind) >= MAX_SENSORS_OF_A_KIND ||
-      fstatat(folder, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstatat(folder, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
     return false;
   }
-  Sensor sensor = {description, folder, file, false};
+  const Sensor sensor = {description, folder, file, 0, false};
   double fastest = INFINITY;
   for (int read = 0; read < 2; ++read) {
-    const timespec before = MonotonicNow();
-    if (std::isnan(ReadSensor(&sensor))) {
+    double seconds = 0;
+    if (std::isnan(TimedRead(sensor, &seconds))) {
       return false;
     }
-    fastest = std::min(fastest, SecondsSince(before));
+    fastest = std::min(fastest, seconds);
   }
   if (fastest > SLOW_SENSOR_SECONDS) {
     machine.slow.push_back(description.name);
@@ -425,14 +461,14 @@ const std::vector<SensorDescription>& SensorDescriptions() {
   return machine.descriptions;
 }
 
-void ReadSensors(double* pValues) {
+void ReadSensors(double* pValues, std::vector<SensorLoss>* pLosses) {
   for (size_t i = 0; i < machine.sensors.size(); ++i) {
-    pValues[i] = ReadSensor(&machine.sensors[i]);
+    pValues[i] = ReadSensor(i, pLosses);
   }
 }
 
 double ReadLoadAverage() {
-  if (machine.procFolder < 0 || machine.loadAverageLost) {
+  if (machine.procFolder < 0 || machine.loadAverageFailedReads >= READS_FAILED_WHEN_LOST) {
     return NAN;
   }
   char text[MAX_TEXT_BYTES + 1];
@@ -445,9 +481,10 @@ double ReadLoadAverage() {
     value = pEnd != text && *pEnd == ' ' ? number : NAN;
   }
   if (!(value >= 0 && value < 1e6)) {
-    machine.loadAverageLost = true;
+    machine.loadAverageFailedReads += 1;
     return NAN;
   }
+  machine.loadAverageFailedReads = 0;
   return value;
 }
 
@@ -458,5 +495,5 @@ void CloseSensors() {
   if (machine.procFolder >= 0) {
     close(machine.procFolder);
   }
-  machine = {{}, {}, {}, {}, -1, false};
+  machine = {};
 }

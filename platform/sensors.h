@@ -10,8 +10,14 @@
 // makes the value anew at every open, a device that goes away makes the open
 // fail, and a device that comes back under the same name (hwmon numbers are
 // handed out again) lives in another folder than the one held, so it is never
-// taken for the old one. A sensor that cannot be read, or reads as anything
-// but a number in its kind's range, is unknown from then on.
+// taken for the old one. A sensor whose file cannot be read, or reads as
+// anything but a number in its kind's range, at two samples in a row is lost:
+// unknown from then on. One failed read alone (a file caught half-written)
+// is unknown for that sample only.
+//
+// Every sensor the tree offers is found, however many: they are read off the
+// rendering thread (platform/sensorSampling.h), so their number costs no
+// frame.
 
 #include <cstddef>
 #include <string>
@@ -55,19 +61,35 @@ struct SensorDescription {
 // Finds the sensors in the folder that stands for /sys, and the load average
 // in procRoot/loadavg, closing whatever an earlier call found. A sensor that
 // cannot be read at once is left out, and so is one whose reads take longer
-// than SLOW_SENSOR_SECONDS (some laptops' ACPI thermal zones): its time would
-// be added to a frame every second. Those are named in *pSlow. Ordered by
-// kind, then as the kernel numbers them.
+// than SLOW_SENSOR_SECONDS (some laptops' ACPI thermal zones, an I2C sensor
+// on a busy bus): it would hold up every other sensor's sample. Those are
+// named in *pSlow. Ordered by kind, then as the kernel numbers them.
 constexpr double SLOW_SENSOR_SECONDS = 0.005;
 void FindSensors(const char* pSysfsRoot, const char* pProcRoot, std::vector<std::string>* pSlow);
 
 const std::vector<SensorDescription>& SensorDescriptions();
 
-// Reads every sensor into pValues, one per description, in its kind's unit;
-// NaN where unknown.
-void ReadSensors(double* pValues);
+// Why a sensor is read no more.
+enum SensorLossReason {
+  FIRST_SENSOR_LOSS_REASON = 0,
+  SENSOR_TOO_SLOW = 0,  // two reads in a row took longer than SLOW_SENSOR_SECONDS
+  SENSOR_UNREADABLE,    // gone, or no value of its kind, at two samples in a row
+  NUM_SENSOR_LOSS_REASONS
+};
 
-// The load average of the last minute; NaN when unknown.
+struct SensorLoss {
+  size_t sensor;  // its index among SensorDescriptions()
+  SensorLossReason reason;
+  double readSeconds;  // how long its last read took
+};
+
+// Reads every sensor into pValues, one per description, in its kind's unit;
+// NaN where unknown. A sensor lost or dropped by this sample is appended to
+// *pLosses, once in the run (not at all when pLosses is null).
+void ReadSensors(double* pValues, std::vector<SensorLoss>* pLosses = nullptr);
+
+// The load average of the last minute; NaN when unknown. Like a sensor, lost
+// after two failed reads in a row.
 double ReadLoadAverage();
 
 void CloseSensors();

@@ -3,6 +3,7 @@
 #include "platform/check.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,16 +12,21 @@
 
 namespace {
 
-// The terminal, the screen and the status line are all a hurried stop gives
-// back.
-constexpr int MAX_GIVE_BACKS = 4;
+// The terminal, the screen, the status line and a child are all a hurried
+// stop gives back.
+constexpr int MAX_GIVE_BACKS = 6;
 // How long a hurried stop waits for what it may not cut off.
 constexpr unsigned int HOLD_SECONDS = 1;
 
 enum CleaningUpWords { FIRST_CLEANING_UP_WORDS = 0, NOT_SAID = 0, BEING_SAID, SAID, NUM_CLEANING_UP_WORDS };
 
 const char CLEANING_UP[] = "Cleaning up\n";
-const char HURRIED[] = "gridmark: stopping at once; the GL's work in progress is left unfinished\n";
+const char HURRIED[] = "gridmark: stopping at once\n";
+
+// SIGHUP comes when the terminal closes or an ssh session drops, SIGQUIT from
+// Ctrl-\ : each is a request to stop like the others, not to be killed with
+// nothing written.
+const int stopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Shared with the signal handler, so every field is one it may read and
 // write at any moment.
@@ -32,6 +38,8 @@ struct StopState {
   volatile sig_atomic_t cleaningUp;  // CleaningUpWords
   void (*volatile giveBacks[MAX_GIVE_BACKS])();
   volatile sig_atomic_t giveBackCount;
+  const char* volatile pHurriedWords;  // null: HURRIED
+  volatile sig_atomic_t continued;     // SIGCONTs since the last look
 };
 
 StopState stop = {};
@@ -53,7 +61,8 @@ void WriteAll(int fd, const char* pText, size_t length) {
   for (sig_atomic_t i = stop.giveBackCount; i > 0; --i) {
     stop.giveBacks[i - 1]();
   }
-  WriteAll(STDERR_FILENO, HURRIED, sizeof(HURRIED) - 1);
+  const char* pWords = stop.pHurriedWords != nullptr ? stop.pHurriedWords : HURRIED;
+  WriteAll(STDERR_FILENO, pWords, strlen(pWords));
   if (stop.cleaningUp != SAID) {
     WriteAll(STDOUT_FILENO, CLEANING_UP, sizeof(CLEANING_UP) - 1);
   }
@@ -63,6 +72,10 @@ void WriteAll(int fd, const char* pText, size_t length) {
 // A hurry waited as long as it may.
 void HandleHoldOver(int) {
   HurriedStop();
+}
+
+void HandleContinue(int) {
+  stop.continued = stop.continued + 1;
 }
 
 }  // namespace
@@ -76,11 +89,16 @@ void CatchStopSignals() {
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_handler = HandleSignal;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGPIPE, &action, nullptr);
+  for (int signum : stopSignals) {
+    sigaction(signum, &action, nullptr);
+  }
   action.sa_handler = HandleHoldOver;
   sigaction(SIGALRM, &action, nullptr);
+  // A stopped process that goes on has nothing to stop or to redo: the
+  // calls it was in carry on.
+  action.sa_handler = HandleContinue;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
 }
 
 // SIGPIPE never hurries: every write after the reader went raises it again,
@@ -105,6 +123,19 @@ bool StopSignalCaught() {
   return stop.caughtSignal;
 }
 
+// Blocked while read and reset, so that a SIGCONT in between is not lost.
+int TakeContinuedCount() {
+  sigset_t continueSignal;
+  sigset_t before;
+  sigemptyset(&continueSignal);
+  sigaddset(&continueSignal, SIGCONT);
+  pthread_sigmask(SIG_BLOCK, &continueSignal, &before);
+  const int count = stop.continued;
+  stop.continued = 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return count;
+}
+
 void StopUnderWay() {
   stop.underWay = true;
 }
@@ -120,6 +151,10 @@ void GiveBackAtHurriedStop(void (*GiveBack)()) {
   FATAL_CHECK(stop.giveBackCount < MAX_GIVE_BACKS);
   stop.giveBacks[stop.giveBackCount] = GiveBack;
   stop.giveBackCount = stop.giveBackCount + 1;
+}
+
+void SayAtHurriedStop(const char* pWords) {
+  stop.pHurriedWords = pWords;
 }
 
 void HoldHurriedStop() {

@@ -1,11 +1,11 @@
 #pragma once
 
 // The signals that stop the program, and the hurried stop. CatchStopSignals
-// comes first of all: from then on SIGINT, SIGTERM and SIGPIPE set the flag
-// StopSignalCaught reports, which the frame loop looks at between frames and
-// the renderer every few milliseconds within one.
+// comes first of all: from then on SIGINT, SIGTERM, SIGHUP, SIGQUIT and
+// SIGPIPE set the flag StopSignalCaught reports, which the frame loop looks
+// at between frames and the renderer every few milliseconds within one.
 //
-// Once a stop is under way, a SIGINT or SIGTERM hurries it: the handler
+// Once a stop is under way, any of them but SIGPIPE hurries it: the handler
 // itself gives back the terminal and the screen through what was registered
 // with GiveBackAtHurriedStop, says "Cleaning up" if the program has not yet
 // done so, and ends the process with status 0. It cannot wait for the main
@@ -14,6 +14,11 @@ void CatchStopSignals();
 void HandleSignal(int signum);
 // Stays true once a stop signal has arrived.
 bool StopSignalCaught();
+
+// How many times the process went on after being stopped (SIGSTOP, Ctrl-Z:
+// SIGCONT) since the last call: a frame that spans a pause measures the
+// pause, not the GPU. CatchStopSignals starts the count.
+int TakeContinuedCount();
 
 // The frame loop is over, whatever ended it: from now on a stop signal
 // hurries the stop.
@@ -24,6 +29,12 @@ void StopUnderWay();
 // stdio, no lock). Run in the reverse order of registering, once per
 // function however often registered.
 void GiveBackAtHurriedStop(void (*GiveBack)());
+
+// The line a hurried stop says on standard error instead of "gridmark:
+// stopping at once": one that names what it leaves unfinished, said by
+// whoever holds it (the GL's work, a child's round). A text that lives as
+// long as the process.
+void SayAtHurriedStop(const char* pWords);
 
 // Between Hold and Release a hurried stop waits, so that what they enclose
 // (a scripted run, whose measurements are still to be written) is not cut

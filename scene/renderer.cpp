@@ -7,6 +7,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -66,14 +67,6 @@ void SetSceneState(const RenderState& settings, const ShaderInfo& currentShader,
                         BufferOffset((POS_SIZE + NORM_SIZE) * 4));
 }
 
-uint32_t GridRowSize(uint32_t numObjects) {
-  uint32_t rowSize = 1;
-  while (rowSize * rowSize < numObjects) {
-    ++rowSize;
-  }
-  return rowSize;
-}
-
 // One draw call per copy: the benchmark measures exactly that. Copies fill
 // the grid column by column from -x, each column from -y upwards; odd rows
 // sit half a step to the right. False when a stop cut the grid short.
@@ -113,6 +106,16 @@ bool DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& c
 }
 
 }  // namespace
+
+// The square root of a 32-bit count is exact in double to well within one, so
+// a step up at most gives the side; the square is 64-bit, so no count wraps it.
+uint32_t GridRowSize(uint32_t numObjects) {
+  uint64_t rowSize = static_cast<uint64_t>(std::sqrt(static_cast<double>(numObjects)));
+  if (rowSize * rowSize < numObjects) {
+    ++rowSize;
+  }
+  return rowSize == 0 ? 1 : static_cast<uint32_t>(rowSize);
+}
 
 bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)()) {
   // The framebuffer's shape changes with a window's: a cube must stay square.

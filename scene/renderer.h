@@ -14,3 +14,8 @@
 // returns false. The GL is then left with what was issued.
 constexpr uint32_t STOP_CHECK_DRAWS = 8;
 bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)());
+
+// The grid's side: the fewest rows (and copies a row) that hold every copy,
+// 1 for none. Found in constant time, so that a frame of any count reaches its
+// first look between draws at once.
+uint32_t GridRowSize(uint32_t numObjects);

@@ -34,9 +34,9 @@ struct Reading {
   double value;
 };
 
-std::vector<double> ReadAll() {
+std::vector<double> ReadAll(std::vector<SensorLoss>* pLosses) {
   std::vector<double> values(SensorDescriptions().size());
-  ReadSensors(values.data());
+  ReadSensors(values.data(), pLosses);
   return values;
 }
 
@@ -65,7 +65,7 @@ class Sensors : public ::testing::Test {
   }
   void ExpectReadings(const std::vector<Reading>& expected) {
     const std::vector<SensorDescription>& found = SensorDescriptions();
-    const std::vector<double> values = ReadAll();
+    const std::vector<double> values = ReadAll(&losses);
     ASSERT_EQ(found.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
       SCOPED_TRACE(expected[i].pName);
@@ -82,6 +82,7 @@ class Sensors : public ::testing::Test {
   std::string root;
   std::string sys;
   std::string proc;
+  std::vector<SensorLoss> losses;  // of every read
 };
 
 const std::vector<Reading> piReadings = {{"cpu-thermal", TEMPERATURE_SENSOR, "", 47.25},
@@ -130,24 +131,27 @@ TEST_F(Sensors, EachMachineShowsWhatItOffers) {
   EXPECT_TRUE(std::isnan(ReadLoadAverage()));
 }
 
-// A device that goes away, or a file that reads as no value of its kind,
-// makes that sensor unknown for good: a device back under the same name may
-// be another one. The others read on.
-TEST_F(Sensors, ASensorGoneOrReadingGarbageStaysUnknown) {
+// A device that goes away, or a file that reads as no value of its kind, at
+// two samples in a row makes that sensor lost, unknown for good and reported
+// once: a device back under the same name may be another one. At one sample
+// alone (a file caught as it is rewritten) it is unknown for that sample
+// only, unless the device it was read from is gone. The others read on.
+TEST_F(Sensors, ASensorFailingTwiceInARowIsLostOnceAndForGood) {
   const struct {
     const char* pWhat;
     size_t sensor;
     void (*pBreak)(const std::string& sys);
     void (*pMend)(const std::string& sys);
+    bool backAfterOneFailedRead;
   } cases[] = {
       {"the temperature's file removed", 0, [](const std::string& s) { fs::remove(fs::path(s) / PI_TEMPERATURE); },
-       [](const std::string& s) { SetSysfsValue(s, PI_TEMPERATURE, "47250\n"); }},
+       [](const std::string& s) { SetSysfsValue(s, PI_TEMPERATURE, "47250\n"); }, true},
       {"the clock reading words", 1, [](const std::string& s) { SetSysfsValue(s, PI_CPU_CLOCK, "fast\n"); },
-       [](const std::string& s) { SetSysfsValue(s, PI_CPU_CLOCK, "2400000\n"); }},
+       [](const std::string& s) { SetSysfsValue(s, PI_CPU_CLOCK, "2400000\n"); }, true},
       {"the clock reading nothing", 1, [](const std::string& s) { SetSysfsValue(s, PI_CPU_CLOCK, ""); },
-       [](const std::string& s) { SetSysfsValue(s, PI_CPU_CLOCK, "2400000\n"); }},
+       [](const std::string& s) { SetSysfsValue(s, PI_CPU_CLOCK, "2400000\n"); }, true},
       {"the alarm out of its range", 3, [](const std::string& s) { SetSysfsValue(s, PI_ALARM, "2\n"); },
-       [](const std::string& s) { SetSysfsValue(s, PI_ALARM, "0\n"); }},
+       [](const std::string& s) { SetSysfsValue(s, PI_ALARM, "0\n"); }, true},
       {"the GPU's device gone and back",
        2,
        [](const std::string& s) {
@@ -155,27 +159,49 @@ TEST_F(Sensors, ASensorGoneOrReadingGarbageStaysUnknown) {
        },
        [](const std::string& s) {
          WriteText(s + "/devices/platform/axi/1002000000.v3d/devfreq/1002000000.v3d/cur_freq", "960000000\n");
-       }},
+       },
+       false},
   };
   for (const auto& breakage : cases) {
     SCOPED_TRACE(breakage.pWhat);
-    fs::remove_all(sys);
-    fs::create_directories(sys);
-    MakePiTree(sys);
-    Find();
-    ExpectReadings(piReadings);
-    breakage.pBreak(sys);
-    for (int mended = 0; mended < 2; ++mended) {
-      std::vector<Reading> expected = piReadings;
-      expected[breakage.sensor].value = UNKNOWN;
-      ExpectReadings(expected);
+    std::vector<Reading> broken = piReadings;
+    broken[breakage.sensor].value = UNKNOWN;
+    for (int failedReads = 1; failedReads <= 2; ++failedReads) {
+      SCOPED_TRACE(failedReads);
+      fs::remove_all(sys);
+      fs::create_directories(sys);
+      MakePiTree(sys);
+      Find();
+      ExpectReadings(piReadings);
+      breakage.pBreak(sys);
+      for (int read = 0; read < failedReads; ++read) {
+        ExpectReadings(broken);
+      }
       breakage.pMend(sys);
+      const bool back = failedReads == 1 && breakage.backAfterOneFailedRead;
+      for (int read = 0; read < 2; ++read) {
+        ExpectReadings(back ? piReadings : broken);
+      }
+      if (back) {
+        EXPECT_TRUE(losses.empty());
+      } else {
+        ASSERT_EQ(losses.size(), 1u);
+        EXPECT_EQ(losses[0].sensor, breakage.sensor);
+        EXPECT_EQ(losses[0].reason, SENSOR_UNREADABLE);
+      }
+      losses.clear();
     }
   }
-  WriteText(proc + "/loadavg", "busy\n");
-  EXPECT_TRUE(std::isnan(ReadLoadAverage()));
-  WriteText(proc + "/loadavg", "0.52 0.58 0.59 1/123 4567\n");
-  EXPECT_TRUE(std::isnan(ReadLoadAverage()));
+  // The load average alike: one failed read is retried, two lose it.
+  for (int failedReads = 1; failedReads <= 2; ++failedReads) {
+    Find();
+    for (int read = 0; read < failedReads; ++read) {
+      WriteText(proc + "/loadavg", "busy\n");
+      EXPECT_TRUE(std::isnan(ReadLoadAverage()));
+    }
+    WriteText(proc + "/loadavg", "0.52 0.58 0.59 1/123 4567\n");
+    EXPECT_EQ(std::isnan(ReadLoadAverage()), failedReads == 2);
+  }
 }
 
 // What no kernel writes, a tree made by hand may hold: none of it is read,
@@ -201,6 +227,28 @@ TEST_F(Sensors, OddFilesAreLeftOutWithoutWaiting) {
   WriteText(sys + "/class/devfreq/gpu/cur_freq", "-5\n");
   Find();
   ExpectReadings({{"fine", TEMPERATURE_SENSOR, "", 30}, {"evil?[31m temp1", TEMPERATURE_SENSOR, "", 1}});
+}
+
+// However many zones a machine has, every one is found, and the GPU's own
+// sensor after them still is: none is left out unsaid.
+TEST_F(Sensors, EverySensorIsFoundHoweverMany) {
+  for (int zones : {63, 64, 65, 300}) {
+    SCOPED_TRACE(zones);
+    fs::remove_all(sys);
+    for (int i = 0; i < zones; ++i) {
+      const std::string zone = sys + "/class/thermal/thermal_zone" + std::to_string(i);
+      WriteText(zone + "/type", "zone\n");
+      WriteText(zone + "/temp", "30000\n");
+    }
+    WriteText(sys + "/class/hwmon/hwmon0/name", "amdgpu\n");
+    WriteText(sys + "/class/hwmon/hwmon0/temp1_label", "edge\n");
+    WriteText(sys + "/class/hwmon/hwmon0/temp1_input", "95000\n");
+    Find();
+    const std::vector<SensorDescription>& found = SensorDescriptions();
+    ASSERT_EQ(found.size(), static_cast<size_t>(zones) + 1);
+    EXPECT_EQ(found.back().name, "amdgpu edge");
+    EXPECT_DOUBLE_EQ(ReadAll(&losses).back(), 95);
+  }
 }
 
 TEST(SensorNames, CpusSharingAClockAreNamedTogether) {

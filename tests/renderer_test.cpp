@@ -96,6 +96,11 @@ TEST_F(Renderer, AStopCutsTheGridShortBetweenDraws) {
       {"a stop at the first look", 100, 0, false, STOP_CHECK_DRAWS},
       {"a stop at the third look", 100, 2, false, 3 * STOP_CHECK_DRAWS},
       {"a grid too small to be looked into", STOP_CHECK_DRAWS - 1, 0, true, STOP_CHECK_DRAWS - 1},
+      // Counts whose grid side squared passes 32 bits: the first look still
+      // comes after the first few draws.
+      {"65535 squared", 65535u * 65535u, 0, false, STOP_CHECK_DRAWS},
+      {"one more than 65535 squared", 65535u * 65535u + 1, 0, false, STOP_CHECK_DRAWS},
+      {"the largest count", UINT32_MAX, 0, false, STOP_CHECK_DRAWS},
   };
   static int looksLeft = 0;
   for (const auto& c : cases) {
@@ -107,6 +112,24 @@ TEST_F(Renderer, AStopCutsTheGridShortBetweenDraws) {
     EXPECT_EQ(GetDrawCallCount(), c.drawsIssued) << c.name;
   }
   FreeModel();
+}
+
+TEST(GridRowSize, IsTheSmallestSideWhoseSquareHoldsTheCount) {
+  const struct {
+    uint32_t numObjects;
+    uint32_t rowSize;
+  } cases[] = {
+      {0, 1},       {1, 1},
+      {2, 2},       {4, 2},
+      {5, 3},       {81, 9},
+      {82, 10},     {1000000, 1000},
+      {65535u * 65535u, 65535},
+      {65535u * 65535u + 1, 65536},
+      {UINT32_MAX, 65536},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GridRowSize(c.numObjects), c.rowSize) << c.numObjects;
+  }
 }
 
 }  // namespace

@@ -116,7 +116,11 @@ TEST_F(Terminal, StopsCutAFrameOfAMillionFrogsShort) {
       {"Ctrl-D", "\x04", {}, "Cleaning up"},
       {"SIGINT", "", {SIGINT}, "Cleaning up"},
       {"SIGTERM", "", {SIGTERM}, "Cleaning up"},
+      // A closed terminal, a dropped ssh session, Ctrl-\.
+      {"SIGHUP", "", {SIGHUP}, "Cleaning up"},
+      {"SIGQUIT", "", {SIGQUIT}, "Cleaning up"},
       {"SIGINT, then SIGTERM while it stops", "", {SIGINT, SIGTERM}, "stopping at once"},
+      {"SIGHUP, then SIGQUIT while it stops", "", {SIGHUP, SIGQUIT}, "stopping at once"},
   };
   for (const auto& run : runs) {
     for (const auto& stop : stops) {
@@ -219,7 +223,7 @@ TEST_F(Terminal, ClosedStandardOutputStopsInAnOrderlyWay) {
   }
 }
 
-// Whether the program has put its handlers of SIGINT and SIGTERM in place,
+// Whether the program has put its handlers of the stop signals in place,
 // read from the kernel's account of the process.
 bool CatchesStopSignals(int pid) {
   std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
@@ -227,7 +231,8 @@ bool CatchesStopSignals(int pid) {
   while (std::getline(status, line)) {
     if (line.rfind("SigCgt:", 0) == 0) {
       const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-      const unsigned long long wanted = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+      const unsigned long long wanted =
+          (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1)) | (1ull << (SIGQUIT - 1));
       return (caught & wanted) == wanted;
     }
   }
@@ -257,15 +262,28 @@ bool ReachedTheMoment(Moment moment, const std::string& output) {
   }
 }
 
-enum StopKind { FIRST_STOP_KIND, SIGTERM_SENT = FIRST_STOP_KIND, SIGINT_SENT, CTRL_C_TYPED, NUM_STOP_KINDS };
+enum StopKind {
+  FIRST_STOP_KIND,
+  SIGTERM_SENT = FIRST_STOP_KIND,
+  SIGINT_SENT,
+  SIGHUP_SENT,
+  CTRL_C_TYPED,
+  CTRL_BACKSLASH_TYPED,
+  NUM_STOP_KINDS
+};
 
-const char* const stopNames[NUM_STOP_KINDS] = {"SIGTERM", "SIGINT", "Ctrl-C"};
+const struct {
+  const char* pName;
+  int signalNumber;  // 0: typed
+  char typed;
+} stopKinds[NUM_STOP_KINDS] = {{"SIGTERM", SIGTERM, 0},  {"SIGINT", SIGINT, 0},          {"SIGHUP", SIGHUP, 0},
+                               {"Ctrl-C", 0, '\x03'},     {"Ctrl-\\ (SIGQUIT)", 0, '\x1c'}};
 
 void SendStop(const TerminalRun& run, StopKind kind) {
-  if (kind == CTRL_C_TYPED) {
-    EXPECT_EQ(write(run.master, "\x03", 1), 1);
+  if (stopKinds[kind].signalNumber == 0) {
+    EXPECT_EQ(write(run.master, &stopKinds[kind].typed, 1), 1);
   } else {
-    kill(run.pid, kind == SIGTERM_SENT ? SIGTERM : SIGINT);
+    kill(run.pid, stopKinds[kind].signalNumber);
   }
 }
 
@@ -310,7 +328,7 @@ TEST_F(Terminal, SignalsAtAnyMomentStopInAnOrderlyWay) {
     const double delay = std::uniform_real_distribution<double>(0.0, startUpSeconds)(random);
     Drain(&run, delay);
     SendStop(run, stop);
-    const std::string what = std::string("round ") + std::to_string(round) + ": " + stopNames[stop] + " after " +
+    const std::string what = std::string("round ") + std::to_string(round) + ": " + stopKinds[stop].pName + " after " +
                              std::to_string(delay) + " s of " + momentNames[moment];
     EXPECT_EQ(WaitForEnd(&run), 0) << what << ":\n" << run.output;
     EXPECT_NE(run.output.find("Cleaning up"), std::string::npos) << what << ":\n" << run.output;

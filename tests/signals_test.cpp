@@ -1,0 +1,67 @@
+// The process's signals as another process sends them: stopped and
+// continued, a child of this test counts its pauses.
+
+#include "platform/signals.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Answers each byte down the pipe with the pauses counted so far, once its
+// handlers are in place: a SIGCONT is taken in before the child reads again,
+// and a stop discards one still pending, so each pause is asked after.
+[[noreturn]] void CountPauses(int down, int up) {
+  CatchStopSignals();
+  int total = 0;
+  char byte = 0;
+  do {
+    total += TakeContinuedCount();
+    if (write(up, &total, sizeof(total)) != sizeof(total)) {
+      _exit(1);
+    }
+  } while (read(down, &byte, 1) == 1);
+  _exit(0);
+}
+
+TEST(Signals, EachPauseIsCountedOnce) {
+  int down[2];
+  int up[2];
+  ASSERT_EQ(pipe(down), 0);
+  ASSERT_EQ(pipe(up), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(down[1]);
+    close(up[0]);
+    CountPauses(down[0], up[1]);
+  }
+  close(down[0]);
+  close(up[1]);
+  int counted = -1;
+  ASSERT_EQ(read(up[0], &counted, sizeof(counted)), static_cast<ssize_t>(sizeof(counted)));
+  EXPECT_EQ(counted, 0);
+  for (int pause = 1; pause <= 3; ++pause) {
+    kill(child, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    kill(child, SIGCONT);
+    ASSERT_EQ(write(down[1], "", 1), 1);
+    ASSERT_EQ(read(up[0], &counted, sizeof(counted)), static_cast<ssize_t>(sizeof(counted)));
+    EXPECT_EQ(counted, pause);
+  }
+  // A look without a pause since counts none.
+  ASSERT_EQ(write(down[1], "", 1), 1);
+  ASSERT_EQ(read(up[0], &counted, sizeof(counted)), static_cast<ssize_t>(sizeof(counted)));
+  EXPECT_EQ(counted, 3);
+  close(down[1]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(up[0]);
+}
+
+}  // namespace
