@@ -96,6 +96,20 @@ struct HostFrameFate {
   int64_t shownNanosecs;
 };
 
+// Where the rendering thread waited since the program started: in the
+// backend's present (the swap and the flip, in which a driver may wait for
+// its frame before), and for frame pacing's fences (display/framePacing.h).
+// Wall time and the thread's own CPU time: a driver that waits by spinning,
+// or a virtual GPU that holds the guest's processor while it renders, shows
+// its waiting as CPU time, which is the GPU's and not the program's.
+struct HostWaitTimes {
+  int64_t presentNanosecs;
+  int64_t presentCpuNanosecs;
+  int64_t fenceNanosecs;
+  int64_t fenceCpuNanosecs;
+};
+HostWaitTimes HostWaitTimesSoFar();
+
 // The number of the last frame presented; 0 before the first.
 uint64_t HostLastFramePresented();
 

@@ -184,6 +184,9 @@ TEST_F(Lifecycle, DisplayChoiceWithoutAScreen) {
       {"auto", {"--frames=2"}, 0, "Cleaning up", "gridmark: display: virtual, 1920x1080\n"},
       {"virtual", {"--backend=virtual", "--frames=2", "--display=64x36"}, 0, "Cleaning up",
        "gridmark: display: virtual, 64x36\n"},
+      // What was measured comes next: the GL's renderer and version.
+      {"virtual's GL", {"--backend=virtual", "--frames=2", "--display=64x36"}, 0, "Cleaning up",
+       "gridmark: display: virtual, 64x36\ngridmark: GL: llvmpipe ("},
   };
   for (const OptionCase& c : cases) {
     const ProgramResult result = RunWithKeys(folder, c.arguments, "");
