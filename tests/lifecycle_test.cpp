@@ -141,7 +141,8 @@ TEST_F(Lifecycle, CommandLine) {
       {"window with nothing after =", {"--windowed="}, 2, "", "Usage: gridmark"},
       // The GPUs EGL renders on; a GPU's own node is tried in the virtual
       // machine (tests/vm).
-      {"device list", {"--list-devices"}, 0, "\n  software device, no DRM node: driver swrast\n", ""},
+      {"device list", {"--list-devices"}, 0, "\n  software device, no DRM node: driver swrast, GL renderer llvmpipe (",
+       ""},
       {"device missing", {"--backend=virtual", "--device=renderD128"}, 1, "",
        "gridmark: display virtual: cannot open renderD128: No such file or directory\n"},
       {"device that is a file", {"--backend=virtual", "--device=cube.ktx"}, 1, "",
