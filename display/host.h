@@ -64,6 +64,10 @@ EGLDisplay HostGetEGLDisplay();
 struct HostPresentMode {
   const char* pWords;  // "never waits; newest frame shown, older dropped"
   double refreshHz;    // 0 where the display names no refresh rate
+  // Frames reach the screen only at the display's refreshes, so a run can
+  // be capped at its rate. Where the display completes a flip at once
+  // (virtio-gpu's), its refresh is a number and paces nothing.
+  bool refreshPaces;
   // Where the display's word on each frame comes from ("wp_presentation",
   // "page-flip events"); null where it says nothing of its frames.
   const char* pFeedback;

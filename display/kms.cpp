@@ -825,7 +825,10 @@ const char* PresentWords() {
 }
 
 HostPresentMode KmsGetPresentMode() {
-  return {.pWords = PresentWords(), .refreshHz = RefreshHz(), .pFeedback = "page-flip events"};
+  return {.pWords = PresentWords(),
+          .refreshHz = RefreshHz(),
+          .refreshPaces = kms.refreshPaces,
+          .pFeedback = "page-flip events"};
 }
 
 void KmsAwaitFrameFates(int timeoutMilliseconds) {

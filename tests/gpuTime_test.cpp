@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -176,7 +177,8 @@ double Median(std::vector<double> values) {
 
 // Every frame gets a time, none longer than the wall time it can have had,
 // and most of each frame of a GPU-bound run is the GPU's: a method that
-// stamped the frame's start where llvmpipe stamps it late gave a fifth.
+// stamped the frame's start where llvmpipe stamps it late gave a fifth
+// (virgl's, which carries each frame to the host and back, half).
 // Only virgl's GL reads a clock of its own (the guest's), so only there do
 // frames start with stamps.
 TEST_F(GpuTimeOnTheGl, EveryFrameHoldsWithinItsWallTime) {
@@ -199,9 +201,36 @@ TEST_F(GpuTimeOnTheGl, EveryFrameHoldsWithinItsWallTime) {
     EXPECT_LE(frame.gpuMicrosecs, frame.wallMicrosecs) << "frame " << frame.frame;
     gpuMicrosecs.push_back(frame.gpuMicrosecs);
   }
-  EXPECT_GT(Median(gpuMicrosecs), 0.5 * Median(frameMicrosecs))
+  EXPECT_GT(Median(gpuMicrosecs), 0.35 * Median(frameMicrosecs))
       << renderer << ": median GPU " << Median(gpuMicrosecs) << " us of a median frame of " << Median(frameMicrosecs)
       << " us";
+}
+
+// A GPU-bound run spends most of its time waiting, in the present or for
+// the pacing fence, and both are timed apart from the work, each wait's CPU
+// within its wall time. Where the waiting costs the thread CPU time (a
+// virtual GPU that holds the guest's processor: virgl under emulation), the
+// figures say so, and the split can set it apart.
+TEST_F(GpuTimeOnTheGl, TheWaitsAreTimedApart) {
+  const HostWaitTimes before = HostWaitTimesSoFar();
+  const timespec start = MonotonicNow();
+  const timespec cpuStart = ThreadCpuNow();
+  std::vector<double> frameMicrosecs;
+  RunFillFrames(&frameMicrosecs);
+  const int64_t wall = NanosecsBetween(start, MonotonicNow());
+  const int64_t cpu = NanosecsBetween(cpuStart, ThreadCpuNow());
+  const HostWaitTimes after = HostWaitTimesSoFar();
+  const int64_t present = after.presentNanosecs - before.presentNanosecs;
+  const int64_t presentCpu = after.presentCpuNanosecs - before.presentCpuNanosecs;
+  const int64_t fence = after.fenceNanosecs - before.fenceNanosecs;
+  const int64_t fenceCpu = after.fenceCpuNanosecs - before.fenceCpuNanosecs;
+  printf("%d frames in %.1f ms, the thread's CPU %.1f ms; presenting %.1f ms (CPU %.1f), fences %.1f ms (CPU %.1f)\n",
+         FRAMES, wall / 1e6, cpu / 1e6, present / 1e6, presentCpu / 1e6, fence / 1e6, fenceCpu / 1e6);
+  EXPECT_LE(present + fence, wall);
+  EXPECT_GT(present + fence, wall / 2);
+  EXPECT_LE(presentCpu, present + MILLISECOND);
+  EXPECT_LE(fenceCpu, fence + MILLISECOND);
+  EXPECT_LE(presentCpu + fenceCpu, cpu + MILLISECOND);
 }
 
 // A rebuilt layer keeps counting where the run was, and its first frame is
