@@ -3,6 +3,7 @@
 #include "display/driverKeeping.h"
 #include "display/extensions.h"
 
+#include <GLES2/gl2.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,10 +101,36 @@ void DriverName(EGLDisplay display, char* pName, size_t nameSize) {
   snprintf(pName, nameSize, "%s", pDriver != nullptr ? pDriver : "unknown");
 }
 
+// The GL renderer a context of the config names: a driver may forward the
+// rendering to another (virgl: "virgl (LLVMPIPE ...)", the host's GL).
+void RendererName(EGLDisplay display, EGLConfig config, char* pName, size_t nameSize) {
+  snprintf(pName, nameSize, "renderer unknown");
+  const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+  const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  const EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+  eglBindAPI(EGL_OPENGL_ES_API);
+  const EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+  if (surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT && eglMakeCurrent(display, surface, surface, context)) {
+    const GLubyte* pRenderer = glGetString(GL_RENDERER);
+    if (pRenderer != nullptr) {
+      snprintf(pName, nameSize, "%s", reinterpret_cast<const char*>(pRenderer));
+    }
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+  if (context != EGL_NO_CONTEXT) {
+    eglDestroyContext(display, context);
+  }
+  if (surface != EGL_NO_SURFACE) {
+    eglDestroySurface(display, surface);
+  }
+}
+
 // Whether the device's driver loads and renders what the virtual display
-// asks of it: OpenGL ES 2 into 8-bit RGB pbuffers. Its display is
-// terminated again; the run initializes it anew.
-bool ProbeDevice(EGLDeviceEXT device, char* pDriver, size_t driverSize, char* pWhyNot, size_t whyNotSize) {
+// asks of it: OpenGL ES 2 into 8-bit RGB pbuffers, and with pRenderer, the
+// GL renderer that does it. Its display is terminated again; the run
+// initializes it anew.
+bool ProbeDevice(EGLDeviceEXT device, char* pDriver, size_t driverSize, char* pRenderer, size_t rendererSize,
+                 char* pWhyNot, size_t whyNotSize) {
   const EGLDisplay display = RenderDeviceDisplay(device);
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
     snprintf(pWhyNot, whyNotSize, "EGL cannot initialize its driver (EGL error 0x%04x)", eglGetError());
@@ -119,6 +146,8 @@ bool ProbeDevice(EGLDeviceEXT device, char* pDriver, size_t driverSize, char* pW
   const bool renders = eglChooseConfig(display, attributes, &config, 1, &count) && count > 0;
   if (!renders) {
     snprintf(pWhyNot, whyNotSize, "its driver %s offers no OpenGL ES 2 config for pbuffers", pDriver);
+  } else if (pRenderer != nullptr) {
+    RendererName(display, config, pRenderer, rendererSize);
   }
   eglTerminate(display);
   return renders;
@@ -178,9 +207,10 @@ bool PrintEglDevices(FILE* pStream) {
     char nodes[256];
     NameNodes(NodesOf(list.devices[i]), nodes, sizeof(nodes));
     char driver[64];
+    char renderer[256];
     char whyNot[256];
-    if (ProbeDevice(list.devices[i], driver, sizeof(driver), whyNot, sizeof(whyNot))) {
-      fprintf(pStream, "  %s: driver %s\n", nodes, driver);
+    if (ProbeDevice(list.devices[i], driver, sizeof(driver), renderer, sizeof(renderer), whyNot, sizeof(whyNot))) {
+      fprintf(pStream, "  %s: driver %s, GL renderer %s\n", nodes, driver, renderer);
     } else {
       fprintf(pStream, "  %s: cannot render: %s\n", nodes, whyNot);
     }
@@ -206,7 +236,8 @@ bool FindRenderDevice(const char* pPath, RenderDevice* pDevice, char* pReason, s
     if (!CanOpen(pPath, pReason, reasonSize)) {
       return false;
     }
-    if (!ProbeDevice(list.devices[i], pDevice->driverName, sizeof(pDevice->driverName), whyNot, sizeof(whyNot))) {
+    if (!ProbeDevice(list.devices[i], pDevice->driverName, sizeof(pDevice->driverName), nullptr, 0, whyNot,
+                     sizeof(whyNot))) {
       snprintf(pReason, reasonSize, "%s cannot render: %s", pPath, whyNot);
       return false;
     }

@@ -25,12 +25,14 @@ constexpr int64_t MIN_PART_NANOSECS = 15000000;
 constexpr int64_t WAITED_NANOSECS = 1000000;
 
 struct FramePacing {
-  EGLSync pending;         // the fence of the last frame or part issued
-  timespec lastPoint;      // when the wait for the one before it ended
-  int64_t partNanosecs;    // how long a part's commands may take to issue
+  EGLSync pending = EGL_NO_SYNC;       // the fence of the last frame or part issued
+  timespec lastPoint = {0, 0};         // when the wait for the one before it ended
+  int64_t partNanosecs = MIN_PART_NANOSECS;  // how long a part's commands may take to issue
+  int64_t waitedNanosecs = 0;          // in fence waits, wall and the thread's CPU
+  int64_t waitedCpuNanosecs = 0;
 };
 
-FramePacing pacing = {EGL_NO_SYNC, {0, 0}, MIN_PART_NANOSECS};
+FramePacing pacing;
 
 // True when it had to wait.
 bool WaitForPending(EGLDisplay display) {
@@ -38,10 +40,14 @@ bool WaitForPending(EGLDisplay display) {
     return false;
   }
   const timespec before = MonotonicNow();
+  const timespec cpuBefore = ThreadCpuNow();
   eglClientWaitSync(display, pacing.pending, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
+  const int64_t waited = NanosecsBetween(before, MonotonicNow());
+  pacing.waitedNanosecs += waited;
+  pacing.waitedCpuNanosecs += NanosecsBetween(cpuBefore, ThreadCpuNow());
   eglDestroySync(display, pacing.pending);
   pacing.pending = EGL_NO_SYNC;
-  return NanosecsBetween(before, MonotonicNow()) >= WAITED_NANOSECS;
+  return waited >= WAITED_NANOSECS;
 }
 
 // When the rendering set the pace, the time between the ends of two waits
@@ -78,6 +84,11 @@ void FramePacingWithinFrame(EGLDisplay display) {
   if (NanosecsBetween(pacing.lastPoint, MonotonicNow()) >= pacing.partNanosecs) {
     PacingPoint(display);
   }
+}
+
+void FramePacingWaitTimes(int64_t* pWallNanosecs, int64_t* pCpuNanosecs) {
+  *pWallNanosecs = pacing.waitedNanosecs;
+  *pCpuNanosecs = pacing.waitedCpuNanosecs;
 }
 
 void FramePacingDrain(EGLDisplay display) {

@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 
+#include <cstdint>
+
 // Keeps the frame loop at most one frame ahead of the GPU: each frame gets a
 // fence, waited for when the next frame is presented, so the next frame's
 // commands are built while this one renders.
@@ -18,6 +20,11 @@ void FramePacingFrameIssued(EGLDisplay display);
 // its commands have taken long to issue (25 ms at most).
 // Frames issued faster are never cut into parts.
 void FramePacingWithinFrame(EGLDisplay display);
+
+// The time spent waiting for fences since the program started: wall time
+// and the calling thread's CPU time (a driver that spins, or a virtual GPU
+// that holds the guest's processor while it renders, makes waiting cost CPU).
+void FramePacingWaitTimes(int64_t* pWallNanosecs, int64_t* pCpuNanosecs);
 
 // Finishes everything issued, a frame cut short by a stop included; called
 // before the display goes away.

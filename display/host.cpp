@@ -15,6 +15,8 @@
 #include "platform/check.h"
 #include "platform/clock.h"
 
+#include <GLES2/gl2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,11 +66,13 @@ struct HostState {
   bool opened;
   bool gpuTimed;  // the GPU's time of every frame is taken (display/gpuTime.h)
   bool waitForRefresh;
-  bool presentAnnounced;
+  bool layerAnnounced;
   Layer layer;
+  int64_t presentNanosecs;  // in the backend's present, wall and the thread's CPU
+  int64_t presentCpuNanosecs;
 };
 
-HostState host = {&virtualBackend, false, false, false, false, {}};
+HostState host = {&virtualBackend, false, false, false, false, {}, 0, 0};
 
 const DisplayBackend* FindBackend(const char* pName) {
   for (const DisplayBackend* pBackend : backendTable) {
@@ -194,13 +198,16 @@ bool FindConfig(EGLDisplay display, bool sampled, EGLConfig* pConfig, EGLint* pN
   return success == EGL_TRUE;
 }
 
-// The line that says how frames reach the screen, once a layer is up and
-// the swap interval is known.
-void AnnouncePresentMode() {
-  if (host.presentAnnounced) {
+// The lines that say what renders and how frames reach the screen, once a
+// layer is up and the swap interval is known.
+void AnnounceLayer() {
+  if (host.layerAnnounced) {
     return;
   }
-  host.presentAnnounced = true;
+  host.layerAnnounced = true;
+  // What was measured, as the field's benchmarks name it first.
+  fprintf(stderr, "gridmark: GL: %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+          reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   const HostPresentMode mode = HostGetPresentMode();
   char refresh[64] = "refresh unknown";
   if (mode.refreshHz > 0) {
@@ -285,6 +292,12 @@ bool HostGetPresentFigures(HostPresentFigures* pFigures) {
   return true;
 }
 
+HostWaitTimes HostWaitTimesSoFar() {
+  HostWaitTimes times = {host.presentNanosecs, host.presentCpuNanosecs, 0, 0};
+  FramePacingWaitTimes(&times.fenceNanosecs, &times.fenceCpuNanosecs);
+  return times;
+}
+
 uint64_t HostLastFramePresented() {
   return PresentFeedbackLastFrame();
 }
@@ -344,7 +357,7 @@ void HostLayerCurrent() {
   if (host.gpuTimed) {
     GpuTimeLayerUp();
   }
-  AnnouncePresentMode();
+  AnnounceLayer();
 }
 
 void HostFinishFrame() {
@@ -357,7 +370,11 @@ bool HostReadsFrameBeforeSwap() {
 }
 
 void HostPresent(EGLDisplay display, EGLSurface surface) {
+  const timespec before = MonotonicNow();
+  const timespec cpuBefore = ThreadCpuNow();
   host.pBackend->Present(display, surface, PresentFeedbackFrameIssued());
+  host.presentNanosecs += NanosecsBetween(before, MonotonicNow());
+  host.presentCpuNanosecs += NanosecsBetween(cpuBefore, ThreadCpuNow());
   FramePacingFrameIssued(display);
   GpuTimeFramePresented();
   host.layer.frameShown = true;

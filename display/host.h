@@ -64,6 +64,10 @@ EGLDisplay HostGetEGLDisplay();
 struct HostPresentMode {
   const char* pWords;  // "never waits; newest frame shown, older dropped"
   double refreshHz;    // 0 where the display names no refresh rate
+  // Frames reach the screen only at the display's refreshes, so a run can
+  // be capped at its rate. Where the display completes a flip at once
+  // (virtio-gpu's), its refresh is a number and paces nothing.
+  bool refreshPaces;
   // Where the display's word on each frame comes from ("wp_presentation",
   // "page-flip events"); null where it says nothing of its frames.
   const char* pFeedback;
@@ -95,6 +99,20 @@ struct HostFrameFate {
   bool shown;
   int64_t shownNanosecs;
 };
+
+// Where the rendering thread waited since the program started: in the
+// backend's present (the swap and the flip, in which a driver may wait for
+// its frame before), and for frame pacing's fences (display/framePacing.h).
+// Wall time and the thread's own CPU time: a driver that waits by spinning,
+// or a virtual GPU that holds the guest's processor while it renders, shows
+// its waiting as CPU time, which is the GPU's and not the program's.
+struct HostWaitTimes {
+  int64_t presentNanosecs;
+  int64_t presentCpuNanosecs;
+  int64_t fenceNanosecs;
+  int64_t fenceCpuNanosecs;
+};
+HostWaitTimes HostWaitTimesSoFar();
 
 // The number of the last frame presented; 0 before the first.
 uint64_t HostLastFramePresented();

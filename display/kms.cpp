@@ -97,6 +97,10 @@ struct KmsDisplay {
   uint32_t retiredFramebuffer;
   bool waitForRefresh;
   bool monotonicEvents;  // flip events are timed on the monotonic clock
+  // The device counts vertical refreshes, so a flip waits for the next one.
+  // A virtual GPU's (virtio-gpu) counts none and completes a flip at once:
+  // its mode's refresh paces nothing.
+  bool refreshPaces;
 };
 
 KmsDisplay kms;
@@ -611,6 +615,14 @@ void KeepABufferFree() {
   }
 }
 
+// Only a device without vertical blanking refuses the question as
+// unsupported; a CRTC that is off (nothing shown yet) refuses it otherwise.
+bool CountsRefreshes() {
+  uint64_t sequence = 0;
+  uint64_t nanosecs = 0;
+  return drmCrtcGetSequence(kms.fd, kms.crtcId, &sequence, &nanosecs) == 0 || errno != EOPNOTSUPP;
+}
+
 void SaveCrtc() {
   drmModeCrtc* pSaved = drmModeGetCrtc(kms.fd, kms.crtcId);
   if (pSaved != nullptr) {
@@ -658,6 +670,7 @@ bool KmsOpen(const HostSettings& settings, char* pReasonText, size_t reasonSize)
   kms.waitForRefresh = settings.waitForRefresh;
   uint64_t monotonic = 0;
   kms.monotonicEvents = drmGetCap(kms.fd, DRM_CAP_TIMESTAMP_MONOTONIC, &monotonic) == 0 && monotonic != 0;
+  kms.refreshPaces = CountsRefreshes();
   SaveCrtc();
   GiveBackAtHurriedStop(RestoreSavedCrtc);
   return true;
@@ -800,10 +813,21 @@ double RefreshHz() {
   return pixelsPerFrame > 0 ? kms.mode.clock * 1000.0 / pixelsPerFrame : kms.mode.vrefresh;
 }
 
+const char* PresentWords() {
+  if (kms.waitForRefresh) {
+    return kms.refreshPaces ? "waits for each flip: every frame shown, one a refresh"
+                            : "waits for each flip, which this display completes without waiting for a refresh: "
+                              "every frame shown, none paced";
+  }
+  return kms.refreshPaces ? "never waits; newest frame shown, older dropped"
+                          : "never waits; newest frame shown, older dropped; this display flips without waiting "
+                            "for a refresh";
+}
+
 HostPresentMode KmsGetPresentMode() {
-  return {.pWords = kms.waitForRefresh ? "waits for each flip: every frame shown, one a refresh"
-                                       : "never waits; newest frame shown, older dropped",
+  return {.pWords = PresentWords(),
           .refreshHz = RefreshHz(),
+          .refreshPaces = kms.refreshPaces,
           .pFeedback = "page-flip events"};
 }
 

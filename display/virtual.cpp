@@ -94,6 +94,7 @@ HostPresentMode VirtualGetPresentMode() {
                         ? "never waits, as the virtual display has no refresh to wait for; one frame in flight"
                         : "never waits; one frame in flight, nothing shown",
           .refreshHz = 0,
+          .refreshPaces = false,
           .pFeedback = nullptr};
 }
 

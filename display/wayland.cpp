@@ -627,6 +627,7 @@ HostPresentMode WaylandGetPresentMode() {
   return {.pWords = wayland.waitForRefresh ? "waits for the compositor's frame callback: every frame shown, one a refresh"
                                            : "never waits; newest frame shown, older dropped",
           .refreshHz = RefreshHz(),
+          .refreshPaces = true,
           .pFeedback = wayland.pPresentation != nullptr ? "wp_presentation" : nullptr};
 }
 

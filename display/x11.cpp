@@ -171,7 +171,8 @@ HostPresentMode X11GetPresentMode() {
   } else if (x11.leastSwapInterval > 0) {
     pWords = "asks not to wait, but the driver's least swap interval is 1: may wait for the refresh";
   }
-  return {.pWords = pWords, .refreshHz = 0, .pFeedback = nullptr};
+  // Its refresh is not known here: nothing can be said to cap a run.
+  return {.pWords = pWords, .refreshHz = 0, .refreshPaces = false, .pFeedback = nullptr};
 }
 
 // XLookupString gives the bytes a terminal would: Ctrl applied to letters,

@@ -141,7 +141,8 @@ TEST_F(Lifecycle, CommandLine) {
       {"window with nothing after =", {"--windowed="}, 2, "", "Usage: gridmark"},
       // The GPUs EGL renders on; a GPU's own node is tried in the virtual
       // machine (tests/vm).
-      {"device list", {"--list-devices"}, 0, "\n  software device, no DRM node: driver swrast\n", ""},
+      {"device list", {"--list-devices"}, 0, "\n  software device, no DRM node: driver swrast, GL renderer llvmpipe (",
+       ""},
       {"device missing", {"--backend=virtual", "--device=renderD128"}, 1, "",
        "gridmark: display virtual: cannot open renderD128: No such file or directory\n"},
       {"device that is a file", {"--backend=virtual", "--device=cube.ktx"}, 1, "",
@@ -184,6 +185,9 @@ TEST_F(Lifecycle, DisplayChoiceWithoutAScreen) {
       {"auto", {"--frames=2"}, 0, "Cleaning up", "gridmark: display: virtual, 1920x1080\n"},
       {"virtual", {"--backend=virtual", "--frames=2", "--display=64x36"}, 0, "Cleaning up",
        "gridmark: display: virtual, 64x36\n"},
+      // What was measured comes next: the GL's renderer and version.
+      {"virtual's GL", {"--backend=virtual", "--frames=2", "--display=64x36"}, 0, "Cleaning up",
+       "gridmark: display: virtual, 64x36\ngridmark: GL: llvmpipe ("},
   };
   for (const OptionCase& c : cases) {
     const ProgramResult result = RunWithKeys(folder, c.arguments, "");
