@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -160,8 +161,9 @@ void LoadScene(FloorScene* pScene, FramebufferSize size) {
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  std::string glProblem;
   for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
-    pScene->textures[type] = LoadKTX(models[type].pTextureFile);
+    pScene->textures[type] = LoadKTX(models[type].pTextureFile, &glProblem);
   }
   for (uint8_t type = FIRST_SHADER_TYPE; type < NUM_SHADER_TYPES; ++type) {
     LoadShaderByType(static_cast<ShaderType>(type), &pScene->shaders[type]);

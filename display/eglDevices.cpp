@@ -1,7 +1,7 @@
 #include "display/eglDevices.h"
 
 #include "display/driverKeeping.h"
-#include "display/extensions.h"
+#include "formats/extensions.h"
 
 #include <GLES2/gl2.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "display/gpuTime.h"
 
-#include "display/extensions.h"
+#include "formats/extensions.h"
 #include "platform/clock.h"
 #include "platform/drmUsage.h"
 

@@ -1,5 +1,6 @@
 #include "formats/ktx.h"
 
+#include "formats/extensions.h"
 #include "formats/file.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct KTXHeader {
 static_assert(sizeof(KTXHeader) == 64, "the header is read in one piece");
 
 constexpr uint32_t GL_ETC1_RGB8_OES = 0x8D64;
+constexpr const char* ETC1_EXTENSION = "GL_OES_compressed_ETC1_RGB8_texture";
 
 bool IsCompressed2D(const KTXHeader& header) {
   return header.glType == 0 && header.glFormat == 0 && header.pixelDepth == 0 &&
@@ -50,10 +52,45 @@ bool FitsTheGL(uint32_t width, uint32_t height, GLint maxTextureSize) {
   return width <= static_cast<uint32_t>(maxTextureSize) && height <= static_cast<uint32_t>(maxTextureSize);
 }
 
+const char* GlErrorName(GLenum error) {
+  switch (error) {
+    case GL_INVALID_ENUM:
+      return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+      return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+      return "GL_INVALID_OPERATION";
+    case GL_OUT_OF_MEMORY:
+      return "GL_OUT_OF_MEMORY";
+    default:
+      return "an error";
+  }
+}
+
+// An error left by whoever called the GL before is not this file's: it is
+// taken out of the way so that the uploads' own can be told. A GL keeps a
+// few error flags at most.
+void DrainGlErrors() {
+  for (int drained = 0; drained < 8 && glGetError() != GL_NO_ERROR; ++drained) {
+  }
+}
+
+// A GL without the format's extension refuses every upload of it, and the
+// texture, though named, reads black: that is said once by the caller, as
+// it is the same for every file.
+bool GlOffersFormat(uint32_t internalFormat, std::string* pGlProblem) {
+  if (internalFormat != GL_ETC1_RGB8_OES ||
+      ExtensionListed(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), ETC1_EXTENSION)) {
+    return true;
+  }
+  *pGlProblem = std::string("the GL does not offer ETC1 (") + ETC1_EXTENSION + ")";
+  return false;
+}
+
 // Reads one level and its fill bytes and uploads it; false when the file
-// ends early or the block cannot be had.
-bool LoadLevel(FILE* pFile, GLint mipLevel, GLenum internalFormat, uint32_t width, uint32_t height,
-               GLint maxTextureSize) {
+// ends early, the block cannot be had or the GL refuses the level.
+bool LoadLevel(FILE* pFile, const char* filename, GLint mipLevel, GLenum internalFormat, uint32_t width,
+               uint32_t height, GLint maxTextureSize) {
   uint32_t dataSize = 0;
   if (fread(&dataSize, 4, 1, pFile) != 1 || !Fits(dataSize, RemainingBytes(pFile))) {
     return false;
@@ -66,11 +103,17 @@ bool LoadLevel(FILE* pFile, GLint mipLevel, GLenum internalFormat, uint32_t widt
     free(pBits);
     return false;
   }
+  GLenum error = GL_NO_ERROR;
   if (FitsTheGL(width, height, maxTextureSize)) {
     glCompressedTexImage2D(GL_TEXTURE_2D, mipLevel, internalFormat, static_cast<GLsizei>(width),
                            static_cast<GLsizei>(height), 0, static_cast<GLsizei>(dataSize), pBits);
+    error = glGetError();
   }
   free(pBits);
+  if (error != GL_NO_ERROR) {
+    printf("%s: the GL refused level %d of it (%s).\n", filename, mipLevel, GlErrorName(error));
+    return false;
+  }
   const uint32_t padSize = (4 - dataSize % 4) % 4;
   uint8_t padding[3];
   return padSize == 0 || fread(padding, 1, padSize, pFile) == padSize;
@@ -78,7 +121,7 @@ bool LoadLevel(FILE* pFile, GLint mipLevel, GLenum internalFormat, uint32_t widt
 
 }  // namespace
 
-GLuint LoadKTX(const char* filename) {
+GLuint LoadKTX(const char* filename, std::string* pGlProblem) {
   FILE* pFile = OpenRegularFile(filename, "rb");
   if (pFile == nullptr) {
     printf("Couldn't open %s\n", filename);
@@ -95,7 +138,11 @@ GLuint LoadKTX(const char* filename) {
     return 0;
   }
   if (header.glInternalFormat != GL_ETC1_RGB8_OES) {
-    printf("%s: loading untested compressed format %X, this may not work.", filename, header.glInternalFormat);
+    printf("%s: loading untested compressed format %X, this may not work.\n", filename, header.glInternalFormat);
+  }
+  if (!GlOffersFormat(header.glInternalFormat, pGlProblem)) {
+    fclose(pFile);
+    return 0;
   }
   // Key/value data reaching past the end leave nothing for the first level
   // to read, so such a file fails as one cut short.
@@ -106,10 +153,12 @@ GLuint LoadKTX(const char* filename) {
   glBindTexture(GL_TEXTURE_2D, textureID);
   GLint maxTextureSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  DrainGlErrors();
   uint32_t width = header.pixelWidth;
   uint32_t height = header.pixelHeight;
   for (uint32_t mipLevel = 0; mipLevel < header.numberOfMipmapLevels; ++mipLevel) {
-    if (!LoadLevel(pFile, static_cast<GLint>(mipLevel), header.glInternalFormat, width, height, maxTextureSize)) {
+    if (!LoadLevel(pFile, filename, static_cast<GLint>(mipLevel), header.glInternalFormat, width, height,
+                   maxTextureSize)) {
       fclose(pFile);
       glDeleteTextures(1, &textureID);
       glBindTexture(GL_TEXTURE_2D, 0);

@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 // The models of the current context, indexed by ModelType.
 struct ModelSet {
   ModelInfo models[NUM_MODEL_TYPES];
+  std::string texturesProblem;
 };
 
 ModelSet set;
@@ -79,19 +81,32 @@ void InitModelBuffers() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
+// The files' own faults are printed with their names as they are read; a GL
+// that cannot take the textures' format is said here, once.
+void InitModelTextures() {
+  bool texturesComplete = true;
+  std::string glProblem;
+  for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
+    set.models[type].modelTexture = LoadKTX(models[type].pTextureFile, &glProblem);
+    texturesComplete = texturesComplete && set.models[type].modelTexture != 0;
+  }
+  set.texturesProblem.clear();
+  if (!texturesComplete) {
+    set.texturesProblem = glProblem.empty() ? "a texture file is missing or damaged" : glProblem;
+    printf("Failed to load the model textures%s\n", glProblem.empty() ? "." : (": " + glProblem).c_str());
+  }
+}
+
 }  // namespace
 
 void InitModel() {
   InitModelBuffers();
-  bool texturesComplete = true;
-  for (uint8_t type = FIRST_MODEL_TYPE; type < NUM_MODEL_TYPES; ++type) {
-    set.models[type].modelTexture = LoadKTX(models[type].pTextureFile);
-    texturesComplete = texturesComplete && set.models[type].modelTexture != 0;
-  }
-  if (!texturesComplete) {
-    puts("Failed to load the model textures.");
-  }
+  InitModelTextures();
   InitShaderProgram();
+}
+
+const std::string& ModelTexturesProblem() {
+  return set.texturesProblem;
 }
 
 const ModelInfo& GetModelInfo(ModelType modelType) {

@@ -5,6 +5,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <string>
 
 // One model's geometry and texture in the current GL context. Empty (null
 // arrays, zero names and counts) when its mesh file failed, and between
@@ -25,6 +26,11 @@ void InitModel();
 void FreeModel();
 
 const ModelInfo& GetModelInfo(ModelType modelType);
+
+// Why the last InitModel left a model without its texture ("the GL does not
+// offer ETC1 (...)", or that a file is missing or damaged), empty when every
+// texture loaded: the likely cause of pictures that come out wrong.
+const std::string& ModelTexturesProblem();
 
 // Gives a model's texture the filters of the two switches: linear or nearest,
 // with or without its mipmaps.

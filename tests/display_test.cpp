@@ -1,6 +1,6 @@
-#include "display/extensions.h"
 #include "display/host.h"
 #include "display/surface.h"
+#include "formats/extensions.h"
 #include "tests/glProbes.h"
 #include "tests/rebuildProbes.h"
 

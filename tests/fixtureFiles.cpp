@@ -88,7 +88,7 @@ Bytes NoLevelsKtx() {
 }
 
 Bytes PaddedLevelsKtx() {
-  return KtxFile(ETC1_FORMAT, 4, 4, {}, {Bytes(5, 0x11), Bytes(6, 0x22), Bytes(7, 0x33)});
+  return KtxFile(ETC1_FORMAT, 1u << 20, 4, {}, {Bytes(5, 0x11), Bytes(6, 0x22), Bytes(7, 0x33)});
 }
 
 Bytes BmpFile(int32_t width, int32_t height, uint16_t bits, const Bytes& colourTable, const Bytes& rows) {

@@ -59,8 +59,9 @@ Bytes KeyValueKtx();
 // A 4 x 4 ETC1 texture without any level.
 Bytes NoLevelsKtx();
 // Three levels whose data are 5, 6 and 7 bytes long, so that 3, 2 and 1 fill
-// bytes follow them. No GL takes data of those sizes; the file tests the
-// reading alone.
+// bytes follow them. No GL takes data of those sizes, and the GL refuses a
+// level of them, so the levels are wider than any GL allows, which are read
+// but never handed over: the file tests the reading alone.
 Bytes PaddedLevelsKtx();
 
 // A BMP file of 8 or 24 bits per pixel: the 54 bytes of headers, the colour

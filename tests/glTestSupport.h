@@ -56,8 +56,8 @@ NetpbmImage ReadNetpbm(const std::string& path);
 
 GLint GlInteger(GLenum name);
 
-// The GL's errors are drained: the loaders never examine their uploads, and
-// the tests feed them bad data on purpose.
+// The GL's errors are drained: the BMP loader never examines its uploads, and
+// the tests feed the loaders bad data on purpose.
 void ClearGlErrors();
 
 // An RGBA framebuffer of its own that draws go to while it lives, with its

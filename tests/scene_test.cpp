@@ -428,6 +428,25 @@ TEST_F(Scene, MissingAndDamagedFilesAreReportedOnceAndLeaveTheRestRunning) {
   }
 }
 
+// The models then draw black: the message must say that the GL, not a file or
+// the driver's drawing, is why.
+TEST_F(Scene, AGlWithoutEtc1SaysSoOnceAndRunsOn) {
+  SetProgramEnvironment({"MESA_EXTENSION_OVERRIDE=-GL_OES_compressed_ETC1_RGB8_texture"});
+  const ProgramResult result = RunWithKeys(folder, {"--print-overlay"}, ".\x1b");
+  SetProgramEnvironment({});
+
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(Occurrences(result.out, "Failed to load the model textures"), 1u) << result.out;
+  EXPECT_EQ(Occurrences("\n" + result.out,
+                        "\nFailed to load the model textures: the GL does not offer ETC1 "
+                        "(GL_OES_compressed_ETC1_RGB8_texture)\n"),
+            1u)
+      << result.out;
+  EXPECT_EQ(Occurrences(result.out, "Couldn't"), 0u) << result.out;
+  EXPECT_EQ(Occurrences(result.out, "refused"), 0u) << result.out;
+  EXPECT_EQ(CountFrames(result.out), 1);
+}
+
 size_t CountLines(const std::string& text, const std::string& start) {
   return Occurrences("\n" + text, "\n" + start);
 }

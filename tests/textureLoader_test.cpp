@@ -14,7 +14,7 @@
 
 namespace {
 
-using Loader = GLuint (*)(const char*);
+using Loader = GLuint (*)(const char*, std::string* pGlProblem);
 
 enum class FileKind { BYTES, MISSING, DIRECTORY, FIFO };
 
@@ -32,7 +32,7 @@ constexpr uint32_t ASTC_4X4_FORMAT = 0x93B0;
 constexpr unsigned int HANG_GUARD_SECONDS = 60;
 
 const char* const KTX_REFUSED = "{file}: only compressed 2D textures are supported.\n";
-const char* const UNTESTED_FORMAT = "{file}: loading untested compressed format 93B0, this may not work.";
+const char* const UNTESTED_FORMAT = "{file}: loading untested compressed format 93B0, this may not work.\n";
 const char* const COULD_NOT_OPEN = "Couldn't open {file}\n";
 const char* const BMP_NOT_POSITIVE = "{file}: width and height must be positive (top-down images are not supported).\n";
 const char* const BMP_COMPRESSED = "{file}: compressed pixel data is not supported.\n";
@@ -45,6 +45,10 @@ const char* const BMP_OFFSET_IN_HEADERS = "{file}: the pixel data offset lies in
 std::string Expand(const std::string& message, const std::string& path) {
   const size_t at = message.find("{file}");
   return at == std::string::npos ? message : message.substr(0, at) + path + message.substr(at + 6);
+}
+
+GLuint LoadBmpFile(const char* pFilename, std::string*) {
+  return LoadBMP(pFilename);
 }
 
 std::string BitDepthMessage(int bits) {
@@ -61,7 +65,11 @@ Bytes ShortInfoBmp() {
 
 std::vector<LoaderCase> KtxCases() {
   const Bytes small = SmallKtx();
-  const Bytes untested = WithU32(small, KTX_GL_INTERNAL_FORMAT, ASTC_4X4_FORMAT);
+  // A 2 x 2 level takes one block, not two.
+  const Bytes oversizedSecondLevel =
+      KtxFile(ETC1_FORMAT, 4, 4, {}, {Etc1SolidBlock(8, 8, 8), Concat(Etc1SolidBlock(1, 1, 1), Etc1SolidBlock(1, 1, 1))});
+  // One block of 4 x 4 texels is 16 bytes in ASTC.
+  const Bytes untested = KtxFile(ASTC_4X4_FORMAT, 4, 4, {}, {Bytes(16, 0)});
   Bytes anyIdentifier = small;
   std::fill(anyIdentifier.begin(), anyIdentifier.begin() + 16, 0x5A);
   return {
@@ -89,6 +97,11 @@ std::vector<LoaderCase> KtxCases() {
       // Level 0 is uploaded before level 1 turns out short; the texture goes all the same.
       {"second level cut short", LoadKTX, FileKind::BYTES, Truncated(Etc1ChainKtx(), KTX_HEADER_BYTES + 4 + 16 + 6),
        false, ""},
+      // What the GL refuses is no texture: it would read black.
+      {"a level of 4 x 4 texels said to be 8 wide", LoadKTX, FileKind::BYTES, WithU32(small, KTX_PIXEL_WIDTH, 8), false,
+       "{file}: the GL refused level 0 of it (GL_INVALID_VALUE).\n"},
+      {"a second level of the wrong size", LoadKTX, FileKind::BYTES, oversizedSecondLevel, false,
+       "{file}: the GL refused level 1 of it (GL_INVALID_VALUE).\n"},
       {"untested format, then cut short", LoadKTX, FileKind::BYTES, Truncated(untested, KTX_HEADER_BYTES + 6), false,
        UNTESTED_FORMAT},
       {"untested format", LoadKTX, FileKind::BYTES, untested, true, UNTESTED_FORMAT},
@@ -110,38 +123,38 @@ std::vector<LoaderCase> BmpCases() {
   const Bytes bmp24 = Bmp24();
   const uint32_t fileSize = static_cast<uint32_t>(bmp24.size());
   std::vector<LoaderCase> cases = {
-      {"empty file", LoadBMP, FileKind::BYTES, {}, false, ""},
-      {"header cut short", LoadBMP, FileKind::BYTES, Truncated(bmp24, 13), false, ""},
-      {"pixels cut short", LoadBMP, FileKind::BYTES, Truncated(bmp24, fileSize - 1), false, ""},
-      {"image size field past the end", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_IMAGE_SIZE, 25), false, ""},
-      {"rows of 9 bytes", LoadBMP, FileKind::BYTES, BmpFile(3, 2, 24, {}, Bytes(18)), false, BMP_ROW_SIZE},
-      {"rows of 6 bytes", LoadBMP, FileKind::BYTES, BmpFile(6, 2, 8, {}, Bytes(12)), false, BMP_ROW_SIZE},
-      {"top row first", LoadBMP, FileKind::BYTES, BmpFile(4, -2, 24, {}, Bytes(24)), false, BMP_NOT_POSITIVE},
-      {"negative width", LoadBMP, FileKind::BYTES, BmpFile(-4, 2, 24, {}, Bytes(24)), false, BMP_NOT_POSITIVE},
-      {"zero width", LoadBMP, FileKind::BYTES, BmpFile(0, 2, 24, {}, {}), false, BMP_NOT_POSITIVE},
-      {"zero height", LoadBMP, FileKind::BYTES, BmpFile(4, 0, 24, {}, {}), false, BMP_NOT_POSITIVE},
-      {"compressed", LoadBMP, FileKind::BYTES, WithU32(Bmp8(), BMP_COMPRESSION, 1), false, BMP_COMPRESSED},
-      {"offset below 38", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_PIXEL_OFFSET, 37), false,
+      {"empty file", LoadBmpFile, FileKind::BYTES, {}, false, ""},
+      {"header cut short", LoadBmpFile, FileKind::BYTES, Truncated(bmp24, 13), false, ""},
+      {"pixels cut short", LoadBmpFile, FileKind::BYTES, Truncated(bmp24, fileSize - 1), false, ""},
+      {"image size field past the end", LoadBmpFile, FileKind::BYTES, WithU32(bmp24, BMP_IMAGE_SIZE, 25), false, ""},
+      {"rows of 9 bytes", LoadBmpFile, FileKind::BYTES, BmpFile(3, 2, 24, {}, Bytes(18)), false, BMP_ROW_SIZE},
+      {"rows of 6 bytes", LoadBmpFile, FileKind::BYTES, BmpFile(6, 2, 8, {}, Bytes(12)), false, BMP_ROW_SIZE},
+      {"top row first", LoadBmpFile, FileKind::BYTES, BmpFile(4, -2, 24, {}, Bytes(24)), false, BMP_NOT_POSITIVE},
+      {"negative width", LoadBmpFile, FileKind::BYTES, BmpFile(-4, 2, 24, {}, Bytes(24)), false, BMP_NOT_POSITIVE},
+      {"zero width", LoadBmpFile, FileKind::BYTES, BmpFile(0, 2, 24, {}, {}), false, BMP_NOT_POSITIVE},
+      {"zero height", LoadBmpFile, FileKind::BYTES, BmpFile(4, 0, 24, {}, {}), false, BMP_NOT_POSITIVE},
+      {"compressed", LoadBmpFile, FileKind::BYTES, WithU32(Bmp8(), BMP_COMPRESSION, 1), false, BMP_COMPRESSED},
+      {"offset below 38", LoadBmpFile, FileKind::BYTES, WithU32(bmp24, BMP_PIXEL_OFFSET, 37), false,
        BMP_OFFSET_IN_HEADERS},
-      {"offset past the end", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_PIXEL_OFFSET, fileSize + 1), false,
+      {"offset past the end", LoadBmpFile, FileKind::BYTES, WithU32(bmp24, BMP_PIXEL_OFFSET, fileSize + 1), false,
        BMP_OFFSET},
-      {"image size field short of the rows", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_IMAGE_SIZE, 23), false,
+      {"image size field short of the rows", LoadBmpFile, FileKind::BYTES, WithU32(bmp24, BMP_IMAGE_SIZE, 23), false,
        BMP_SMALL_IMAGE_SIZE},
       // 0x30000000 bytes a row, 16 rows.
-      {"size beyond 32 bits", LoadBMP, FileKind::BYTES,
+      {"size beyond 32 bits", LoadBmpFile, FileKind::BYTES,
        WithU32(WithU32(bmp24, BMP_WIDTH, 0x10000000), BMP_HEIGHT, 16), false, BMP_TOO_LARGE},
-      {"any signature", LoadBMP, FileKind::BYTES, WithU16(Bmp8(), 0, 0x5A5A), true, ""},
-      {"info ending at imageSize", LoadBMP, FileKind::BYTES, ShortInfoBmp(), true, ""},
-      {"image size field 0", LoadBMP, FileKind::BYTES, WithU32(bmp24, BMP_IMAGE_SIZE, 0), true, ""},
-      {"missing file", LoadBMP, FileKind::MISSING, {}, false, COULD_NOT_OPEN},
-      {"a directory", LoadBMP, FileKind::DIRECTORY, {}, false, COULD_NOT_OPEN},
-      {"a FIFO", LoadBMP, FileKind::FIFO, {}, false, COULD_NOT_OPEN},
+      {"any signature", LoadBmpFile, FileKind::BYTES, WithU16(Bmp8(), 0, 0x5A5A), true, ""},
+      {"info ending at imageSize", LoadBmpFile, FileKind::BYTES, ShortInfoBmp(), true, ""},
+      {"image size field 0", LoadBmpFile, FileKind::BYTES, WithU32(bmp24, BMP_IMAGE_SIZE, 0), true, ""},
+      {"missing file", LoadBmpFile, FileKind::MISSING, {}, false, COULD_NOT_OPEN},
+      {"a directory", LoadBmpFile, FileKind::DIRECTORY, {}, false, COULD_NOT_OPEN},
+      {"a FIFO", LoadBmpFile, FileKind::FIFO, {}, false, COULD_NOT_OPEN},
   };
   for (uint16_t bits : {1, 4, 16, 32}) {
     const Bytes otherDepth = WithU16(bmp24, BMP_BITS, bits);
     cases.push_back(
-        {std::to_string(bits) + " bits a pixel", LoadBMP, FileKind::BYTES, otherDepth, false, BitDepthMessage(bits)});
-    cases.push_back({std::to_string(bits) + " bits a pixel, pixels cut short", LoadBMP, FileKind::BYTES,
+        {std::to_string(bits) + " bits a pixel", LoadBmpFile, FileKind::BYTES, otherDepth, false, BitDepthMessage(bits)});
+    cases.push_back({std::to_string(bits) + " bits a pixel, pixels cut short", LoadBmpFile, FileKind::BYTES,
                      Truncated(otherDepth, fileSize - 1), false, ""});
   }
   return cases;
@@ -165,7 +178,8 @@ std::string PrepareFile(const ScratchDir& scratch, const LoaderCase& c) {
 }
 
 // What every loader call must leave behind: its message, its texture or none,
-// no binding, no other texture object, no open file.
+// no binding, no other texture object, no open file. This GL offers every
+// format of the cases, so none is the GL's problem.
 void ExpectLoaderCase(const LoaderCase& c) {
   SCOPED_TRACE(c.name);
   const ScratchDir scratch;
@@ -173,8 +187,10 @@ void ExpectLoaderCase(const LoaderCase& c) {
   const GLuint firstName = NextTextureName();
   const int fileDescriptors = OpenFileDescriptors();
   testing::internal::CaptureStdout();
-  GLuint texture = c.load(path.c_str());
+  std::string glProblem;
+  GLuint texture = c.load(path.c_str(), &glProblem);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), Expand(c.message, path));
+  EXPECT_EQ(glProblem, "");
   EXPECT_EQ(texture != 0, c.loads);
   EXPECT_EQ(GlInteger(GL_TEXTURE_BINDING_2D), 0);
   EXPECT_EQ(OpenFileDescriptors(), fileDescriptors);
@@ -216,14 +232,15 @@ void ExpectStartParameters(GLuint texture) {
 
 GLuint LoadFixture(Loader load, const Bytes& bytes) {
   const ScratchDir scratch;
-  return load(scratch.Write("fixture", bytes).c_str());
+  std::string glProblem;
+  return load(scratch.Write("fixture", bytes).c_str(), &glProblem);
 }
 
 // Stored bytes become alpha whatever the colour table says; the bottom row of
 // the file becomes the last row of the texture.
 TEST_F(TextureLoader, EightBitBmpGivesAlphaTopRowFirst) {
   const Bytes file = Bmp8();
-  GLuint texture = LoadFixture(LoadBMP, file);
+  GLuint texture = LoadFixture(LoadBmpFile, file);
   ASSERT_NE(texture, 0u);
   ExpectStartParameters(texture);
   const uint8_t* pStoredRows = &file[file.size() - 8 * 3];
@@ -241,7 +258,7 @@ TEST_F(TextureLoader, EightBitBmpGivesAlphaTopRowFirst) {
 
 TEST_F(TextureLoader, TwentyFourBitBmpGivesRgbTopRowFirst) {
   const Bytes file = Bmp24();
-  GLuint texture = LoadFixture(LoadBMP, file);
+  GLuint texture = LoadFixture(LoadBmpFile, file);
   ASSERT_NE(texture, 0u);
   ExpectStartParameters(texture);
   const uint8_t* pStoredRows = &file[file.size() - 4 * 2 * 3];
@@ -264,7 +281,7 @@ TEST_F(TextureLoader, TwentyFourBitBmpGivesRgbTopRowFirst) {
 // the mean of its eight pixels.
 TEST_F(TextureLoader, BmpGetsItsMipmapLevels) {
   const Bytes file = Bmp24();
-  GLuint texture = LoadFixture(LoadBMP, file);
+  GLuint texture = LoadFixture(LoadBmpFile, file);
   ASSERT_NE(texture, 0u);
   const uint8_t* pStored = &file[file.size() - 4 * 2 * 3];
   int sums[3] = {0, 0, 0};
@@ -308,6 +325,18 @@ TEST_F(TextureLoader, KtxWithoutLevelsGivesATextureWithoutImage) {
   glDeleteTextures(1, &texture);
 }
 
+// The loader tells its uploads' errors from those of the calls before it.
+TEST_F(TextureLoader, KtxLoadsAfterAnErrorLeftByAnotherCall) {
+  glEnable(0xFFFF);
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+  glEnable(0xFFFF);
+  testing::internal::CaptureStdout();
+  GLuint texture = LoadFixture(LoadKTX, SmallKtx());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(texture, 0u);
+  glDeleteTextures(1, &texture);
+}
+
 std::string DataFile(const char* pName) {
   return std::string(GRIDMARK_DATA_DIR) + "/" + pName;
 }
@@ -329,7 +358,8 @@ double PeakSignalToNoise(const std::vector<uint8_t>& rgba, const std::vector<uin
 TEST_F(TextureLoader, CubeTextureRoundTripsItsSourceImage) {
   const NetpbmImage source = ReadNetpbm(GRIDMARK_CUBE_SOURCE);
   ASSERT_EQ(source.channels, 3);
-  GLuint texture = LoadKTX(DataFile("cube.ktx").c_str());
+  std::string glProblem;
+  GLuint texture = LoadKTX(DataFile("cube.ktx").c_str(), &glProblem);
   ASSERT_NE(texture, 0u);
   const std::vector<uint8_t> texels = DrawTexture(texture, source.width, source.height);
   EXPECT_GE(PeakSignalToNoise(texels, source.pixels), 35.0);

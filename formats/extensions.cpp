@@ -1,4 +1,4 @@
-#include "display/extensions.h"
+#include "formats/extensions.h"
 
 #include <cstring>
 
