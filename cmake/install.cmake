@@ -40,6 +40,8 @@ install(TARGETS gridmark RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES ${GRIDMARK_DATA_FILES} DESTINATION "${GRIDMARK_INSTALL_DATA_DIR}")
 install(FILES ${GRIDMARK_REFERENCE_FILES} DESTINATION "${GRIDMARK_INSTALL_DATA_DIR}/references")
 install(FILES "${compressedDir}/gridmark.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# What other tools run gridmark through: a LAVA test definition, a Phoronix Test Suite profile.
+install(DIRECTORY integrations/ DESTINATION "${GRIDMARK_INSTALL_DATA_DIR}/integrations" USE_SOURCE_PERMISSIONS)
 install(FILES packaging/gridmark.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES packaging/gridmark.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES README.md LICENSE packaging/copyright "${compressedDir}/changelog.gz"

@@ -1,0 +1,13 @@
+#pragma once
+
+// Text that goes to readers that take nothing but UTF-8 (Prometheus' label
+// values, XML). What a run records comes partly from outside: the GL's
+// renderer string, the device tree's board model, bytes typed at the
+// terminal, and any of them may hold bytes that are no UTF-8.
+
+#include <string>
+
+// The text with every byte that is not part of a well-formed UTF-8 sequence
+// (an overlong form, a surrogate, above U+10FFFF, a sequence cut short)
+// replaced by U+FFFD; well-formed text comes back as it was.
+std::string WellFormedUtf8(const std::string& text);
