@@ -58,6 +58,18 @@ count, model size, shader, framebuffer size, multisampling, texture
 filtering, culling and depth test. It runs full-screen on the Linux
 console through KMS, in a Wayland or X11 window, or on a virtual
 display where none is attached.")
+# A board's package says which boards it runs on: Debian's armhf is ARMv7 and later, not the ARMv6
+# of the first boards, which build gridmark on the board itself.
+if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL "arm64")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+This build is for 64-bit ARM (ARMv8) systems, such as a Raspberry Pi 3,
+4, 5 or Zero 2 W running a 64-bit system.")
+elseif(CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL "armhf")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+This build runs on ARMv7 and later processors, such as a Raspberry Pi 2
+or later running a 32-bit system; not on ARMv6 boards (Raspberry Pi 1,
+Zero and Zero W), on which gridmark is built from its sources.")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
