@@ -20,17 +20,35 @@ set_property(SOURCE app/dataFolder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   "GRIDMARK_BUILD_PROGRAM_DIR=\"$<TARGET_FILE_DIR:gridmark>\""
   "GRIDMARK_BUILD_DATA_DIR=\"${GRIDMARK_DATA_DIR}\"")
 
-# Debian wants the changelog and manual page compressed, without time stamps so that the package
-# is reproducible.
+# The manual page offers the display backends this build has, in the order of the host's table
+# (display/host.cpp), which the automatic choice tries.
+set(builtBackends)
+foreach(backend IN ITEMS WAYLAND X11 KMS)
+  if(GRIDMARK_HAVE_${backend})
+    string(TOLOWER "${backend}" name)
+    list(APPEND builtBackends "${name}")
+  endif()
+endforeach()
+list(APPEND builtBackends virtual)
+list(JOIN builtBackends "," builtBackends)
 set(compressedDir "${CMAKE_BINARY_DIR}/packaging")
 file(MAKE_DIRECTORY "${compressedDir}")
+add_custom_command(
+  OUTPUT "${compressedDir}/gridmark.1"
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${CMAKE_SOURCE_DIR}/packaging/gridmark.1"
+    "-DOUTPUT=${compressedDir}/gridmark.1" "-DBACKENDS=${builtBackends}" -P "${CMAKE_SOURCE_DIR}/cmake/manPage.cmake"
+  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/gridmark.1" "${CMAKE_SOURCE_DIR}/cmake/manPage.cmake"
+  VERBATIM)
+
+# Debian wants the changelog and manual page compressed, without time stamps so that the package
+# is reproducible.
 set(compressedFiles)
-foreach(source IN ITEMS packaging/gridmark.1 packaging/changelog)
+foreach(source IN ITEMS "${compressedDir}/gridmark.1" "${CMAKE_SOURCE_DIR}/packaging/changelog")
   get_filename_component(name "${source}" NAME)
   add_custom_command(
     OUTPUT "${compressedDir}/${name}.gz"
-    COMMAND gzip -9 -n -c "${CMAKE_SOURCE_DIR}/${source}" > "${compressedDir}/${name}.gz"
-    DEPENDS "${CMAKE_SOURCE_DIR}/${source}"
+    COMMAND gzip -9 -n -c "${source}" > "${compressedDir}/${name}.gz"
+    DEPENDS "${source}"
     VERBATIM)
   list(APPEND compressedFiles "${compressedDir}/${name}.gz")
 endforeach()
