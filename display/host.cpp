@@ -374,9 +374,9 @@ void EndStatusLine() {
 // The surface has the framebuffer's size where the display stretches it,
 // else the display's, over which the stretch pass draws. A multisampled
 // surface where the program can draw straight into it and the driver offers
-// one; else the resolve of the stretch pass.
-// Where neither a multisampled surface nor, as an earlier layer found, the
-// GL's renderbuffers have the samples, the layer is planned without them.
+// one; else the resolve of the stretch pass. Where neither a multisampled
+// surface nor, as an earlier layer found, the GL's renderbuffers have the
+// samples, the layer is planned without them.
 EGLBoolean HostChooseConfig(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling,
                             EGLConfig* pConfig, EGLint* pNumConfigs) {
   host.layer = {.fbWidth = fbWidth,
