@@ -3,7 +3,8 @@
 // counts and the overlay it draws must come out the same, which they only do
 // when every file is read the same way on both architectures.
 //
-// The cross-built program's frames must also match the reference pictures.
+// The cross-built program's frames must also match the reference pictures,
+// and its Wayland backend draws the same window in weston.
 //
 // Run by scripts/cross-build with GRIDMARK_CROSS_COMMAND, the emulator and the
 // cross-built program separated by spaces.
