@@ -20,17 +20,35 @@ set_property(SOURCE app/run/dataFolder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   "GRIDMARK_BUILD_PROGRAM_DIR=\"$<TARGET_FILE_DIR:gridmark>\""
   "GRIDMARK_BUILD_DATA_DIR=\"${GRIDMARK_DATA_DIR}\"")
 
-# Debian wants the changelog and manual page compressed, without time stamps so that the package
-# is reproducible.
+# The manual page offers the display backends this build has, in the order of the host's table
+# (display/host.cpp), which the automatic choice tries.
+set(builtBackends)
+foreach(backend IN ITEMS WAYLAND X11 KMS)
+  if(GRIDMARK_HAVE_${backend})
+    string(TOLOWER "${backend}" name)
+    list(APPEND builtBackends "${name}")
+  endif()
+endforeach()
+list(APPEND builtBackends virtual)
+list(JOIN builtBackends "," builtBackends)
 set(compressedDir "${CMAKE_BINARY_DIR}/packaging")
 file(MAKE_DIRECTORY "${compressedDir}")
+add_custom_command(
+  OUTPUT "${compressedDir}/gridmark.1"
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${CMAKE_SOURCE_DIR}/packaging/gridmark.1"
+    "-DOUTPUT=${compressedDir}/gridmark.1" "-DBACKENDS=${builtBackends}" -P "${CMAKE_SOURCE_DIR}/cmake/manPage.cmake"
+  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/gridmark.1" "${CMAKE_SOURCE_DIR}/cmake/manPage.cmake"
+  VERBATIM)
+
+# Debian wants the changelog and manual page compressed, without time stamps so that the package
+# is reproducible.
 set(compressedFiles)
-foreach(source IN ITEMS packaging/gridmark.1 packaging/changelog)
+foreach(source IN ITEMS "${compressedDir}/gridmark.1" "${CMAKE_SOURCE_DIR}/packaging/changelog")
   get_filename_component(name "${source}" NAME)
   add_custom_command(
     OUTPUT "${compressedDir}/${name}.gz"
-    COMMAND gzip -9 -n -c "${CMAKE_SOURCE_DIR}/${source}" > "${compressedDir}/${name}.gz"
-    DEPENDS "${CMAKE_SOURCE_DIR}/${source}"
+    COMMAND gzip -9 -n -c "${source}" > "${compressedDir}/${name}.gz"
+    DEPENDS "${source}"
     VERBATIM)
   list(APPEND compressedFiles "${compressedDir}/${name}.gz")
 endforeach()
@@ -60,6 +78,18 @@ count, model size, shader, framebuffer size, multisampling, texture
 filtering, culling and depth test. It runs full-screen on the Linux
 console through KMS, in a Wayland or X11 window, or on a virtual
 display where none is attached.")
+# A board's package says which boards it runs on: Debian's armhf is ARMv7 and later, not the ARMv6
+# of the first boards, which build gridmark on the board itself.
+if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL "arm64")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+This build is for 64-bit ARM (ARMv8) systems, such as a Raspberry Pi 3,
+4, 5 or Zero 2 W running a 64-bit system.")
+elseif(CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL "armhf")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+This build runs on ARMv7 and later processors, such as a Raspberry Pi 2
+or later running a 32-bit system; not on ARMv6 boards (Raspberry Pi 1,
+Zero and Zero W), on which gridmark is built from its sources.")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

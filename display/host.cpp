@@ -15,7 +15,7 @@
 #include "platform/check.h"
 #include "platform/clock.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,18 +43,29 @@ const DisplayBackend* const backendTable[] = {
 // The one layer: the framebuffer the program draws into and the surface
 // that shows it stretched over the display.
 struct Layer {
-  uint32_t fbWidth;
-  uint32_t fbHeight;
-  bool multisampled;
-  uint32_t surfaceWidth;
-  uint32_t surfaceHeight;
+  uint32_t fbWidth = 0;
+  uint32_t fbHeight = 0;
+  bool multisampled = false;
+  uint32_t surfaceWidth = 0;
+  uint32_t surfaceHeight = 0;
   // The surface itself has 4 samples: the program draws straight into it,
   // and the swap resolves them.
-  bool sampledSurface;
-  bool frameShown;  // a frame has been presented since the layer went up
+  bool sampledSurface = false;
+  // The surface's config has a depth buffer: it was planned for the program
+  // to draw straight into it.
+  bool surfaceDepth = false;
+  bool frameShown = false;  // a frame has been presented since the layer went up
 };
 
-constexpr EGLint LAYER_SAMPLES = 4;
+// What the driver offers for multisampling, as the layers found it: the
+// most samples of the display's configs (EGL_SAMPLES) and of the GL's
+// renderbuffers (GL_MAX_SAMPLES). The GL's figure is known from the first
+// layer's context on; the driver is the same for the whole run.
+struct SamplesOffered {
+  EGLint configSamples = 0;
+  GLint glSamples = 0;
+  bool glKnown = false;
+};
 // Enough for every config a driver offers for one attribute list.
 constexpr EGLint MAX_CONFIGS = 64;
 // 8 bits of red, green and blue, alpha, depth, the surface type, OpenGL ES 2,
@@ -70,9 +81,10 @@ struct HostState {
   Layer layer;
   int64_t presentNanosecs;  // in the backend's present, wall and the thread's CPU
   int64_t presentCpuNanosecs;
+  SamplesOffered samplesOffered;
 };
 
-HostState host = {&virtualBackend, false, false, false, false, {}, 0, 0};
+HostState host = {&virtualBackend, false, false, false, false, {}, 0, 0, {}};
 
 const DisplayBackend* FindBackend(const char* pName) {
   for (const DisplayBackend* pBackend : backendTable) {
@@ -131,11 +143,36 @@ bool DrawsStraight(const Layer& layer) {
   return SurfaceHasFramebufferSize(layer) && (!layer.multisampled || layer.sampledSurface);
 }
 
+bool GlOffersLayerSamples() {
+  return !host.samplesOffered.glKnown || host.samplesOffered.glSamples >= LAYER_SAMPLES;
+}
+
+// A GL without multisampled renderbuffers leaves GL_MAX_SAMPLES below 4 (1
+// in softpipe), or, before OpenGL ES 3, answers it with an error.
+void ReadGlSamples() {
+  GLint samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &samples);
+  while (glGetError() != GL_NO_ERROR) {
+    samples = 0;
+  }
+  host.samplesOffered.glSamples = samples;
+  host.samplesOffered.glKnown = true;
+}
+
+// The first layer of a run learns the GL's samples only once its context is
+// current: asked for multisampling the GL does not offer, it is made
+// without, drawn into a single-sample framebuffer with depth where the
+// surface has none.
 void CreateStretchPassWhenNeeded() {
-  const Layer& layer = host.layer;
-  if (!DrawsStraight(layer)) {
-    StretchPassCreate(layer.fbWidth, layer.fbHeight, layer.multisampled && !layer.sampledSurface,
-                      !SurfaceHasFramebufferSize(layer), layer.surfaceWidth, layer.surfaceHeight);
+  Layer& layer = host.layer;
+  if (layer.multisampled && !layer.sampledSurface && !GlOffersLayerSamples()) {
+    layer.multisampled = false;
+  }
+  if (!DrawsStraight(layer) || !layer.surfaceDepth) {
+    const bool multisampledPass = layer.multisampled && !layer.sampledSurface;
+    StretchPassCreate(layer.fbWidth, layer.fbHeight, multisampledPass,
+                      !SurfaceHasFramebufferSize(layer) || (!multisampledPass && !layer.surfaceDepth),
+                      layer.surfaceWidth, layer.surfaceHeight);
   }
 }
 
@@ -196,6 +233,24 @@ bool FindConfig(EGLDisplay display, bool sampled, EGLConfig* pConfig, EGLint* pN
     *pNumConfigs = numConfigs;
   }
   return success == EGL_TRUE;
+}
+
+// The most samples of any config of the backend's surface type that OpenGL
+// ES 2 renders to.
+EGLint MostConfigSamples(EGLDisplay display) {
+  const EGLint attributes[] = {EGL_SURFACE_TYPE, host.pBackend->GetSurfaceConfig().surfaceType, EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_ES2_BIT, EGL_NONE};
+  EGLConfig configs[MAX_CONFIGS];
+  EGLint numConfigs = 0;
+  EGLint most = 0;
+  if (eglChooseConfig(display, attributes, configs, MAX_CONFIGS, &numConfigs) == EGL_TRUE) {
+    for (EGLint i = 0; i < numConfigs; ++i) {
+      EGLint samples = 0;
+      eglGetConfigAttrib(display, configs[i], EGL_SAMPLES, &samples);
+      most = std::max(most, samples);
+    }
+  }
+  return most;
 }
 
 // The lines that say what renders and how frames reach the screen, once a
@@ -330,20 +385,32 @@ void EndStatusLine() {
 // The surface has the framebuffer's size where the display stretches it,
 // else the display's, over which the stretch pass draws. A multisampled
 // surface where the program can draw straight into it and the driver offers
-// one; else the resolve of the stretch pass.
+// one; else the resolve of the stretch pass. Where neither a multisampled
+// surface nor, as an earlier layer found, the GL's renderbuffers have the
+// samples, the layer is planned without them.
 EGLBoolean HostChooseConfig(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling,
                             EGLConfig* pConfig, EGLint* pNumConfigs) {
-  Layer layer = {fbWidth, fbHeight, multisampling, fbWidth, fbHeight, false, false};
+  host.layer = {.fbWidth = fbWidth,
+                .fbHeight = fbHeight,
+                .multisampled = multisampling,
+                .surfaceWidth = fbWidth,
+                .surfaceHeight = fbHeight};
+  Layer& layer = host.layer;
   if (!DisplayScales()) {
     HostGetDisplaySize(&layer.surfaceWidth, &layer.surfaceHeight);
   }
-  host.layer = layer;
+  host.samplesOffered.configSamples = MostConfigSamples(display);
   const bool sampledSurfaces = host.pBackend->GetSurfaceConfig().sampledSurfaces;
   if (multisampling && sampledSurfaces && SurfaceHasFramebufferSize(layer) &&
       FindConfig(display, true, pConfig, pNumConfigs) && *pNumConfigs > 0) {
-    host.layer.sampledSurface = true;
+    layer.sampledSurface = true;
+    layer.surfaceDepth = true;
     return EGL_TRUE;
   }
+  if (multisampling && !GlOffersLayerSamples()) {
+    layer.multisampled = false;
+  }
+  layer.surfaceDepth = DrawsStraight(layer);
   return FindConfig(display, false, pConfig, pNumConfigs) ? EGL_TRUE : EGL_FALSE;
 }
 
@@ -353,11 +420,25 @@ EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config) {
 
 void HostLayerCurrent() {
   KeepDriverMappedWhenLeakChecked();
+  ReadGlSamples();
   CreateStretchPassWhenNeeded();
   if (host.gpuTimed) {
     GpuTimeLayerUp();
   }
   AnnounceLayer();
+}
+
+bool HostLayerMultisampled() {
+  return host.layer.multisampled;
+}
+
+bool HostOffersMultisampling(HostSamples* pSamples) {
+  *pSamples = {.configSamples = host.samplesOffered.configSamples,
+               .glSamples = host.samplesOffered.glSamples,
+               .wanted = LAYER_SAMPLES};
+  const bool sampledSurfaces = host.pBackend->GetSurfaceConfig().sampledSurfaces;
+  return host.samplesOffered.glSamples >= LAYER_SAMPLES ||
+         (sampledSurfaces && host.samplesOffered.configSamples >= LAYER_SAMPLES);
 }
 
 void HostFinishFrame() {

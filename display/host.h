@@ -138,10 +138,27 @@ void EndStatusLine();
 // over the whole display, and chooses the config of its surface: one the
 // backend's surfaces can use (a buffer with a native format takes only a
 // config of that visual), multisampled where the program draws straight into
-// the surface and the driver offers one. Returns eglChooseConfig's result,
-// with *pNumConfigs 0 when no config fits.
+// the surface and the driver offers one. Multisampling the driver does not
+// offer is left out of the layer (HostLayerMultisampled). Returns
+// eglChooseConfig's result, with *pNumConfigs 0 when no config fits.
 EGLBoolean HostChooseConfig(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling,
                             EGLConfig* pConfig, EGLint* pNumConfigs);
+
+// Whether the layer is multisampled: false where multisampling was asked
+// for and neither the GL nor the surface's configs offer the samples, and
+// the layer was made without them.
+bool HostLayerMultisampled();
+
+// The samples the driver offers a layer, as the layer up now found them.
+struct HostSamples {
+  int32_t configSamples;  // the most of the display's EGL configs (EGL_SAMPLES)
+  int32_t glSamples;      // the GL's renderbuffers' most (GL_MAX_SAMPLES)
+  int32_t wanted;         // what a multisampled layer has
+};
+
+// Whether a layer can be multisampled on this display and GL, with what
+// they offer in *pSamples. Known once a layer is current.
+bool HostOffersMultisampling(HostSamples* pSamples);
 
 // Puts up the planned layer and returns its rendering surface.
 EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config);

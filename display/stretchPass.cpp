@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr GLsizei LAYER_SAMPLES = 4;
-
 const char* const STRETCH_VERTEX_SHADER =
     "attribute vec2 position;\n"
     "varying vec2 texcoord;\n"

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+// The samples of a multisampled layer, whether the stretch pass or the
+// surface itself holds them.
+constexpr int32_t LAYER_SAMPLES = 4;
+
 // The framebuffer the program draws into when the surface cannot take its
 // frames as they are: a framebuffer of fbWidth x fbHeight, 4-sampled when
 // multisampling is on, that presenting resolves and, where the display has

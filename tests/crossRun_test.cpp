@@ -3,14 +3,17 @@
 // counts and the overlay it draws must come out the same, which they only do
 // when every file is read the same way on both architectures.
 //
-// The cross-built program's frames must also match the reference pictures.
+// The cross-built program's frames must also match the reference pictures,
+// and its Wayland backend draws the same window in weston.
 //
 // Run by scripts/cross-build with GRIDMARK_CROSS_COMMAND, the emulator and the
 // cross-built program separated by spaces.
 
-#include "programRunner.h"
-
+// GoogleTest before Xlib, whose macros (None, Bool) break its templates.
 #include <gtest/gtest.h>
+
+#include "programRunner.h"
+#include "windowServers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,16 +119,15 @@ TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
 // text shader alone, not on the time or the spin of the moment. llvmpipe's code for
 // the two processors rounds the text's blending apart by one step at most; a
 // file read wrongly (rows flipped, bytes swapped) differs by far more.
-TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
+void ExpectSameOverlayPixels(const Runs& runs, int width, int height) {
   constexpr int TIMED_ROWS_HEIGHT = 3 * 20;
   constexpr int ROUNDING = 1;
-  const Runs runs = RunBoth({"--display=640x360", "--objects=4", "--no-conditions"}, "lxxxx.r\x1b");
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
   ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
   const Image& native = runs.nativeScreenshot;
   const Image& crossImage = runs.crossScreenshot;
-  ASSERT_EQ(native.width, 640);
-  ASSERT_EQ(native.height, 360);
+  ASSERT_EQ(native.width, width);
+  ASSERT_EQ(native.height, height);
   ASSERT_EQ(crossImage.width, native.width);
   ASSERT_EQ(crossImage.height, native.height);
   const size_t regionStart = static_cast<size_t>(TIMED_ROWS_HEIGHT) * native.width * 3;
@@ -137,6 +139,30 @@ TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
     largest = std::max(largest, difference);
   }
   EXPECT_EQ(beyondRounding, 0u) << "largest difference " << largest;
+}
+
+TEST_F(CrossRun, OverlayScreenshotMatchesTheNativeRun) {
+  const Runs runs = RunBoth({"--display=640x360", "--objects=4", "--no-conditions"}, "lxxxx.r\x1b");
+  ExpectSameOverlayPixels(runs, 640, 360);
+}
+
+// The board's desktop is Wayland: its program, a client of weston here through
+// the board's libwayland and Mesa's Wayland platform, draws the same window as
+// this machine's.
+TEST_F(CrossRun, TheWaylandWindowMatchesTheNativeRunInWeston) {
+  if (!HaveProgram("weston")) {
+    GTEST_SKIP() << "weston is not installed";
+  }
+  Compositor compositor;
+  std::string why;
+  ASSERT_TRUE(StartWeston(640, 360, "", &compositor, &why)) << why;
+  SetProgramEnvironment(CompositorEnvironment(compositor));
+  const Runs runs =
+      RunBoth({"--backend=wayland", "--windowed=640x360", "--objects=4", "--no-conditions"}, "lxxxx.r\x1b");
+  SetProgramEnvironment({});
+  StopCompositor(&compositor);
+  EXPECT_NE(runs.cross.err.find("display: wayland"), std::string::npos) << runs.cross.err;
+  ExpectSameOverlayPixels(runs, 640, 360);
 }
 
 // The cross-built program's frames against the reference pictures (drawn

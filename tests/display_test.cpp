@@ -9,6 +9,9 @@
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,8 +96,57 @@ TEST_F(Display, MultisamplingAsksForFourSamples) {
   uint32_t height = 0;
   InitDisplay(&width, &height, true);
   EXPECT_EQ(GetInteger(GL_SAMPLES), 4);
+  EXPECT_TRUE(HostLayerMultisampled());
+  HostSamples samples = {};
+  EXPECT_TRUE(HostOffersMultisampling(&samples));
+  EXPECT_GE(samples.glSamples, 4);
   ReInitDisplay(&width, &height, false);
   EXPECT_EQ(GetInteger(GL_SAMPLES), 0);
+  EXPECT_FALSE(HostLayerMultisampled());
+}
+
+// Mesa's softpipe has no multisampled renderbuffers (GL_MAX_SAMPLES 1) and
+// no multisampled config. A layer asked for multisampling there is made
+// without it, and still has the depth buffer the program draws with: the
+// first layer, which learns the GL's samples only once current, and every
+// layer after, on the display's size and on a smaller framebuffer.
+class DisplayOnSoftpipe : public Display {
+ protected:
+  void SetUp() override {
+    setenv("GALLIUM_DRIVER", "softpipe", 1);
+    Display::SetUp();
+  }
+  void TearDown() override {
+    Display::TearDown();
+    unsetenv("GALLIUM_DRIVER");
+  }
+};
+
+TEST_F(DisplayOnSoftpipe, MultisamplingNotOfferedLeavesTheLayerSingleSampledWithDepth) {
+  const SizeCase cases[] = {
+      {0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT},
+      {0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT},
+      {200, 100, 200, 100},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    uint32_t width = cases[i].width;
+    uint32_t height = cases[i].height;
+    if (i == 0) {
+      InitDisplay(&width, &height, true);
+    } else {
+      ReInitDisplay(&width, &height, true);
+    }
+    ASSERT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))).find("softpipe"), std::string::npos);
+    EXPECT_FALSE(HostLayerMultisampled()) << "layer " << i;
+    EXPECT_EQ(GetInteger(GL_SAMPLES), 0) << "layer " << i;
+    EXPECT_GT(GetInteger(GL_DEPTH_BITS), 0) << "layer " << i;
+    HostSamples samples = {};
+    EXPECT_FALSE(HostOffersMultisampling(&samples));
+    EXPECT_LT(samples.glSamples, samples.wanted);
+    EXPECT_LT(samples.configSamples, samples.wanted);
+    DrawSomething();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 TEST_F(Display, RebuildLeavesNoObjectOfTheOldContext) {

@@ -5,6 +5,9 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# The package is the board's: Debian's name for its architecture, which CPack would otherwise take
+# from this machine's dpkg.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
 # Multiarch keeps the arm64 libraries and their pkg-config files beside the build machine's in /usr;
