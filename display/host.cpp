@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -300,6 +301,10 @@ bool HostChooseBackend(const HostSettings& settings) {
 
 const char* HostBackendName() {
   return host.pBackend->pName;
+}
+
+const char* HostBackendNameAt(size_t index) {
+  return index < std::size(backendTable) ? backendTable[index]->pName : nullptr;
 }
 
 void HostRelease() {

@@ -38,6 +38,10 @@ bool HostChooseBackend(const HostSettings& settings);
 // The chosen backend's name, as --backend= names it.
 const char* HostBackendName();
 
+// The names of the backends this build has, in the order "auto" tries them:
+// the one at the index, or null past the last.
+const char* HostBackendNameAt(size_t index);
+
 // Gives back what the chosen backend took for the whole run (the screen's
 // previous content, a device); safe to call more than once, and from a fatal
 // check.

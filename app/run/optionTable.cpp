@@ -1,0 +1,663 @@
+#include "app/run/optionTable.h"
+
+#include "display/host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// How values are read
+
+constexpr uint32_t MAX_DISPLAY_SIZE = 16384;
+constexpr uint32_t MAX_REFRESH_HZ = 1000;
+constexpr uint32_t DEFAULT_WINDOW_WIDTH = 1280;
+constexpr uint32_t DEFAULT_WINDOW_HEIGHT = 720;
+
+bool ParseCount(const char* pText, uint32_t minimum, uint32_t maximum, uint32_t* pValue, const char** ppEnd) {
+  char* pEnd = nullptr;
+  if (*pText < '0' || *pText > '9') {
+    return false;
+  }
+  errno = 0;
+  const unsigned long value = strtoul(pText, &pEnd, 10);
+  if (errno != 0 || value < minimum || value > maximum) {
+    return false;
+  }
+  *pValue = static_cast<uint32_t>(value);
+  *ppEnd = pEnd;
+  return true;
+}
+
+bool ReadCount(const char* pText, const OptionRow& row, OptionValue* pValue) {
+  const char* pEnd = nullptr;
+  return ParseCount(pText, row.minimum, row.maximum, &pValue->count, &pEnd) && *pEnd == '\0';
+}
+
+// "WxH", each side within the row's limits; ppEnd after it.
+bool ParseSize(const char* pText, const OptionRow& row, OptionValue* pValue, const char** ppEnd) {
+  return ParseCount(pText, row.minimum, row.maximum, &pValue->width, ppEnd) && **ppEnd == 'x' &&
+         ParseCount(*ppEnd + 1, row.minimum, row.maximum, &pValue->height, ppEnd);
+}
+
+bool ReadSize(const char* pText, const OptionRow& row, OptionValue* pValue) {
+  const char* pEnd = nullptr;
+  return ParseSize(pText, row, pValue, &pEnd) && *pEnd == '\0';
+}
+
+// WxH, or WxH@HZ.
+bool ReadMode(const char* pText, const OptionRow& row, OptionValue* pValue) {
+  const char* pEnd = nullptr;
+  if (!ParseSize(pText, row, pValue, &pEnd)) {
+    return false;
+  }
+  return *pEnd == '\0' ||
+         (*pEnd == '@' && ParseCount(pEnd + 1, 1, MAX_REFRESH_HZ, &pValue->refresh, &pEnd) && *pEnd == '\0');
+}
+
+bool ReadSeconds(const char* pText, const OptionRow& row, OptionValue* pValue) {
+  char* pEnd = nullptr;
+  if ((*pText < '0' || *pText > '9') && *pText != '.') {
+    return false;
+  }
+  pValue->seconds = strtod(pText, &pEnd);
+  return *pEnd == '\0' && std::isfinite(pValue->seconds) && pValue->seconds > row.minimum &&
+         pValue->seconds <= row.maximum;
+}
+
+bool ReadName(const char* pText, const OptionRow&, OptionValue* pValue) {
+  pValue->pText = pText;
+  return *pText != '\0';
+}
+
+bool ReadText(const char* pText, const OptionRow&, OptionValue* pValue) {
+  pValue->pText = pText;
+  return true;
+}
+
+// The CSV and the report take the JSON's name with their own ending.
+bool ReadResultsPath(const char* pText, const OptionRow&, OptionValue* pValue) {
+  const size_t length = strlen(pText);
+  pValue->pText = pText;
+  return length > 5 && strcmp(pText + length - 5, ".json") == 0 && pText[length - 6] != '/';
+}
+
+// The items apart by ", ", the last two by the last separator: "a, b, c or d".
+std::string Listed(const std::vector<std::string>& items, const char* pLastSeparator) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == items.size() ? pLastSeparator : ", ") + items[i];
+  }
+  return text;
+}
+
+// The display backends this build has, in the order "auto" tries them.
+std::string BackendWords() {
+  std::vector<std::string> names;
+  for (size_t index = 0; const char* pName = HostBackendNameAt(index); ++index) {
+    names.push_back(pName);
+  }
+  std::vector<std::string> choices = {"auto (the default: the first of " + Listed(names, ", ") + " that can run here)"};
+  choices.insert(choices.end(), names.begin(), names.end());
+  return "display: " + Listed(choices, " or ");
+}
+
+template <AbSide side>
+bool AssignmentsHold(const Options& options, std::string* pProblem) {
+  std::vector<std::string> assignments;
+  return ParseAssignments(options.benchmark.pAbEnvironments[side], &assignments, pProblem);
+}
+
+// ---------------------------------------------------------------------------
+// The table. A section of the usage text lists its options in the rows'
+// order: --frames, which has lines in two sections, follows --objects in the
+// first and --duration in the second.
+
+constexpr uint32_t UNLIMITED = UINT32_MAX;
+constexpr const char* SIDES_BELONG_TO_AB = "--a and --b belong to --ab";
+constexpr const char* KEYS_BELONG_TO_ANALYSE =
+    "--keys belongs to --analyse without --benchmark: a load list gives each load's keys=K";
+constexpr const char* STRESS_BELONGS_TO_BENCHMARK = "--stress and --stress-load belong to --benchmark";
+constexpr const char* MEASURING_BELONGS_TO_A_RUN =
+    "--duration, --repeat and --results belong to --benchmark, --analyse or --ab";
+
+constexpr OptionRow optionRows[] = {
+    {.pName = "--backend",
+     .form = NEEDS_VALUE,
+     .pRead = ReadName,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->host.pBackend = value.pText; },
+     .pSynopsis = "--backend=NAME",
+     .usages = {{.section = EVERY_RUN, .pMakeWords = BackendWords}}},
+    {.pName = "--windowed",
+     .form = MAY_TAKE_VALUE,
+     .pRead = ReadSize,
+     .minimum = 1,
+     .maximum = MAX_DISPLAY_SIZE,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->host.windowWidth = value.given ? value.width : DEFAULT_WINDOW_WIDTH;
+           pOptions->host.windowHeight = value.given ? value.height : DEFAULT_WINDOW_HEIGHT;
+         },
+     .pSynopsis = "--windowed[=WxH]",
+     .usages = {{.section = EVERY_RUN,
+                 .pWords = "wayland, x11: a window of that size (default 1280x720) instead of the whole screen"}}},
+    {.pName = "--device",
+     .form = NEEDS_VALUE,
+     .pRead = ReadName,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->host.pDevice = value.pText; },
+     .pSynopsis = "--device=PATH",
+     .usages = {{.section = EVERY_RUN,
+                 .pWords =
+                     "KMS: the DRM card (default: the first with a screen); virtual: the GPU to render on, by a DRM "
+                     "node such as /dev/dri/renderD128 (default: the one Mesa picks)"}}},
+    {.pName = "--list-devices",
+     .form = SWITCH,
+     .pStore = [](const OptionValue&, Options* pOptions) { pOptions->listDevices = true; },
+     .pSynopsis = "--list-devices",
+     .usages = {{.section = EVERY_RUN,
+                 .pWords = "list the GPUs EGL can render on with their DRM nodes and drivers, and stop"}}},
+    {.pName = "--connector",
+     .form = NEEDS_VALUE,
+     .pRead = ReadName,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->host.pConnector = value.pText; },
+     .pSynopsis = "--connector=NAME",
+     .usages = {{.section = EVERY_RUN, .pWords = "KMS: the connector, as the kernel names it (HDMI-A-1)"}}},
+    {.pName = "--mode",
+     .form = NEEDS_VALUE,
+     .pRead = ReadMode,
+     .minimum = 1,
+     .maximum = MAX_DISPLAY_SIZE,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->host.modeWidth = value.width;
+           pOptions->host.modeHeight = value.height;
+           if (value.refresh != 0) {
+             pOptions->host.modeRefresh = value.refresh;
+           }
+         },
+     .pSynopsis = "--mode=WxH[@HZ]",
+     .usages = {{.section = EVERY_RUN, .pWords = "KMS: the mode (default: the screen's preferred mode)"}}},
+    {.pName = "--display",
+     .form = NEEDS_VALUE,
+     .pRead = ReadSize,
+     .minimum = 1,
+     .maximum = MAX_DISPLAY_SIZE,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->displayWidth = value.width;
+           pOptions->displayHeight = value.height;
+         },
+     .pSynopsis = "--display=WxH",
+     .usages = {{.section = EVERY_RUN, .pWords = "size of the virtual display in pixels (default 1920x1080)"}}},
+    {.pName = "--objects",
+     .form = NEEDS_VALUE,
+     .pRead = ReadCount,
+     .minimum = 0,
+     .maximum = UNLIMITED,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->objectCountGiven = true;
+           pOptions->objectCount = value.count;
+         },
+     .pSynopsis = "--objects=N",
+     .usages = {{.section = EVERY_RUN, .pWords = "start with N objects instead of 81"}},
+     .rules = {{.place = 21,
+                .kind = EXCLUDES,
+                .others = {"--benchmark", "--ab"},
+                .pMessage =
+                    "--objects does not apply to --benchmark or --ab: a load list gives each load's objects=N"}}},
+    {.pName = "--benchmark",
+     .form = MAY_TAKE_VALUE,
+     .pRead = ReadName,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->benchmark.run = true;
+           if (value.given) {
+             pOptions->benchmark.pLoadList = value.pText;
+           }
+         },
+     .pSynopsis = "--benchmark[=FILE]",
+     .usages = {{.section = SCRIPTED_RUNS,
+                 .pWords =
+                     "run the loads of a list (without FILE the standard list, benchmark.loads), print a table of "
+                     "their frame rates and frame times, and write the results files"}}},
+    {.pName = "--duration",
+     .form = NEEDS_VALUE,
+     .pRead = ReadSeconds,
+     .minimum = 0,
+     .maximum = 3600,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.durationSeconds = value.seconds; },
+     .pSynopsis = "--duration=S",
+     .usages = {{.section = SCRIPTED_RUNS, .pWords = "measure each load for S seconds a repeat (default 5)"}},
+     .rules = {{.place = 16,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark", "--analyse", "--ab"},
+                .pMessage = MEASURING_BELONGS_TO_A_RUN},
+               {.place = 23,
+                .kind = EXCLUDES,
+                .others = {"--frames"},
+                .pMessage = "give --duration or --frames, not both"}}},
+    {.pName = "--frames",
+     .form = NEEDS_VALUE,
+     .pRead = ReadCount,
+     .minimum = 1,
+     .maximum = UNLIMITED,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmarkFrames = value.count; },
+     .pSynopsis = "--frames=N",
+     .usages = {{.section = EVERY_RUN,
+                 .pWords =
+                     "draw N frames, print their mean frame rate, the start-up time and the time keys took (F and P "
+                     "rebuild), and stop"},
+                {.section = SCRIPTED_RUNS, .pWords = "with --benchmark: measure N frames a repeat instead"}}},
+    {.pName = "--print-overlay",
+     .form = SWITCH,
+     .pStore = [](const OptionValue&, Options* pOptions) { pOptions->printOverlay = true; },
+     .pSynopsis = "--print-overlay",
+     .usages = {{.section = EVERY_RUN, .pWords = "print every frame's overlay lines on standard output"}},
+     .rules = {{.place = 11,
+                .kind = EXCLUDES,
+                .others = {"--analyse"},
+                .pMessage = "--print-overlay does not apply to --analyse: printing every frame would be measured too"},
+               {.place = 22,
+                .kind = EXCLUDES,
+                .others = {"--benchmark", "--ab"},
+                .pMessage =
+                    "--print-overlay does not apply to --benchmark or --ab: printing every frame would be measured "
+                    "too"}}},
+    {.pName = "--vsync",
+     .form = SWITCH,
+     .pStore = [](const OptionValue&, Options* pOptions) { pOptions->host.waitForRefresh = true; },
+     .pSynopsis = "--vsync",
+     .usages = {{.section = EVERY_RUN,
+                 .pWords =
+                     "diagnostic: presenting waits for the display's refresh, as a desktop that forces vsync makes "
+                     "it; the summary and the results then say the run was capped by the display"}}},
+    {.pName = "--data-dir",
+     .form = NEEDS_VALUE,
+     .pRead = ReadName,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->pDataFolder = value.pText; },
+     .pSynopsis = "--data-dir=DIR",
+     .usages = {{.section = EVERY_RUN,
+                 .pWords = "read the data files from DIR (default: the working directory when it holds them, else the "
+                           "installed ones)"}}},
+    {.pName = "--no-conditions",
+     .form = SWITCH,
+     .pStore = [](const OptionValue&, Options* pOptions) { pOptions->noConditions = true; },
+     .pSynopsis = "--no-conditions",
+     .usages = {{.section = EVERY_RUN,
+                 .pWords = "read no temperature, clock, power, alarm or load average while running (by default once a "
+                           "second)"}}},
+    {.pName = "--help",
+     .form = SHOWS_USAGE,
+     .pSynopsis = "--help",
+     .usages = {{.section = EVERY_RUN, .pWords = "show this text"}}},
+    {.pName = "--repeat",
+     .form = NEEDS_VALUE,
+     .pRead = ReadCount,
+     .minimum = 1,
+     .maximum = 100,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.repeats = value.count; },
+     .pSynopsis = "--repeat=N",
+     .usages = {{.section = SCRIPTED_RUNS, .pWords = "measure in N rounds, each load once a round (default 3)"}},
+     .rules = {{.place = 17,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark", "--analyse", "--ab"},
+                .pMessage = MEASURING_BELONGS_TO_A_RUN}}},
+    {.pName = "--results",
+     .form = NEEDS_VALUE,
+     .pRead = ReadResultsPath,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.pResults = value.pText; },
+     .pSynopsis = "--results=PATH",
+     .usages = {{.section = SCRIPTED_RUNS,
+                 .pWords =
+                     "the results' JSON file, ending in .json (default gridmark-results-DATE-TIME.json); the CSV and "
+                     "the HTML report go beside it. An existing file is never replaced."}},
+     .rules = {{.place = 18,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark", "--analyse", "--ab"},
+                .pMessage = MEASURING_BELONGS_TO_A_RUN}}},
+    {.pName = "--validate",
+     .form = MAY_TAKE_VALUE,
+     .pRead = ReadName,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->benchmark.validate = true;
+           if (value.given) {
+             pOptions->benchmark.pLoadList = value.pText;
+           }
+         },
+     .pSynopsis = "--validate[=FILE]",
+     .usages = {{.section = SCRIPTED_RUNS,
+                 .pWords = "check that each load of a list (without FILE the standard list) is drawn right: its frames "
+                           "against reference pictures; exit status 1 when any is not"}},
+     .rules = {{.place = 2,
+                .kind = EXCLUDES,
+                .others = {"--benchmark", "--analyse", "--ab"},
+                .pMessage =
+                    "--validate is a run of its own, not with --benchmark, --analyse or --ab (--benchmark checks each "
+                    "load's picture too)"},
+               {.place = 3,
+                .kind = EXCLUDES,
+                .others = {"--objects", "--print-overlay", "--frames"},
+                .pMessage =
+                    "--objects, --print-overlay and --frames do not apply to --validate: a load list gives each "
+                    "load"}}},
+    {.pName = "--stress",
+     .form = MAY_TAKE_VALUE,
+     .pRead = ReadCount,
+     .minimum = 1,
+     .maximum = 1000,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->benchmark.stress = true;
+           if (value.given) {
+             pOptions->benchmark.stressLoops = value.count;
+           }
+         },
+     .pSynopsis = "--stress[=LOOPS]",
+     .usages = {{.section = SCRIPTED_RUNS,
+                 .pWords = "a stability run: the list's first load measured LOOPS times (default 20) without a rebuild "
+                           "between them;\nPASS when the slowest loop runs at 97 % of the fastest"}},
+     .rules = {{.place = 12, .kind = NEEDS_ONE_OF, .others = {"--benchmark"}, .pMessage = STRESS_BELONGS_TO_BENCHMARK},
+               {.place = 14,
+                .kind = EXCLUDES,
+                .others = {"--analyse"},
+                .pMessage =
+                    "--stress and --analyse do not go together: a stability run measures one load as it stands"},
+               {.place = 20,
+                .kind = EXCLUDES,
+                .others = {"--repeat"},
+                .pMessage = "give --stress=LOOPS or --repeat, not both: a stress run's loops are its repeats"}}},
+    {.pName = "--stress-load",
+     .form = NEEDS_VALUE,
+     .pRead = ReadName,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.pStressLoad = value.pText; },
+     .pSynopsis = "--stress-load=NAME",
+     .usages = {{.section = SCRIPTED_RUNS, .pWords = "the load of --stress instead of the list's first"}},
+     .rules = {{.place = 13, .kind = NEEDS_ONE_OF, .others = {"--benchmark"}, .pMessage = STRESS_BELONGS_TO_BENCHMARK},
+               {.place = 19,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--stress"},
+                .pMessage = "--stress-load names the load of a stress run: give --stress too"}}},
+    {.pName = "--compare",
+     .form = TAKES_THE_REST,
+     .minimum = 2,
+     .maximum = UNLIMITED,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->benchmark.ppCompareFiles = value.ppRest;
+           pOptions->benchmark.compareFileCount = value.restCount;
+         },
+     .pSynopsis = "--compare A.json B.json ...",
+     .usages = {{.section = SCRIPTED_RUNS,
+                 .pWords = "compare runs: per load the frame rate over\nthe first run's with its 95% interval from the "
+                           "runs' rounds, marked ~ when not significant; writes a comparison page"}},
+     .pWithoutValue = "--compare needs two results files or more",
+     .rules = {{.place = 1,
+                .kind = EXCLUDES,
+                .others = {"--benchmark", "--analyse", "--ab", "--validate"},
+                .pMessage =
+                    "--compare reads the results of earlier runs; it does not run with --benchmark, --analyse, --ab "
+                    "or --validate"}}},
+    {.pName = "--analyse",
+     .form = SWITCH,
+     .pStore = [](const OptionValue&, Options* pOptions) { pOptions->benchmark.analyse = true; },
+     .pSynopsis = "--analyse",
+     .usages = {{.section = LOAD_BOUNDS,
+                 .pWords =
+                     "with --benchmark: for every load of the list; alone: for the start settings, --objects=N and "
+                     "--keys=K; measures variations (framebuffer, model, objects, shading, multisampling) for "
+                     "--duration (default 1 s) or 30\nframes each, whichever comes first, fits\nframe time = fixed + "
+                     "per draw + per triangle + per pixel and says what bounds it; writes the results files"}}},
+    {.pName = "--keys",
+     .form = NEEDS_VALUE,
+     .pRead = ReadName,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->pKeys = value.pText; },
+     .pSynopsis = "--keys=K",
+     .usages = {{.section = LOAD_BOUNDS, .pWords = "with --analyse alone: the keys pressed at the start"}},
+     .rules = {{.place = 9, .kind = EXCLUDES, .others = {"--benchmark"}, .pMessage = KEYS_BELONG_TO_ANALYSE},
+               {.place = 10, .kind = NEEDS_ONE_OF, .others = {"--analyse"}, .pMessage = KEYS_BELONG_TO_ANALYSE}}},
+    {.pName = "--ab",
+     .form = SWITCH,
+     .pStore = [](const OptionValue&, Options* pOptions) { pOptions->benchmark.ab = true; },
+     .pSynopsis = "--ab --a 'NAME=VALUE ...' --b 'NAME=VALUE ...'",
+     .usages = {{.section = AB_RUNS,
+                 .pWords =
+                     "run the list (the\nstandard one, or --benchmark=FILE) in rounds that alternate two child "
+                     "gridmarks, A B B A A B ..., whose environments differ by these assignments (words, no shell; "
+                     "'' for none); print per load B/A with its 95% interval, write both sides into one results "
+                     "file (--results=PATH.json) and a comparison page beside it. --duration, --frames, --repeat "
+                     "(rounds per side) and\nthe display options apply to both"}},
+     .rules = {{.place = 6,
+                .kind = NEEDS_ALL_OF,
+                .others = {"--a", "--b"},
+                .pMessage =
+                    "--ab needs --a 'NAME=VALUE ...' and --b 'NAME=VALUE ...', the two sides' environments ('' for "
+                    "none)"},
+               {.place = 15,
+                .kind = EXCLUDES,
+                .others = {"--analyse", "--stress"},
+                .pMessage = "--ab does not go with --analyse or --stress: it compares two sides over every load of the "
+                            "list"}}},
+    {.pName = "--a",
+     .form = VALUE_MAY_FOLLOW,
+     .pRead = ReadText,
+     .pStore = [](const OptionValue& value,
+                  Options* pOptions) { pOptions->benchmark.pAbEnvironments[SIDE_A] = value.pText; },
+     .pWithoutValue = "--a needs the environment: --a 'NAME=VALUE ...'",
+     .rules = {{.place = 4, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = SIDES_BELONG_TO_AB},
+               {.place = 7, .kind = CHECKS_VALUE, .pHolds = AssignmentsHold<SIDE_A>}}},
+    {.pName = "--b",
+     .form = VALUE_MAY_FOLLOW,
+     .pRead = ReadText,
+     .pStore = [](const OptionValue& value,
+                  Options* pOptions) { pOptions->benchmark.pAbEnvironments[SIDE_B] = value.pText; },
+     .pWithoutValue = "--b needs the environment: --b 'NAME=VALUE ...'",
+     .rules = {{.place = 5, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = SIDES_BELONG_TO_AB},
+               {.place = 8, .kind = CHECKS_VALUE, .pHolds = AssignmentsHold<SIDE_B>}}},
+};
+
+constexpr size_t NUM_OPTION_ROWS = sizeof(optionRows) / sizeof(optionRows[0]);
+
+// ---------------------------------------------------------------------------
+// What the compiler holds the table to
+
+constexpr bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || c == '-';
+}
+
+constexpr size_t TextLength(const char* pText) {
+  size_t length = 0;
+  while (pText[length] != '\0') {
+    ++length;
+  }
+  return length;
+}
+
+constexpr bool IsName(std::string_view name, const char* pName) {
+  return name == std::string_view(pName, TextLength(pName));
+}
+
+constexpr const OptionRow* RowNamed(std::string_view name) {
+  for (const OptionRow& row : optionRows) {
+    if (IsName(name, row.pName)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// Whether the text names the option: its name, not the start of a longer one.
+constexpr bool Names(const char* pText, std::string_view name) {
+  const std::string_view text(pText, TextLength(pText));
+  for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    const size_t after = at + name.size();
+    if (after == text.size() || !IsNameCharacter(text[after])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "--" and lower-case words joined by '-', each name given once.
+constexpr bool NamesAreOptionsOnce() {
+  for (const OptionRow& row : optionRows) {
+    const std::string_view name(row.pName, TextLength(row.pName));
+    if (name.size() < 3 || name.substr(0, 2) != "--" || RowNamed(name) != &row) {
+      return false;
+    }
+    for (char c : name) {
+      if (!IsNameCharacter(c)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(NamesAreOptionsOnce(), "an option's name is -- and lower-case words joined by -, given once");
+
+constexpr bool TakesAValue(OptionForm form) {
+  return form == NEEDS_VALUE || form == MAY_TAKE_VALUE || form == VALUE_MAY_FOLLOW;
+}
+
+// The synopsis begins with the name, written as the form reads it.
+constexpr bool SynopsisFits(const OptionRow& row) {
+  const size_t length = TextLength(row.pName);
+  if (row.pSynopsis == nullptr || TextLength(row.pSynopsis) < length ||
+      !IsName(std::string_view(row.pSynopsis, length), row.pName)) {
+    return row.pSynopsis == nullptr;
+  }
+  const char after = row.pSynopsis[length];
+  switch (row.form) {
+    case NEEDS_VALUE:
+      return after == '=';
+    case MAY_TAKE_VALUE:
+      return after == '[';
+    default:
+      return after == '\0' || after == ' ';
+  }
+}
+
+constexpr bool HasUsage(const OptionRow& row) {
+  for (const OptionUsage& usage : row.usages) {
+    if (usage.pWords != nullptr || usage.pMakeWords != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every option is named in the usage text: by its own synopsis, or by
+// another's (--ab's names --a and --b).
+constexpr bool NamedInTheUsage(const OptionRow& row) {
+  for (const OptionRow& other : optionRows) {
+    if (other.pSynopsis != nullptr && HasUsage(other) &&
+        Names(other.pSynopsis, std::string_view(row.pName, TextLength(row.pName)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr bool RowsAreWhole() {
+  for (const OptionRow& row : optionRows) {
+    const bool withoutValueSaid = row.form == VALUE_MAY_FOLLOW || row.form == TAKES_THE_REST;
+    if ((row.pRead != nullptr) != TakesAValue(row.form) || (row.pStore == nullptr) != (row.form == SHOWS_USAGE) ||
+        (row.pWithoutValue != nullptr) != withoutValueSaid || !SynopsisFits(row) ||
+        HasUsage(row) != (row.pSynopsis != nullptr) || !NamedInTheUsage(row)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(RowsAreWhole(),
+              "a row reads a value exactly when its form takes one, stores what it reads, says what a missing "
+              "value lacks, and is named in the usage text by a synopsis that begins with its name");
+
+// A rule names options of the table, and its message names them all and the
+// option it belongs to.
+constexpr bool RuleIsSaid(const OptionRow& row, const OptionRule& rule) {
+  if (rule.kind == CHECKS_VALUE) {
+    return rule.pHolds != nullptr && rule.others[0] == nullptr && rule.pMessage == nullptr;
+  }
+  if (rule.others[0] == nullptr || rule.pMessage == nullptr || rule.pHolds != nullptr ||
+      !Names(rule.pMessage, std::string_view(row.pName, TextLength(row.pName)))) {
+    return false;
+  }
+  for (const char* pOther : rule.others) {
+    if (pOther != nullptr && (RowNamed(std::string_view(pOther, TextLength(pOther))) == nullptr ||
+                              !Names(rule.pMessage, std::string_view(pOther, TextLength(pOther))))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr size_t NUM_RULE_SLOTS = NUM_OPTION_ROWS * MAX_OPTION_RULES;
+
+struct RuleOrder {
+  PlacedRule rules[NUM_RULE_SLOTS];
+  size_t count;
+};
+
+constexpr RuleOrder RulesByPlace() {
+  RuleOrder order = {};
+  for (uint8_t place = 1;; ++place) {
+    PlacedRule found = {};
+    for (const OptionRow& row : optionRows) {
+      for (const OptionRule& rule : row.rules) {
+        found = rule.kind != NO_RULE && rule.place == place ? PlacedRule{.pRow = &row, .pRule = &rule} : found;
+      }
+    }
+    if (found.pRow == nullptr) {
+      return order;
+    }
+    order.rules[order.count++] = found;
+  }
+}
+
+constexpr RuleOrder rulesByPlace = RulesByPlace();
+
+// Every rule has a place of its own, the places run from 1 without a gap, and
+// every rule is said.
+constexpr bool RulesRunOnOnce() {
+  size_t rules = 0;
+  for (const OptionRow& row : optionRows) {
+    for (const OptionRule& rule : row.rules) {
+      if ((rule.kind == NO_RULE) != (rule.place == 0) || (rule.kind != NO_RULE && !RuleIsSaid(row, rule))) {
+        return false;
+      }
+      for (const OptionRow& other : optionRows) {
+        for (const OptionRule& otherRule : other.rules) {
+          if (&otherRule != &rule && rule.place != 0 && otherRule.place == rule.place) {
+            return false;
+          }
+        }
+      }
+      rules += rule.kind != NO_RULE ? 1 : 0;
+    }
+  }
+  return rules == rulesByPlace.count;
+}
+static_assert(RulesRunOnOnce(),
+              "the rules' places must run from 1 without a gap or a place given twice, and each rule's message "
+              "must name its option and the options it names");
+
+}  // namespace
+
+TableView<OptionRow> OptionRows() {
+  return {optionRows, NUM_OPTION_ROWS};
+}
+
+const OptionRow* FindOptionRow(std::string_view name) {
+  return RowNamed(name);
+}
+
+TableView<PlacedRule> OptionRulesInOrder() {
+  return {rulesByPlace.rules, rulesByPlace.count};
+}
