@@ -107,10 +107,9 @@ std::string BackendWords() {
   return "display: " + Listed(choices, " or ");
 }
 
-template <AbSide side>
-bool AssignmentsHold(const Options& options, std::string* pProblem) {
+bool AssignmentsHold(const char* pText, std::string* pProblem) {
   std::vector<std::string> assignments;
-  return ParseAssignments(options.benchmark.pAbEnvironments[side], &assignments, pProblem);
+  return ParseAssignments(pText, &assignments, pProblem);
 }
 
 // ---------------------------------------------------------------------------
@@ -450,16 +449,28 @@ constexpr OptionRow optionRows[] = {
      .pStore = [](const OptionValue& value,
                   Options* pOptions) { pOptions->benchmark.pAbEnvironments[SIDE_A] = value.pText; },
      .pWithoutValue = "--a needs the environment: --a 'NAME=VALUE ...'",
-     .rules = {{.place = 4, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = SIDES_BELONG_TO_AB},
-               {.place = 7, .kind = CHECKS_VALUE, .pHolds = AssignmentsHold<SIDE_A>}}},
+     .rules =
+         {{.place = 4, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = SIDES_BELONG_TO_AB},
+          {.place = 7,
+           .kind = CHECKS_VALUE,
+           .pHolds =
+               [](const Options& options, std::string* pProblem) {
+                 return AssignmentsHold(options.benchmark.pAbEnvironments[SIDE_A], pProblem);
+               }}}},
     {.pName = "--b",
      .form = VALUE_MAY_FOLLOW,
      .pRead = ReadText,
      .pStore = [](const OptionValue& value,
                   Options* pOptions) { pOptions->benchmark.pAbEnvironments[SIDE_B] = value.pText; },
      .pWithoutValue = "--b needs the environment: --b 'NAME=VALUE ...'",
-     .rules = {{.place = 5, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = SIDES_BELONG_TO_AB},
-               {.place = 8, .kind = CHECKS_VALUE, .pHolds = AssignmentsHold<SIDE_B>}}},
+     .rules =
+         {{.place = 5, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = SIDES_BELONG_TO_AB},
+          {.place = 8,
+           .kind = CHECKS_VALUE,
+           .pHolds =
+               [](const Options& options, std::string* pProblem) {
+                 return AssignmentsHold(options.benchmark.pAbEnvironments[SIDE_B], pProblem);
+               }}}},
 };
 
 constexpr size_t NUM_OPTION_ROWS = sizeof(optionRows) / sizeof(optionRows[0]);
