@@ -1,88 +1,170 @@
 #include "display/framePacing.h"
 
+#include "display/partPlan.h"
 #include "platform/clock.h"
+#include "platform/sparseClock.h"
 
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
-#include <algorithm>
+#include <cmath>
 
 namespace {
 
-// What a stop may find left to render: about this much. A part of a long
-// frame is as long as the rendering needs for this, between
-// MIN_PART_NANOSECS and MAX_PART_NANOSECS of issuing. The smallest is long
-// enough that the frames of usual loads are not cut even on a busy machine
-// (a cut makes the GL store and load the whole framebuffer once more); the
-// largest is short enough that a robot's part, which renders some fifteen
-// times longer than it took to issue, leaves a stop far less than a second
-// of rendering to finish. Parts start at the smallest and grow while the
-// rendering keeps up.
-constexpr int64_t RENDERING_BEHIND_NANOSECS = 150000000;
-constexpr int64_t MAX_PART_NANOSECS = 25000000;
-constexpr int64_t MIN_PART_NANOSECS = 15000000;
-// A wait this long means the rendering, not the issuing, set the pace.
-constexpr int64_t WAITED_NANOSECS = 1000000;
+// Between draws the clock is read about this often, every so many calls
+// (platform/sparseClock.h): a part's length is known to this, and a part of
+// unknown rendering is seen finished this soon.
+constexpr int64_t CLOCK_READ_NANOSECS = 500000;
+// At most this many calls between reads. The calls come every few draws, so a
+// read is never further apart than a few hundred draws: a robot's first
+// draws after a frame of cubes are looked at within milliseconds.
+constexpr uint32_t MAX_CALLS_PER_READ = 64;
+// A part issued in less than this (the end of a frame just after a point)
+// tells too little of the load's rendering to measure it by.
+constexpr int64_t MIN_MEASURED_NANOSECS = 1000000;
 
-struct FramePacing {
-  EGLSync pending = EGL_NO_SYNC;       // the fence of the last frame or part issued
-  timespec lastPoint = {0, 0};         // when the wait for the one before it ended
-  int64_t partNanosecs = MIN_PART_NANOSECS;  // how long a part's commands may take to issue
-  int64_t waitedNanosecs = 0;          // in fence waits, wall and the thread's CPU
-  int64_t waitedCpuNanosecs = 0;
+struct Pending {
+  EGLSync fence;
+  PendingPart part;
 };
 
-FramePacing pacing;
+struct FramePacing {
+  Pending parts[MAX_PENDING_PARTS];  // oldest first
+  uint32_t count;
+  uint64_t frame;             // the frame being issued, counted from 0
+  timespec partStart;         // when the part being issued began
+  int64_t partNanosecs;       // how long it may take to issue
+  double ratio;               // the load's rendering time over issue time; NAN until seen
+  uint64_t loadFirstFrame;    // the first frame of the load
+  int64_t lastFinished;       // when the GL was last seen to finish a part, monotonic ns
+  bool lastFinishedExact;     // ... seen as it happened, not found finished later
+  bool started;               // a frame is being issued (not before the first, nor after a drain)
+  SparseClock clock;
+  int64_t waitedNanosecs;     // in fence waits, wall and the thread's CPU
+  int64_t waitedCpuNanosecs;
+};
 
-// True when it had to wait.
-bool WaitForPending(EGLDisplay display) {
-  if (pacing.pending == EGL_NO_SYNC) {
-    return false;
+FramePacing pacing = {.parts = {},
+                      .count = 0,
+                      .frame = 0,
+                      .partStart = {0, 0},
+                      .partNanosecs = UNMEASURED_PART_NANOSECS,
+                      .ratio = NAN,
+                      .loadFirstFrame = 0,
+                      .lastFinished = 0,
+                      .lastFinishedExact = false,
+                      .started = false,
+                      .clock = SPARSE_CLOCK_START,
+                      .waitedNanosecs = 0,
+                      .waitedCpuNanosecs = 0};
+
+PendingPart PartAt(uint32_t i) {
+  return pacing.parts[i].part;
+}
+
+// The oldest part is finished at `finished`. Seen as it happened (waited for,
+// or looked at on every clock read), its rendering time sets the load's
+// ratio; found finished later, its time is more than the rendering took, and
+// can only lower a ratio known.
+void OldestFinished(EGLDisplay display, int64_t finished, bool exact) {
+  const PendingPart part = PartAt(0);
+  eglDestroySync(display, pacing.parts[0].fence);
+  for (uint32_t i = 1; i < pacing.count; ++i) {
+    pacing.parts[i - 1] = pacing.parts[i];
   }
+  pacing.count -= 1;
+  if (part.frame >= pacing.loadFirstFrame && part.issueNanosecs >= MIN_MEASURED_NANOSECS) {
+    const double ratio = RenderingRatio(part, pacing.lastFinishedExact ? pacing.lastFinished : 0, finished);
+    if (exact || std::isnan(pacing.ratio) || ratio < pacing.ratio) {
+      pacing.ratio = ratio;
+    }
+  }
+  pacing.lastFinished = finished;
+  pacing.lastFinishedExact = exact;
+}
+
+// Takes the parts the GL has finished, without waiting; `exact` when the GL
+// has been looked at on every clock read.
+void TakeFinishedParts(EGLDisplay display, const timespec& now, bool exact) {
+  while (pacing.count > 0 &&
+         eglClientWaitSync(display, pacing.parts[0].fence, 0, 0) == EGL_CONDITION_SATISFIED) {
+    OldestFinished(display, Nanosecs(now), exact);
+  }
+}
+
+void WaitForOldest(EGLDisplay display) {
   const timespec before = MonotonicNow();
   const timespec cpuBefore = ThreadCpuNow();
-  eglClientWaitSync(display, pacing.pending, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
-  const int64_t waited = NanosecsBetween(before, MonotonicNow());
-  pacing.waitedNanosecs += waited;
+  eglClientWaitSync(display, pacing.parts[0].fence, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
+  const timespec after = MonotonicNow();
+  pacing.waitedNanosecs += NanosecsBetween(before, after);
   pacing.waitedCpuNanosecs += NanosecsBetween(cpuBefore, ThreadCpuNow());
-  eglDestroySync(display, pacing.pending);
-  pacing.pending = EGL_NO_SYNC;
-  return waited >= WAITED_NANOSECS;
+  OldestFinished(display, Nanosecs(after), true);
 }
 
-// When the rendering set the pace, the time between the ends of two waits
-// is what the rendering of the part before took: the next part is sized to
-// take RENDERING_BEHIND_NANOSECS. When it kept up, parts grow again.
-void SizeNextPart(bool waited, const timespec& now) {
-  const int64_t rendered = NanosecsBetween(pacing.lastPoint, now);
-  int64_t next = pacing.partNanosecs * 2;
-  if (waited && rendered > 0) {
-    next = static_cast<int64_t>(static_cast<double>(pacing.partNanosecs) * RENDERING_BEHIND_NANOSECS / rendered);
+// What was issued since the last point gets a fence and is flushed; older
+// parts are waited for while the plan says so.
+void PacingPoint(EGLDisplay display, const timespec& now, bool frameEnd) {
+  if (pacing.count == MAX_PENDING_PARTS) {
+    WaitForOldest(display);
   }
-  pacing.partNanosecs = std::clamp(next, MIN_PART_NANOSECS, MAX_PART_NANOSECS);
+  const PendingPart part = {.frame = pacing.frame,
+                            .issueNanosecs = NanosecsBetween(pacing.partStart, now),
+                            .handedOverNanosecs = Nanosecs(now),
+                            .renderingRatio = pacing.ratio};
+  pacing.parts[pacing.count] = {eglCreateSync(display, EGL_SYNC_FENCE, nullptr), part};
+  pacing.count += 1;
+  glFlush();
+  TakeFinishedParts(display, now, true);
+  PendingPart parts[MAX_PENDING_PARTS];
+  for (;;) {
+    for (uint32_t i = 0; i < pacing.count; ++i) {
+      parts[i] = PartAt(i);
+    }
+    if (!MustWaitForOldest(parts, pacing.count, pacing.frame, frameEnd)) {
+      break;
+    }
+    WaitForOldest(display);
+  }
+  pacing.partStart = MonotonicNow();
 }
 
-// What was issued since the last point gets a fence and is flushed; the
-// point before it is waited for.
-void PacingPoint(EGLDisplay display) {
-  const EGLSync issued = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
-  glFlush();
-  const bool waited = WaitForPending(display);
-  pacing.pending = issued;
-  const timespec now = MonotonicNow();
-  SizeNextPart(waited, now);
-  pacing.lastPoint = now;
+// The load's ratio once seen, else the unmeasured part's length.
+void SizeNextPart() {
+  pacing.partNanosecs = PartNanosecs(pacing.ratio);
 }
 
 }  // namespace
 
 void FramePacingFrameIssued(EGLDisplay display) {
-  PacingPoint(display);
+  const timespec now = MonotonicNow();
+  PacingPoint(display, now, true);
+  pacing.started = true;
+  pacing.frame += 1;
+  SizeNextPart();
+  SparseClockReadNext(&pacing.clock, pacing.partStart);
 }
 
 void FramePacingWithinFrame(EGLDisplay display) {
-  if (NanosecsBetween(pacing.lastPoint, MonotonicNow()) >= pacing.partNanosecs) {
-    PacingPoint(display);
+  timespec now;
+  if (!SparseClockTick(&pacing.clock, CLOCK_READ_NANOSECS, MAX_CALLS_PER_READ, &now)) {
+    return;
+  }
+  if (!pacing.started) {
+    pacing.started = true;
+    pacing.partStart = now;
+    return;
+  }
+  // The GL is looked at on every read, so that each part's rendering time is
+  // seen as it ends and a load's ratio follows what it renders.
+  if (pacing.count > 0) {
+    TakeFinishedParts(display, now, true);
+    SizeNextPart();
+  }
+  if (NanosecsBetween(pacing.partStart, now) >= pacing.partNanosecs) {
+    PacingPoint(display, now, false);
+    SizeNextPart();
+    SparseClockReadNext(&pacing.clock, pacing.partStart);
   }
 }
 
@@ -93,8 +175,15 @@ void FramePacingWaitTimes(int64_t* pWallNanosecs, int64_t* pCpuNanosecs) {
 
 void FramePacingDrain(EGLDisplay display) {
   glFinish();
-  if (pacing.pending != EGL_NO_SYNC) {
-    eglDestroySync(display, pacing.pending);
-    pacing.pending = EGL_NO_SYNC;
+  while (pacing.count > 0) {
+    OldestFinished(display, Nanosecs(MonotonicNow()), false);
   }
+  pacing.started = false;
+  FramePacingNewLoad();
+}
+
+void FramePacingNewLoad() {
+  pacing.ratio = NAN;
+  pacing.loadFirstFrame = pacing.frame;
+  SizeNextPart();
 }

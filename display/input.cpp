@@ -1,10 +1,12 @@
 #include "display/input.h"
 
+#include "display/framePacing.h"
 #include "display/host.h"
 #include "display/windowEvents.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "platform/sparseClock.h"
 
 namespace {
 
@@ -12,22 +14,31 @@ namespace {
 // reader: often enough for a stop to act at once, seldom enough that the
 // looking costs nothing measurable. A signal is looked at every time.
 constexpr int64_t STOP_POLL_INTERVAL_NANOSECS = 20000000;
+// The clock itself is read about this often, every so many calls: a frame
+// in progress looks every few draws.
+constexpr int64_t STOP_CLOCK_NANOSECS = 1000000;
+constexpr uint32_t MAX_CALLS_PER_CLOCK_READ = 64;
 
 struct Input {
   timespec lastStopPoll;
+  SparseClock clock;
 };
 
-Input input = {{0, 0}};
+Input input = {{0, 0}, SPARSE_CLOCK_START};
 
 }  // namespace
 
 int32_t GetKey() {
   HostPollEvents();
-  const int32_t windowKey = WindowEventsTakeKey();
-  if (windowKey != -1) {
-    return windowKey;
+  int32_t key = WindowEventsTakeKey();
+  if (key == -1) {
+    key = ReadKeyFromStandardInput();
   }
-  return ReadKeyFromStandardInput();
+  // Nearly every key changes what a frame renders.
+  if (key != -1) {
+    FramePacingNewLoad();
+  }
+  return key;
 }
 
 // Closing the display's window stops the program like a signal.
@@ -39,8 +50,9 @@ bool StopRequested(bool (*IsStopKey)(int32_t key)) {
   if (StopSignalCaught()) {
     return true;
   }
-  const timespec now = MonotonicNow();
-  if (NanosecsBetween(input.lastStopPoll, now) < STOP_POLL_INTERVAL_NANOSECS) {
+  timespec now;
+  if (!SparseClockTick(&input.clock, STOP_CLOCK_NANOSECS, MAX_CALLS_PER_CLOCK_READ, &now) ||
+      NanosecsBetween(input.lastStopPoll, now) < STOP_POLL_INTERVAL_NANOSECS) {
     return false;
   }
   input.lastStopPoll = now;

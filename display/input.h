@@ -17,7 +17,8 @@ bool ShouldTerminate();
 // taking a key: a stop signal, the window closed or its server gone, a key
 // for which IsStopKey is true typed into the window or on the terminal, or
 // standard output's reader gone. For a frame in progress, which a stop cuts
-// short: a signal is seen at every call, the rest at most every 20 ms.
+// short: a signal is seen at every call, the rest every 20 ms or so (the
+// clock is read every few calls only).
 bool StopRequested(bool (*IsStopKey)(int32_t key));
 
 // Whether the display's size changed since the last call (a window resized);
