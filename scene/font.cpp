@@ -19,6 +19,14 @@ struct fontVertexInfo {
   float v;
 };
 
+// What a slot of the vertex store holds: the overlay's rows mostly stay the
+// same from frame to frame, and a glyph already in place is not written again.
+struct GlyphSlot {
+  int x;
+  int y;
+  unsigned char byte;  // 0: nothing written yet
+};
+
 struct FontState {
   uint32_t screenWidth;
   uint32_t screenHeight;
@@ -30,6 +38,7 @@ struct FontState {
   GLint fontUVId;
   GLint fontSamplerId;
   fontVertexInfo* fontBufferData;
+  GlyphSlot* pSlots;
   uint32_t charCount;
 };
 
@@ -86,6 +95,11 @@ void InitFont(uint32_t screenWidth, uint32_t screenHeight) {
   // Without the store nothing can be queued: AddText then adds nothing and
   // RenderText draws nothing, and the benchmark runs on without its overlay.
   fs.fontBufferData = static_cast<fontVertexInfo*>(malloc(sizeof(fontVertexInfo) * VERTS_PER_CHAR * MAX_CHARS));
+  fs.pSlots = static_cast<GlyphSlot*>(calloc(MAX_CHARS, sizeof(GlyphSlot)));
+  if (fs.pSlots == nullptr) {
+    free(fs.fontBufferData);
+    fs.fontBufferData = nullptr;
+  }
   fs.charCount = 0;
 }
 
@@ -94,7 +108,12 @@ void AddText(const char* text, int x, int y) {
     return;
   }
   for (const char* pByte = text; *pByte != '\0' && fs.charCount < MAX_CHARS; ++pByte) {
-    WriteGlyphQuad(fs.fontBufferData + VERTS_PER_CHAR * fs.charCount, x, y, static_cast<unsigned char>(*pByte));
+    const unsigned char byte = static_cast<unsigned char>(*pByte);
+    GlyphSlot& slot = fs.pSlots[fs.charCount];
+    if (slot.byte != byte || slot.x != x || slot.y != y) {
+      WriteGlyphQuad(fs.fontBufferData + VERTS_PER_CHAR * fs.charCount, x, y, byte);
+      slot = {x, y, byte};
+    }
     fs.charCount += 1;
     x += GLYPH_SIZE;
   }
@@ -133,6 +152,8 @@ void DeInitFont() {
   glDeleteTextures(1, &fs.fontTexture);
   free(fs.fontBufferData);
   fs.fontBufferData = nullptr;
+  free(fs.pSlots);
+  fs.pSlots = nullptr;
 }
 
 void SetTextScreenSize(uint32_t screenWidth, uint32_t screenHeight) {
