@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -136,13 +137,63 @@ uint8_t* ReadPixels(FILE* pFile, uint32_t imageSize) {
   return pBits;
 }
 
+// Rows as GL reads them by default: each starts on 4 bytes.
+uint32_t AlignedRowBytes(uint32_t width, uint32_t channels) {
+  return (width * channels + 3) / 4 * 4;
+}
+
+// The level below: each texel the mean of the texels it covers, so that a
+// side of odd length loses none of its rows or columns.
+std::vector<uint8_t> HalvedLevel(const uint8_t* pLevel, uint32_t width, uint32_t height, uint32_t channels) {
+  const uint32_t halfWidth = std::max(1u, width / 2);
+  const uint32_t halfHeight = std::max(1u, height / 2);
+  const uint32_t rowBytes = AlignedRowBytes(width, channels);
+  const uint32_t halfRowBytes = AlignedRowBytes(halfWidth, channels);
+  std::vector<uint8_t> half(static_cast<size_t>(halfRowBytes) * halfHeight, 0);
+  for (uint32_t y = 0; y < halfHeight; ++y) {
+    const uint32_t top = y * height / halfHeight;
+    const uint32_t bottom = (y + 1) * height / halfHeight;
+    for (uint32_t x = 0; x < halfWidth; ++x) {
+      const uint32_t left = x * width / halfWidth;
+      const uint32_t right = (x + 1) * width / halfWidth;
+      const uint32_t covered = (bottom - top) * (right - left);
+      for (uint32_t channel = 0; channel < channels; ++channel) {
+        uint32_t sum = 0;
+        for (uint32_t row = top; row < bottom; ++row) {
+          for (uint32_t column = left; column < right; ++column) {
+            sum += pLevel[static_cast<size_t>(row) * rowBytes + column * channels + channel];
+          }
+        }
+        half[static_cast<size_t>(y) * halfRowBytes + x * channels + channel] =
+            static_cast<uint8_t>((sum + covered / 2) / covered);
+      }
+    }
+  }
+  return half;
+}
+
+// Every level down to one texel, made here: glGenerateMipmap had Mesa's
+// llvmpipe compile a shader of its own at start-up (some 40 ms, half of the
+// time to the first frame there), where a font's levels take microseconds.
 GLuint UploadMipmapped(const uint8_t* pBits, const BMPLayout& layout, GLenum format) {
+  const uint32_t channels = format == GL_RGB ? 3 : 1;
   GLuint textureID = 0;
   glGenTextures(1, &textureID);
   glBindTexture(GL_TEXTURE_2D, textureID);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), static_cast<GLsizei>(layout.width),
-               static_cast<GLsizei>(layout.height), 0, format, GL_UNSIGNED_BYTE, pBits);
-  glGenerateMipmap(GL_TEXTURE_2D);
+  uint32_t width = layout.width;
+  uint32_t height = layout.height;
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), static_cast<GLsizei>(width),
+               static_cast<GLsizei>(height), 0, format, GL_UNSIGNED_BYTE, pBits);
+  std::vector<uint8_t> level;
+  const uint8_t* pLevel = pBits;
+  for (GLint index = 1; width > 1 || height > 1; ++index) {
+    level = HalvedLevel(pLevel, width, height, channels);
+    pLevel = level.data();
+    width = std::max(1u, width / 2);
+    height = std::max(1u, height / 2);
+    glTexImage2D(GL_TEXTURE_2D, index, static_cast<GLint>(format), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, format, GL_UNSIGNED_BYTE, pLevel);
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
