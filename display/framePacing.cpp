@@ -22,6 +22,9 @@ constexpr uint32_t MAX_CALLS_PER_READ = 64;
 // A part issued in less than this (the end of a frame just after a point)
 // tells too little of the load's rendering to measure it by.
 constexpr int64_t MIN_MEASURED_NANOSECS = 1000000;
+// A wait shorter than this found the part finished already, at a moment
+// it cannot tell.
+constexpr int64_t WAITED_NANOSECS = 50000;
 
 struct Pending {
   EGLSync fence;
@@ -62,10 +65,10 @@ PendingPart PartAt(uint32_t i) {
   return pacing.parts[i].part;
 }
 
-// The oldest part is finished at `finished`. Seen as it happened (waited for,
-// or looked at on every clock read), its rendering time sets the load's
-// ratio; found finished later, its time is more than the rendering took, and
-// can only lower a ratio known.
+// The oldest part is finished at `finished`. Seen as it happened (waited for
+// while it rendered, or looked at on every clock read while it did), its
+// rendering time sets the load's ratio; found finished later, its time is
+// more than the rendering took, and can only lower a ratio known.
 void OldestFinished(EGLDisplay display, int64_t finished, bool exact) {
   const PendingPart part = PartAt(0);
   eglDestroySync(display, pacing.parts[0].fence);
@@ -83,12 +86,12 @@ void OldestFinished(EGLDisplay display, int64_t finished, bool exact) {
   pacing.lastFinishedExact = exact;
 }
 
-// Takes the parts the GL has finished, without waiting; `exact` when the GL
-// has been looked at on every clock read.
-void TakeFinishedParts(EGLDisplay display, const timespec& now, bool exact) {
+// Takes the parts the GL has finished, without waiting; called on every
+// clock read between draws, so that each is seen as it ends.
+void TakeFinishedParts(EGLDisplay display, const timespec& now) {
   while (pacing.count > 0 &&
          eglClientWaitSync(display, pacing.parts[0].fence, 0, 0) == EGL_CONDITION_SATISFIED) {
-    OldestFinished(display, Nanosecs(now), exact);
+    OldestFinished(display, Nanosecs(now), true);
   }
 }
 
@@ -99,7 +102,7 @@ void WaitForOldest(EGLDisplay display) {
   const timespec after = MonotonicNow();
   pacing.waitedNanosecs += NanosecsBetween(before, after);
   pacing.waitedCpuNanosecs += NanosecsBetween(cpuBefore, ThreadCpuNow());
-  OldestFinished(display, Nanosecs(after), true);
+  OldestFinished(display, Nanosecs(after), NanosecsBetween(before, after) >= WAITED_NANOSECS);
 }
 
 // What was issued since the last point gets a fence and is flushed; older
@@ -115,7 +118,6 @@ void PacingPoint(EGLDisplay display, const timespec& now, bool frameEnd) {
   pacing.parts[pacing.count] = {eglCreateSync(display, EGL_SYNC_FENCE, nullptr), part};
   pacing.count += 1;
   glFlush();
-  TakeFinishedParts(display, now, true);
   PendingPart parts[MAX_PENDING_PARTS];
   for (;;) {
     for (uint32_t i = 0; i < pacing.count; ++i) {
@@ -158,7 +160,7 @@ void FramePacingWithinFrame(EGLDisplay display) {
   // The GL is looked at on every read, so that each part's rendering time is
   // seen as it ends and a load's ratio follows what it renders.
   if (pacing.count > 0) {
-    TakeFinishedParts(display, now, true);
+    TakeFinishedParts(display, now);
     SizeNextPart();
   }
   if (NanosecsBetween(pacing.partStart, now) >= pacing.partNanosecs) {
