@@ -76,6 +76,9 @@ bool DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& c
   const uint32_t rowSize = GridRowSize(n);
   const float rowStep = n == 1 ? ROW_SCALE : ROW_SCALE / static_cast<float>(rowSize - 1);
   const GLenum mode = settings.renderLines ? GL_LINE_STRIP : GL_TRIANGLES;
+  // The same product for every copy, made once: (proj * view) * model keeps
+  // the order of the products, and so the bits, it always had.
+  const mat4 projView = proj * view;
   uint32_t numObjectsDrawn = 0;
   uint32_t drawsUntilStopCheck = STOP_CHECK_DRAWS;
   for (int32_t x = 0; static_cast<uint32_t>(x) < rowSize && numObjectsDrawn < n; ++x) {
@@ -88,7 +91,7 @@ bool DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& c
       const mat4 modelTranslate = mat4::translate(vec4(objXs, objY, 0, 1));
       const mat4 model = modelTranslate * modelRotate;
       const mat4 mv = view * model;
-      const mat4 mvp = (proj * view) * model;
+      const mat4 mvp = projView * model;
       glUniformMatrix4fv(currentShader.mvLoc, 1, GL_FALSE, &mv.x.x);
       glUniformMatrix4fv(currentShader.mvpLoc, 1, GL_FALSE, &mvp.x.x);
       glDrawElements(mode, static_cast<GLsizei>(currentModel.numIndices), GL_UNSIGNED_SHORT, BufferOffset(0));
