@@ -95,8 +95,15 @@ void TakeFinishedParts(EGLDisplay display, const timespec& now) {
   }
 }
 
+// A part already finished is taken without a wait, and without the two
+// system calls the wait's CPU time costs (at one cube, a frame's finish is
+// usually there by the next frame's end).
 void WaitForOldest(EGLDisplay display) {
   const timespec before = MonotonicNow();
+  if (eglClientWaitSync(display, pacing.parts[0].fence, 0, 0) == EGL_CONDITION_SATISFIED) {
+    OldestFinished(display, Nanosecs(before), false);
+    return;
+  }
   const timespec cpuBefore = ThreadCpuNow();
   eglClientWaitSync(display, pacing.parts[0].fence, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
   const timespec after = MonotonicNow();
