@@ -14,7 +14,9 @@
 // display starts at the first and is rebuilt to each next one at the start of
 // the first passes, as gridmark's F key does, so both programs can reach the
 // same framebuffer the same way. Prints the same summary line as
-// `gridmark --frames=N`, then the start-up and rebuild times.
+// `gridmark --frames=N`, then the start-up and rebuild times, and the CPU
+// time per frame of the rendering thread and of the whole process, as
+// gridmark's summary does.
 
 #include "display/surface.h"
 #include "formats/bitmap.h"
@@ -423,6 +425,8 @@ int main(int argc, char** argv) {
   const double startupSeconds = SecondsSince(setupStart);
 
   const timespec loopStart = MonotonicNow();
+  const timespec threadCpuStart = ThreadCpuNow();
+  const timespec processCpuStart = ProcessCpuNow();
   uint32_t rebuilds = 0;
   double rebuildSeconds = 0;
   for (uint32_t pass = 0; pass < options.frames; ++pass) {
@@ -437,9 +441,13 @@ int main(int argc, char** argv) {
     Present(options.finishEveryFrame);
   }
   const double seconds = SecondsSince(loopStart);
+  const double threadCpuSeconds = SecondsBetween(threadCpuStart, ThreadCpuNow());
+  const double processCpuSeconds = SecondsBetween(processCpuStart, ProcessCpuNow());
 
   printf("%u frames in %.3f s: %.2f FPS\n", options.frames, seconds, options.frames / seconds);
   printf("Started in %.3f s; %u rebuilds took %.3f s\n", startupSeconds, rebuilds, rebuildSeconds);
+  printf("Per frame: CPU %.2f ms the rendering thread, %.2f ms the whole process\n",
+         threadCpuSeconds * 1000.0 / options.frames, processCpuSeconds * 1000.0 / options.frames);
   DeinitPlatform();
   return 0;
 }
