@@ -151,7 +151,6 @@ void FramePacingFrameIssued(EGLDisplay display) {
   pacing.started = true;
   pacing.frame += 1;
   SizeNextPart();
-  SparseClockReadNext(&pacing.clock, pacing.partStart);
 }
 
 void FramePacingWithinFrame(EGLDisplay display) {
@@ -191,8 +190,12 @@ void FramePacingDrain(EGLDisplay display) {
   FramePacingNewLoad();
 }
 
+// The clock's count starts anew too: a robot's draws issue a hundred times
+// slower than a cube's, and the count a cube's frames grew would leave the
+// first part of robots unmeasured for far too long.
 void FramePacingNewLoad() {
   pacing.ratio = NAN;
   pacing.loadFirstFrame = pacing.frame;
   SizeNextPart();
+  SparseClockReadNext(&pacing.clock, MonotonicNow());
 }
