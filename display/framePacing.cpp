@@ -12,13 +12,15 @@
 namespace {
 
 // Between draws the clock is read about this often, every so many calls
-// (platform/sparseClock.h): a part's length is known to this, and a part of
-// unknown rendering is seen finished this soon.
+// (platform/sparseClock.h), and the fences looked at: a part's length is
+// known to this, and a part is seen finished this soon.
 constexpr int64_t CLOCK_READ_NANOSECS = 500000;
-// At most this many calls between reads. The calls come every few draws, so a
-// read is never further apart than a few hundred draws: a robot's first
-// draws after a frame of cubes are looked at within milliseconds.
-constexpr uint32_t MAX_CALLS_PER_READ = 64;
+// At most this many calls between reads. The calls come every 8 draws, so a
+// read is never further apart than 128 draws: a robot's first draws after
+// frames of cubes (some 100 us each to issue on two processors, against a
+// cube's 1.5) are looked at within about 13 ms, and a cube's frame reads the
+// clock every 0.2 ms, a cost of some 0.02 %.
+constexpr uint32_t MAX_CALLS_PER_READ = 16;
 // A part issued in less than this (the end of a frame just after a point)
 // tells too little of the load's rendering to measure it by.
 constexpr int64_t MIN_MEASURED_NANOSECS = 1000000;
@@ -36,6 +38,7 @@ struct FramePacing {
   uint32_t count;
   uint64_t frame;             // the frame being issued, counted from 0
   timespec partStart;         // when the part being issued began
+  timespec lastLook;          // when the fences were last looked at between draws
   int64_t partNanosecs;       // how long it may take to issue
   double ratio;               // the load's rendering time over issue time; NAN until seen
   uint64_t loadFirstFrame;    // the first frame of the load
@@ -51,6 +54,7 @@ FramePacing pacing = {.parts = {},
                       .count = 0,
                       .frame = 0,
                       .partStart = {0, 0},
+                      .lastLook = {0, 0},
                       .partNanosecs = UNMEASURED_PART_NANOSECS,
                       .ratio = NAN,
                       .loadFirstFrame = 0,
@@ -86,8 +90,8 @@ void OldestFinished(EGLDisplay display, int64_t finished, bool exact) {
   pacing.lastFinishedExact = exact;
 }
 
-// Takes the parts the GL has finished, without waiting; called on every
-// clock read between draws, so that each is seen as it ends.
+// Takes the parts the GL has finished, without waiting; called every
+// CLOCK_READ_NANOSECS between draws, so that each is seen as it ends.
 void TakeFinishedParts(EGLDisplay display, const timespec& now) {
   while (pacing.count > 0 &&
          eglClientWaitSync(display, pacing.parts[0].fence, 0, 0) == EGL_CONDITION_SATISFIED) {
@@ -163,9 +167,11 @@ void FramePacingWithinFrame(EGLDisplay display) {
     pacing.partStart = now;
     return;
   }
-  // The GL is looked at on every read, so that each part's rendering time is
-  // seen as it ends and a load's ratio follows what it renders.
-  if (pacing.count > 0) {
+  // The GL is looked at every CLOCK_READ_NANOSECS, so that each part's
+  // rendering time is seen as it ends and a load's ratio follows what it
+  // renders.
+  if (pacing.count > 0 && NanosecsBetween(pacing.lastLook, now) >= CLOCK_READ_NANOSECS) {
+    pacing.lastLook = now;
     TakeFinishedParts(display, now);
     SizeNextPart();
   }
@@ -190,9 +196,9 @@ void FramePacingDrain(EGLDisplay display) {
   FramePacingNewLoad();
 }
 
-// The clock's count starts anew too: a robot's draws issue a hundred times
-// slower than a cube's, and the count a cube's frames grew would leave the
-// first part of robots unmeasured for far too long.
+// The clock's count starts anew too: a robot's draws issue far slower than
+// a cube's, and the count a cube's frames grew would leave the first part
+// of robots unmeasured for longer than a part.
 void FramePacingNewLoad() {
   pacing.ratio = NAN;
   pacing.loadFirstFrame = pacing.frame;

@@ -474,6 +474,10 @@ void HostPaceWithinFrame(EGLDisplay display) {
   FramePacingWithinFrame(display);
 }
 
+void HostPaceNewLoad() {
+  FramePacingNewLoad();
+}
+
 // Mesa frees a multisampled window surface's sample buffer only once the
 // surface has been swapped: one released before its first frame (a rebuild
 // straight after another) would keep it for the rest of the run.

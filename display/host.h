@@ -194,6 +194,11 @@ EGLint HostSwapInterval();
 // behind and a stop finds little left to finish.
 void HostPaceWithinFrame(EGLDisplay display);
 
+// The frames from now on render at a pace of their own (a scripted load set
+// up): the parts of a long frame start short again until one is rendered.
+// Keys typed while running say so themselves (GetKey).
+void HostPaceNewLoad();
+
 // Finishes what was issued, takes the layer down and drops what the host
 // holds in the EGL display, before the display is released.
 void HostRemoveLayer(EGLDisplay display);

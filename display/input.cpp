@@ -14,10 +14,11 @@ namespace {
 // reader: often enough for a stop to act at once, seldom enough that the
 // looking costs nothing measurable. A signal is looked at every time.
 constexpr int64_t STOP_POLL_INTERVAL_NANOSECS = 20000000;
-// The clock itself is read about this often, every so many calls: a frame
-// in progress looks every few draws.
+// The clock itself is read about this often, every so many calls (at most
+// 16: a frame in progress looks twice every 8 draws, so a read comes within
+// 64 draws even of robots).
 constexpr int64_t STOP_CLOCK_NANOSECS = 1000000;
-constexpr uint32_t MAX_CALLS_PER_CLOCK_READ = 64;
+constexpr uint32_t MAX_CALLS_PER_CLOCK_READ = 16;
 
 struct Input {
   timespec lastStopPoll;

@@ -597,6 +597,9 @@ bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads) {
 }
 
 bool SetUpLoadSettings(const Load& load) {
+  // The load before may have rendered at another pace: a stop in this one's
+  // first frame must not find its parts sized by the other's.
+  HostPaceNewLoad();
   bool rebuilt = ReturnToStartSettings(load);
   // Every key of a load is one of the table's: the list was checked.
   for (char key : load.keys) {
