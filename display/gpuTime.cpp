@@ -288,6 +288,17 @@ const char* GpuTimeRefusalReason(GpuTimeRefusal refusal) {
   }
 }
 
+const char* GpuTimeRefusalName(GpuTimeRefusal refusal) {
+  switch (refusal) {
+    case GPU_TIME_ENDS_BEFORE_START:
+      return "endsBeforeStart";
+    case GPU_TIME_LONGER_THAN_WALL:
+      return "longerThanWallTime";
+    default:
+      return "";
+  }
+}
+
 bool GpuTimeHolds(const GpuFrameStamps& stamps, GpuTimeRefusal* pRefusal) {
   if (stamps.endNanosecs < stamps.startNanosecs) {
     *pRefusal = GPU_TIME_ENDS_BEFORE_START;

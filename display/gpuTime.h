@@ -58,6 +58,8 @@ enum GpuTimeRefusal {
 
 // In words, for the run's summary.
 const char* GpuTimeRefusalReason(GpuTimeRefusal refusal);
+// As results files name it: "endsBeforeStart", "longerThanWallTime".
+const char* GpuTimeRefusalName(GpuTimeRefusal refusal);
 
 // One frame's stamps, in nanoseconds on the GPU's clock, and the wall time
 // from the hand-over of the frame before to when its end stamp was found.

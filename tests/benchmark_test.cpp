@@ -138,7 +138,9 @@ void CheckSystem(const Json& system) {
 // Every measured frame has its CPU times, and its GPU time where the timer
 // query told it in time: all but a few. A frame's GPU time ends before the
 // next frame is presented (one frame in flight), so a repeat's GPU times add
-// up to no more than its frame times and one frame more.
+// up to no more than its frame times and one frame more. Each frame's
+// waiting lies within its frame, and the CPU time it was charged within the
+// thread's; llvmpipe's fences sleep, so waiting costs next to no CPU.
 void CheckSplit(const Json& load) {
   double frameMicrosecs = 0;
   double longestFrame = 0;
@@ -151,9 +153,13 @@ void CheckSplit(const Json& load) {
     ASSERT_EQ(split["threadCpuMicrosecs"].size(), count);
     ASSERT_EQ(split["processCpuMicrosecs"].size(), count);
     ASSERT_EQ(split["gpuMicrosecs"].size(), count);
+    ASSERT_EQ(split["waitMicrosecs"].size(), count);
+    ASSERT_EQ(split["waitCpuMicrosecs"].size(), count);
     for (size_t i = 0; i < count; ++i) {
       EXPECT_GT(split["threadCpuMicrosecs"][i].get<double>(), 0);
       EXPECT_GE(split["processCpuMicrosecs"][i].get<double>(), split["threadCpuMicrosecs"][i].get<double>());
+      EXPECT_LE(split["waitMicrosecs"][i].get<double>(), repeat["frameMicrosecs"][i].get<double>() + 1000);
+      EXPECT_LE(split["waitCpuMicrosecs"][i].get<double>(), split["threadCpuMicrosecs"][i].get<double>());
       frameMicrosecs += repeat["frameMicrosecs"][i].get<double>();
       longestFrame = std::max(longestFrame, repeat["frameMicrosecs"][i].get<double>());
       if (!split["gpuMicrosecs"][i].is_null()) {
@@ -170,6 +176,9 @@ void CheckSplit(const Json& load) {
   EXPECT_EQ(statistics["frames"].get<size_t>(), frames);
   EXPECT_EQ(statistics["gpuFrames"].get<size_t>(), gpuFrames);
   EXPECT_TRUE(statistics["gpuBusyPercent"].is_null());
+  const double waitMicrosecs = statistics["waitMeanMicrosecs"].get<double>();
+  EXPECT_GT(waitMicrosecs, 0);
+  EXPECT_LT(statistics["waitCpuMeanMicrosecs"].get<double>(), std::max(0.25 * waitMicrosecs, 100.0));
 }
 
 // Checks one load of a run whose repeats all ran to their end.
@@ -294,7 +303,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
 
   const Json run = ReadJson("run.json");
   EXPECT_EQ(run["format"], "gridmark-results");
-  EXPECT_EQ(run["schemaVersion"], 2);
+  EXPECT_EQ(run["schemaVersion"], 3);
   EXPECT_FALSE(run["gridmark"]["version"].get<std::string>().empty());
   EXPECT_FALSE(run["gridmark"]["revision"].get<std::string>().empty());
   EXPECT_TRUE(run["startedAt"].is_string());
@@ -305,7 +314,16 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_EQ(run["method"]["repeats"], 2);
   EXPECT_EQ(run["method"]["warmUpFrames"], 30);
   CheckSystem(run["system"]);
-  EXPECT_EQ(run["timeSplit"]["gpuTimeSource"], "timer query");
+  // llvmpipe's stamps are on its GL's clock, and none of its times can be
+  // refused.
+  const Json& timeSplit = run["timeSplit"];
+  EXPECT_EQ(timeSplit["gpuTimeSource"], "timer query");
+  EXPECT_GT(timeSplit["gpuFramesJudged"].get<uint64_t>(), 0u);
+  EXPECT_EQ(timeSplit["gpuFramesRefused"], Json({{"endsBeforeStart", 0}, {"longerThanWallTime", 0}}));
+  EXPECT_EQ(timeSplit["gpuTimeGaveWay"], false);
+  EXPECT_TRUE(timeSplit["gpuTimeGaveWayDuring"].is_null());
+  EXPECT_EQ(timeSplit["gpuStartStamps"], false);
+  EXPECT_FALSE(Contains(result.out, "GPU times refused")) << result.out;
   EXPECT_GT(run["score"]["value"].get<double>(), 0);
   EXPECT_EQ(run["score"]["repeatsCounted"], 2);
   ASSERT_EQ(run["loads"].size(), 2u);
@@ -385,13 +403,13 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   const std::string text = ReadFile(folder + "/a.json");
   WriteFile(folder + "/cut.json", text.substr(0, text.size() / 2));
   Json future = a;
-  future["schemaVersion"] = 3;
+  future["schemaVersion"] = 4;
   WriteFile(folder + "/future.json", future.dump());
   const struct {
     const char* pFile;
     const char* pMessage;
   } refusals[] = {{"cut.json", "cut.json: it is damaged or cut short"},
-                  {"future.json", "future.json: it has results schema version 3; this gridmark reads versions 1 to 2"},
+                  {"future.json", "future.json: it has results schema version 4; this gridmark reads versions 1 to 3"},
                   {"missing.json", "missing.json: cannot open it: No such file or directory"}};
   for (const auto& refusal : refusals) {
     const ProgramResult refused = Run({"--compare", "a.json", refusal.pFile});
@@ -776,7 +794,7 @@ TEST_F(AbRun, IdenticalSidesShowNoDifference) {
         << result.out;
     const Json ab = ReadJson(file);
     EXPECT_EQ(ab["format"], "gridmark-ab-results");
-    EXPECT_EQ(ab["schemaVersion"], 2);
+    EXPECT_EQ(ab["schemaVersion"], 3);
     EXPECT_EQ(ab["order"], "ABBAAB");
     EXPECT_TRUE(ab["complete"].get<bool>());
     ASSERT_EQ(ab["sides"].size(), 2u);

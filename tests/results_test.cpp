@@ -186,10 +186,10 @@ struct Damage {
 };
 
 const Damage damages[] = {
-    {"a later schema", [](Json* p) { (*p)["schemaVersion"] = 3; },
-     "it has results schema version 3; this gridmark reads versions 1 to 2"},
+    {"a later schema", [](Json* p) { (*p)["schemaVersion"] = 4; },
+     "it has results schema version 4; this gridmark reads versions 1 to 3"},
     {"a schema before the first", [](Json* p) { (*p)["schemaVersion"] = 0; },
-     "it has results schema version 0; this gridmark reads versions 1 to 2"},
+     "it has results schema version 0; this gridmark reads versions 1 to 3"},
     {"no schema", [](Json* p) { p->erase("schemaVersion"); }, "the file.schemaVersion is missing"},
     {"another format", [](Json* p) { (*p)["format"] = "something-else"; }, "it is not a gridmark results file"},
     {"not an object", [](Json* p) { *p = Json::array(); }, "it is not a gridmark results file"},
@@ -762,7 +762,7 @@ TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
       {"a side damaged", [](Json* p) { (*p)["sides"][1]["results"]["loads"][0]["repeats"][0].erase("startSeconds"); },
        "sides[1].results: loads[0].repeats[0].startSeconds is missing"},
       {"from before A/B runs", [](Json* p) { (*p)["schemaVersion"] = 1; },
-       "it has A/B results schema version 1; this gridmark reads versions 2 to 2"},
+       "it has A/B results schema version 1; this gridmark reads versions 2 to 3"},
       {"a run's file", [](Json* p) { (*p)["format"] = "gridmark-results"; }, "it is not a gridmark A/B results file"},
   };
   for (const Damage& damage : abDamages) {
@@ -840,7 +840,7 @@ TEST(Report, SplitTimesShowOverTheRunAtTheSizeOfTheirPanels) {
     repeat.split.gpuMicrosecs.assign(c.frames, 12000);
     std::fill(repeat.split.gpuMicrosecs.begin() + c.frames / 4, repeat.split.gpuMicrosecs.begin() + 3 * c.frames / 4,
               NAN);
-    results.loads[0].repeats[1].split = {{2000, 2000}, {3000, 3000}, {NAN, NAN}, NAN};
+    results.loads[0].repeats[1].split = {{2000, 2000}, {3000, 3000}, {NAN, NAN}, NAN, {}, {}};
     ComputeResultStatistics(&results);
     const std::string html = RunReportHtml(results);
     EXPECT_EQ(Occurrences(html, "aria-label=\"split frame times of "), 1u);
@@ -860,30 +860,179 @@ TEST(Report, SplitTimesShowOverTheRunAtTheSizeOfTheirPanels) {
   }
 }
 
+
+// A file of schema version 2 as gridmark wrote it before the GPU times were
+// judged: no judgement, no waits, no word on whether the refresh paces.
+Json AsVersion2(Json document) {
+  document["schemaVersion"] = 2;
+  for (const char* pName :
+       {"gpuFramesJudged", "gpuFramesRefused", "gpuTimeGaveWay", "gpuTimeGaveWayDuring", "gpuStartStamps", "wait"}) {
+    document["timeSplit"].erase(pName);
+  }
+  document["present"].erase("refreshPaces");
+  for (Json& load : document["loads"]) {
+    load["splitStatistics"].erase("waitMeanMicrosecs");
+    load["splitStatistics"].erase("waitCpuMeanMicrosecs");
+    for (Json& repeat : load["repeats"]) {
+      repeat["split"].erase("waitMicrosecs");
+      repeat["split"].erase("waitCpuMicrosecs");
+    }
+  }
+  return document;
+}
+
+// A run whose timer query, timing each frame from a start stamp of its own,
+// had 71 of 120 frames' times refused and gave way to nothing during
+// fill-fff; the cube's first repeat waited most of each frame, the thread
+// charged a quarter of that as CPU time.
+RunResults RunThatGaveWay() {
+  RunResults results = SmallRunResults();
+  results.gpuTimeSource = "unknown";
+  results.gpuJudgement = {true, {120, {1, 70}, true, true}, "fill-fff"};
+  results.loads[0].repeats[0].split = {{4000, 4200, 3900, 9000},     {4100, 4300, 4000, 9100},
+                                       {NAN, NAN, NAN, NAN},         NAN,
+                                       {15000, 15500, 15200, 30000}, {3500, 3600, 3400, 8000}};
+  ComputeResultStatistics(&results);
+  return results;
+}
+
+// How far the GPU's times held and the thread's waiting go into the file and
+// come back; the table warns of the refusals and of the giving way, the CSV
+// and the report carry the waits beside the CPU times, and the report says
+// how the GPU times fared, or that the file does not say.
+TEST(Results, HowTheGpuTimesFaredAndTheWaitsReadBackAndAreSaid) {
+  const RunResults written = RunThatGaveWay();
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(ResultsJson(written), &read, &problem)) << problem;
+  const RunGpuJudgement& judgement = read.gpuJudgement;
+  EXPECT_TRUE(judgement.known);
+  EXPECT_EQ(judgement.judged.frames, 120u);
+  EXPECT_EQ(judgement.judged.refused[GPU_TIME_ENDS_BEFORE_START], 1u);
+  EXPECT_EQ(judgement.judged.refused[GPU_TIME_LONGER_THAN_WALL], 70u);
+  EXPECT_TRUE(judgement.judged.gaveWay);
+  EXPECT_TRUE(judgement.judged.startStamps);
+  EXPECT_EQ(judgement.gaveWayDuring, "fill-fff");
+  EXPECT_EQ(read.gpuTimeSource, "unknown");
+  const FrameSplit& split = read.loads[0].repeats[0].split;
+  EXPECT_EQ(split.waitMicrosecs, written.loads[0].repeats[0].split.waitMicrosecs);
+  EXPECT_EQ(split.waitCpuMicrosecs, written.loads[0].repeats[0].split.waitCpuMicrosecs);
+  // The cube's second repeat and the other load have no split times.
+  const SplitStatistics& cube = read.loads[0].splitStatistics;
+  EXPECT_EQ(cube.waitFrames, 4u);
+  EXPECT_DOUBLE_EQ(cube.waitMeanMicrosecs, 18925);
+  EXPECT_DOUBLE_EQ(cube.waitCpuMeanMicrosecs, 4625);
+  EXPECT_TRUE(std::isnan(read.loads[1].splitStatistics.waitMeanMicrosecs));
+
+  const std::string table = Captured([&](FILE* pStream) { PrintResultsTable(pStream, read); });
+  EXPECT_NE(table.find("\nWarning: GPU times refused, those frames' GPU time unknown: 71 of 120 frames (its end "
+                       "stamp came before its start: 1; longer than the wall time since the frame before was handed "
+                       "over: 70).\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("\nWarning: the timer query gave way during fill-fff, most of its times refused: the GPU's "
+                       "time is unknown from then on, and its times before are dropped.\n"),
+            std::string::npos)
+      << table;
+  const std::string csv = ResultsCsv(read);
+  EXPECT_NE(csv.find(",thread_cpu_ms,process_cpu_ms,gpu_ms,gpu_busy_percent,wait_ms,wait_cpu_ms,"), std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find(",5.275,5.375,,,18.925,4.625,"), std::string::npos) << csv;
+  const std::string html = RunReportHtml(read);
+  for (const char* pText : {"<th>of it waiting</th>", "<td>18.9</td>", "GPU times refused: 71 of 120 frames",
+                            "gave way during fill-fff", "a start stamp of its own"}) {
+    EXPECT_NE(html.find(pText), std::string::npos) << pText;
+  }
+
+  // Every time held: nothing to warn of.
+  RunResults held = RunThatGaveWay();
+  held.gpuTimeSource = "timer query";
+  held.gpuJudgement = {true, {120, {0, 0}, false, false}, ""};
+  const std::string heldTable = Captured([&](FILE* pStream) { PrintResultsTable(pStream, held); });
+  EXPECT_EQ(heldTable.find("GPU times refused"), std::string::npos) << heldTable;
+  EXPECT_EQ(heldTable.find("gave way"), std::string::npos) << heldTable;
+  EXPECT_NE(RunReportHtml(held).find("No GPU time was refused."), std::string::npos);
+
+  // Unknown, as in a file written again from an older one, it stays unknown.
+  RunResults unknown = RunThatGaveWay();
+  unknown.gpuJudgement = {false, {}, ""};
+  const Json document = Json::parse(ResultsJson(unknown));
+  EXPECT_TRUE(document["timeSplit"]["gpuFramesJudged"].is_null());
+  ASSERT_TRUE(ParseResults(document.dump(), &read, &problem)) << problem;
+  EXPECT_FALSE(read.gpuJudgement.known);
+  EXPECT_EQ(Captured([&](FILE* pStream) { PrintResultsTable(pStream, read); }).find("GPU times refused"),
+            std::string::npos);
+  EXPECT_NE(RunReportHtml(read).find("How many of its times were refused is not reported."), std::string::npos);
+}
+
+// A file of version 2 does not say how its GPU times fared and holds no
+// waits: they read as not reported, not as none refused or no waiting.
+// Damaged, the new fields are refused by name.
+TEST(Results, AFileOfTheSecondSchemaReportsNoRefusalsOrWaitsAndNewFieldsAreChecked) {
+  const Json intact = Json::parse(ResultsJson(RunThatGaveWay()));
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(AsVersion2(intact).dump(), &read, &problem)) << problem;
+  EXPECT_FALSE(read.gpuJudgement.known);
+  EXPECT_TRUE(read.loads[0].repeats[0].split.waitMicrosecs.empty());
+  EXPECT_EQ(read.loads[0].splitStatistics.waitFrames, 0u);
+  EXPECT_TRUE(std::isnan(read.loads[0].splitStatistics.waitCpuMeanMicrosecs));
+  EXPECT_FALSE(read.loads[0].repeats[0].split.threadCpuMicrosecs.empty()) << "the CPU times are there as before";
+  const std::string csv = ResultsCsv(read);
+  EXPECT_NE(csv.find(",5.275,5.375,,,,,"), std::string::npos) << csv;
+
+  const Damage judgementDamages[] = {
+      {"a reason's count beyond the frames judged",
+       [](Json* p) { (*p)["timeSplit"]["gpuFramesRefused"]["longerThanWallTime"] = 121; },
+       "timeSplit.gpuFramesRefused.longerThanWallTime is not a whole number from 0 to 120"},
+      {"refusals adding up beyond the frames judged",
+       [](Json* p) { (*p)["timeSplit"]["gpuFramesRefused"]["endsBeforeStart"] = 60; },
+       "timeSplit.gpuFramesRefused counts more frames than were judged"},
+      {"a reason missing", [](Json* p) { (*p)["timeSplit"]["gpuFramesRefused"].erase("endsBeforeStart"); },
+       "timeSplit.gpuFramesRefused.endsBeforeStart is missing"},
+      {"giving way not a flag", [](Json* p) { (*p)["timeSplit"]["gpuTimeGaveWay"] = "yes"; },
+       "timeSplit.gpuTimeGaveWay is not true or false"},
+      {"waits of another count", [](Json* p) { (*p)["loads"][0]["repeats"][0]["split"]["waitMicrosecs"].erase(3); },
+       "loads[0].repeats[0].split.waitMicrosecs holds 3 times for 4 frames"},
+      {"a waiting CPU time unknown", [](Json* p) { (*p)["loads"][0]["repeats"][0]["split"]["waitCpuMicrosecs"][2] = nullptr; },
+       "loads[0].repeats[0].split.waitCpuMicrosecs[2] is not a time from 0 to 1 hour"},
+      {"no waits in a file of version 3", [](Json* p) { (*p)["loads"][0]["repeats"][1]["split"].erase("waitMicrosecs"); },
+       "loads[0].repeats[1].split.waitMicrosecs is missing"},
+      {"no word on pacing in a file of version 3", [](Json* p) { (*p)["present"].erase("refreshPaces"); },
+       "present.refreshPaces is missing"},
+  };
+  ExpectEachDamageRefused(intact, judgementDamages);
+}
+
 }  // namespace
 
 namespace {
 
 // The cap verdict: median and mean at the refresh interval (16667 us at
-// 60 Hz), within 10 %; frames that scatter about it still count, a fast run
-// or one with only its median there does not, and without a refresh rate
-// or frames nothing is judged.
-TEST(Present, ACappedRunIsOneWhoseMedianAndMeanLieAtTheRefresh) {
+// 60 Hz), within 10 %, on a display whose refresh paces frames; frames that
+// scatter about it still count, a fast run or one with only its median
+// there does not, and without a refresh rate or frames nothing is judged.
+// A display that names a refresh and flips at once (virtio-gpu) caps
+// nothing, however near its interval the frames happen to take.
+TEST(Present, ACappedRunIsOneWhoseMedianAndMeanLieAtTheRefreshOfADisplayThatPaces) {
   const struct {
     const char* name;
     std::vector<double> frames;
     double refreshHz;
+    bool refreshPaces;
     CapVerdict verdict;
   } cases[] = {
-      {"at the refresh", {16600, 16700, 16650, 16690}, 60, CAPPED_AT_REFRESH},
-      {"scattered about it", {15200, 18100, 15300, 18000, 16700}, 60, CAPPED_AT_REFRESH},
-      {"fast", {5000, 5100, 4900}, 60, NOT_CAPPED},
-      {"median there, mean far", {16667, 16667, 16667, 90000}, 60, NOT_CAPPED},
-      {"no refresh rate", {16667, 16667}, 0, CAP_UNKNOWN},
-      {"no frames", {}, 60, CAP_UNKNOWN},
+      {"at the refresh", {16600, 16700, 16650, 16690}, 60, true, CAPPED_AT_REFRESH},
+      {"scattered about it", {15200, 18100, 15300, 18000, 16700}, 60, true, CAPPED_AT_REFRESH},
+      {"fast", {5000, 5100, 4900}, 60, true, NOT_CAPPED},
+      {"median there, mean far", {16667, 16667, 16667, 90000}, 60, true, NOT_CAPPED},
+      {"at the refresh of a display that paces nothing", {13300, 13400, 13350, 13310}, 75, false, NOT_CAPPED},
+      {"no refresh rate", {16667, 16667}, 0, true, CAP_UNKNOWN},
+      {"no refresh rate, nothing paced", {16667, 16667}, 0, false, CAP_UNKNOWN},
+      {"no frames", {}, 60, true, CAP_UNKNOWN},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(JudgeRefreshCap(c.frames, c.refreshHz), c.verdict) << c.name;
+    EXPECT_EQ(JudgeRefreshCap(c.frames, c.refreshHz, c.refreshPaces), c.verdict) << c.name;
   }
 }
 
@@ -894,7 +1043,7 @@ TEST(Present, ACappedRunIsOneWhoseMedianAndMeanLieAtTheRefresh) {
 // was kept) reads as unreported.
 TEST(Present, TheDisplaysSideReadsBackAndAFileWithoutItReadsAsUnreported) {
   RunResults written = SmallRunResults();
-  written.present = {true, "never waits; newest frame shown, older dropped", 60, "wp_presentation", 3, 3, 0, 1};
+  written.present = {true, "never waits; newest frame shown, older dropped", 60, true, "wp_presentation", 3, 3, 0, 1};
   written.loads[1].repeats[0].present = {true, 3, 2, 1, {1000, 17667}};
   std::vector<RepeatResult>& cubeRepeats = written.loads[0].repeats;
   cubeRepeats[0].present = {true, 4, 1, 3, {500}};
@@ -932,6 +1081,41 @@ TEST(Present, TheDisplaysSideReadsBackAndAFileWithoutItReadsAsUnreported) {
   EXPECT_FALSE(read.loads[1].present.reported);
   EXPECT_EQ(read.loads[1].present.framesRendered, 3u) << "every frame measured was rendered";
   EXPECT_EQ(read.loads[1].present.cap, CAP_UNKNOWN);
+}
+
+// virtio-gpu names a 75 Hz mode and completes each flip at once: loads whose
+// frames happen to take 13.2 ms are not capped, in the JSON or the table. A
+// file of version 2, whose displays all paced, still calls the same frames
+// capped.
+TEST(Present, FramesAtTheRefreshOfADisplayThatPacesNothingAreNotCapped) {
+  RunResults written = SmallRunResults();
+  written.present = {true, "never waits; newest frame shown, older dropped; this display flips without waiting for a "
+                           "refresh",
+                     75, false, "page-flip events", 6, 0, 0, 6};
+  for (LoadResult& load : written.loads) {
+    for (RepeatResult& repeat : load.repeats) {
+      std::fill(repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end(), 13200);
+    }
+  }
+  ComputeResultStatistics(&written);
+  const Json document = Json::parse(ResultsJson(written));
+  EXPECT_EQ(document["present"]["refreshPaces"], false);
+  EXPECT_EQ(document["loads"][0]["present"]["cappedByTheDisplay"], false);
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(document.dump(), &read, &problem)) << problem;
+  EXPECT_FALSE(read.present.refreshPaces);
+  for (const LoadResult& load : read.loads) {
+    EXPECT_EQ(load.present.cap, NOT_CAPPED) << load.name;
+  }
+  EXPECT_EQ(Captured([&](FILE* pStream) { PrintResultsTable(pStream, read); }).find("Capped by the display"),
+            std::string::npos);
+
+  ASSERT_TRUE(ParseResults(AsVersion2(document).dump(), &read, &problem)) << problem;
+  EXPECT_TRUE(read.present.refreshPaces);
+  EXPECT_EQ(read.loads[0].present.cap, CAPPED_AT_REFRESH);
+  EXPECT_NE(Captured([&](FILE* pStream) { PrintResultsTable(pStream, read); }).find("Capped by the display (* above)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -319,6 +319,26 @@ TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
   EXPECT_EQ(gpuFrames, 5u);
   EXPECT_GT(gpuPerFrame, 0);
   EXPECT_LT(gpuPerFrame * gpuFrames, seconds * 1000 * (framesDrawn + 1) / framesDrawn);
+
+  // The rendering thread's waiting, apart: within the frames' time, its CPU
+  // time within the thread's, and the rest the thread's work. llvmpipe's
+  // stamps are on its GL's clock, and none of them was refused.
+  const size_t waiting = result.out.find("Waiting in the present and for the GPU: ");
+  ASSERT_NE(waiting, std::string::npos) << result.out;
+  double waitMillisecs = 0;
+  double waitCpuMillisecs = 0;
+  double workMillisecs = 0;
+  ASSERT_EQ(sscanf(result.out.c_str() + waiting,
+                   "Waiting in the present and for the GPU: %lf ms a frame, %lf ms of it the rendering thread's CPU "
+                   "time; the thread's work: %lf ms a frame",
+                   &waitMillisecs, &waitCpuMillisecs, &workMillisecs),
+            3)
+      << result.out.substr(waiting);
+  EXPECT_LE(waitMillisecs, seconds * 1000 / framesDrawn + 0.01);
+  EXPECT_LE(waitCpuMillisecs, threadMillisecs + 0.01);
+  EXPECT_NEAR(workMillisecs, threadMillisecs - waitCpuMillisecs, 0.011);
+  EXPECT_EQ(result.out.find("GPU times refused"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("start stamp"), std::string::npos) << result.out;
 }
 
 // Each key's row names it and shows its setting, in the rows' order; S then

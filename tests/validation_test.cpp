@@ -426,7 +426,7 @@ TEST(Validate, ABenchmarkRunRecordsWhetherEachLoadWasDrawnRight) {
   // The run says what the checks took of it.
   EXPECT_TRUE(Contains(run.out, "Pictures checked in ")) << run.out;
   const Json results = Json::parse(ReadFile(folder.path + "/run.json"));
-  EXPECT_EQ(results["schemaVersion"], 2);
+  EXPECT_EQ(results["schemaVersion"], 3);
   const Json& loads = results["loads"];
   ASSERT_EQ(loads.size(), 3u);
   EXPECT_EQ(loads[0]["validation"]["outcome"], "passed");

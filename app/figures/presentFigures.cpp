@@ -25,9 +25,12 @@ std::vector<double> DisplayIntervals(const std::vector<const PresentSpan*>& span
 
 }  // namespace
 
-CapVerdict JudgeRefreshCap(const std::vector<double>& frameMicrosecs, double refreshHz) {
+CapVerdict JudgeRefreshCap(const std::vector<double>& frameMicrosecs, double refreshHz, bool refreshPaces) {
   if (!(refreshHz > 0) || frameMicrosecs.empty()) {
     return CAP_UNKNOWN;
+  }
+  if (!refreshPaces) {
+    return NOT_CAPPED;
   }
   const double interval = 1e6 / refreshHz;
   const FrameStatistics statistics = ComputeFrameStatistics(frameMicrosecs);
@@ -38,8 +41,8 @@ CapVerdict JudgeRefreshCap(const std::vector<double>& frameMicrosecs, double ref
 }
 
 LoadPresent ComputeLoadPresent(const std::vector<const PresentSpan*>& spans, const std::vector<double>& frameMicrosecs,
-                               double refreshHz) {
-  LoadPresent load = {!spans.empty(), 0, 0, 0, NAN, NAN, JudgeRefreshCap(frameMicrosecs, refreshHz)};
+                               const RunPresent& run) {
+  LoadPresent load = {!spans.empty(), 0, 0, 0, NAN, NAN, JudgeRefreshCap(frameMicrosecs, run.refreshHz, run.refreshPaces)};
   for (const PresentSpan* pSpan : spans) {
     load.reported = load.reported && pSpan->reported;
     load.framesRendered += pSpan->framesRendered;

@@ -7,6 +7,7 @@
 #include "app/figures/presentFigures.h"
 #include "app/figures/printedTable.h"
 #include "app/figures/runFigures.h"
+#include "app/figures/splitStatistics.h"
 #include "app/figures/validationFigures.h"
 
 #include <cmath>
@@ -38,6 +39,25 @@ void PrintPresentLines(FILE* pStream, const RunResults& results) {
             "Capped by the display (* above): the frame times of %s cluster at its refresh interval (%.2f ms); "
             "their frame rates are the display's, not the GPU's.\n",
             capped.c_str(), 1000.0 / results.present.refreshHz);
+  }
+}
+
+// GPU times that could not be true, and a timer query that gave way.
+void PrintGpuWarnings(FILE* pStream, const RunResults& results) {
+  const RunGpuJudgement& judgement = results.gpuJudgement;
+  if (!judgement.known) {
+    return;
+  }
+  const std::string refused = RefusedGpuTimesText(judgement.judged);
+  if (!refused.empty()) {
+    fprintf(pStream, "Warning: GPU times refused, those frames' GPU time unknown: %s.\n", refused.c_str());
+  }
+  if (judgement.judged.gaveWay) {
+    fprintf(pStream,
+            "Warning: the timer query gave way during %s, most of its times refused: %s, and its times before "
+            "are dropped.\n",
+            judgement.gaveWayDuring.empty() ? "the run" : judgement.gaveWayDuring.c_str(),
+            AfterGivingWayText(results.gpuTimeSource).c_str());
   }
 }
 
@@ -82,6 +102,7 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
   PrintDrift(pStream, results);
   PrintPresentLines(pStream, results);
   PrintValidationWarnings(pStream, results);
+  PrintGpuWarnings(pStream, results);
   if (!scattered.empty()) {
     std::string names;
     for (const std::string& name : scattered) {

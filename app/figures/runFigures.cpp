@@ -26,12 +26,12 @@ std::vector<double> AllFrameMicrosecs(const LoadResult& load) {
 }
 
 // The display's side of a load: its repeats' spans and the capped verdict.
-LoadPresent ComputeLoadPresentOf(const LoadResult& load, double refreshHz) {
+LoadPresent ComputeLoadPresentOf(const LoadResult& load, const RunPresent& run) {
   std::vector<const PresentSpan*> spans;
   for (const RepeatResult& repeat : load.repeats) {
     spans.push_back(&repeat.present);
   }
-  return ComputeLoadPresent(spans, AllFrameMicrosecs(load), refreshHz);
+  return ComputeLoadPresent(spans, AllFrameMicrosecs(load), run);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ void ComputeResultStatistics(RunResults* pResults) {
     load.splitStatistics = ComputeSplitStatistics(load.repeats);
     loadFps.push_back(load.statistics.meanFps);
     repeatFps.push_back(RepeatFps(load));
-    load.present = ComputeLoadPresentOf(load, pResults->present.refreshHz);
+    load.present = ComputeLoadPresentOf(load, pResults->present);
   }
   pResults->score = ComputeScore(loadFps, repeatFps);
   ComputeConditions(pResults);

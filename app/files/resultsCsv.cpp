@@ -78,12 +78,15 @@ std::vector<std::string> CsvPresent(const LoadPresent& present) {
 }
 
 // The split times' columns: CPU and GPU milliseconds per frame, the GPU's
-// busy share.
-const char* const splitColumns[] = {"thread_cpu_ms", "process_cpu_ms", "gpu_ms", "gpu_busy_percent"};
+// busy share, the rendering thread's waiting (wall and CPU milliseconds per
+// frame).
+const char* const splitColumns[] = {"thread_cpu_ms", "process_cpu_ms", "gpu_ms", "gpu_busy_percent", "wait_ms",
+                                    "wait_cpu_ms"};
 
 std::vector<std::string> SplitCells(const SplitStatistics& split) {
   return {CsvNumber(split.threadCpuMeanMicrosecs / 1000.0), CsvNumber(split.processCpuMeanMicrosecs / 1000.0),
-          CsvNumber(split.gpuMeanMicrosecs / 1000.0), CsvNumber(split.gpuBusyPercent)};
+          CsvNumber(split.gpuMeanMicrosecs / 1000.0),       CsvNumber(split.gpuBusyPercent),
+          CsvNumber(split.waitMeanMicrosecs / 1000.0),      CsvNumber(split.waitCpuMeanMicrosecs / 1000.0)};
 }
 
 

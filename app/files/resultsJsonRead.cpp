@@ -79,7 +79,7 @@ PresentSpan ReadRepeatPresent(const Json& object, const std::string& where) {
   return span;
 }
 
-RunPresent ReadRunPresent(const Json& object, const std::string& where) {
+RunPresent ReadRunPresent(const Json& object, const std::string& where, int fileVersion) {
   RunPresent present = {};
   present.known = true;
   present.mode = TextAt(object, "mode", where);
@@ -87,6 +87,7 @@ RunPresent ReadRunPresent(const Json& object, const std::string& where) {
   if (present.refreshHz < 0) {
     Refuse(where + ".refreshHz is below 0");
   }
+  present.refreshPaces = fileVersion < GPU_JUDGED_SCHEMA_VERSION || FlagAt(object, "refreshPaces", where);
   present.feedback = TextOrNullAt(object, "feedback", where);
   present.framesShown = CountAt(object, "framesShown", where);
   present.shownWithVsync = CountAt(object, "shownWithVsync", where);
@@ -118,14 +119,46 @@ std::vector<double> FrameTimesAt(const Json& object, const char* pName, const st
   return times;
 }
 
-// Files from before the split times hold none.
-FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames) {
+// Files from before the split times hold none, and those from before the
+// waits no waits.
+FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames, int fileVersion) {
   FrameSplit split;
   split.threadCpuMicrosecs = FrameTimesAt(object, "threadCpuMicrosecs", where, frames, false);
   split.processCpuMicrosecs = FrameTimesAt(object, "processCpuMicrosecs", where, frames, false);
   split.gpuMicrosecs = FrameTimesAt(object, "gpuMicrosecs", where, frames, true);
   split.gpuBusyPercent = NumberOrNullAt(object, "gpuBusyPercent", where);
+  if (fileVersion >= GPU_JUDGED_SCHEMA_VERSION) {
+    split.waitMicrosecs = FrameTimesAt(object, "waitMicrosecs", where, frames, false);
+    split.waitCpuMicrosecs = FrameTimesAt(object, "waitCpuMicrosecs", where, frames, false);
+  }
   return split;
+}
+
+// How far the timer query's times held; unknown in files from before it was
+// kept, and in those written again from one (null).
+RunGpuJudgement ReadGpuJudgement(const Json& object, const std::string& where, int fileVersion) {
+  RunGpuJudgement judgement = {false, {}, ""};
+  if (fileVersion < GPU_JUDGED_SCHEMA_VERSION || Member(object, "gpuFramesJudged", where).is_null()) {
+    return judgement;
+  }
+  judgement.known = true;
+  GpuTimeJudged& judged = judgement.judged;
+  judged.frames = static_cast<uint64_t>(WholeNumberAt(object, "gpuFramesJudged", where, 0, INT64_MAX));
+  const Json& refused = Member(object, "gpuFramesRefused", where);
+  uint64_t refusedFrames = 0;
+  for (int r = FIRST_GPU_TIME_REFUSAL; r < NUM_GPU_TIME_REFUSALS; ++r) {
+    const char* pName = GpuTimeRefusalName(static_cast<GpuTimeRefusal>(r));
+    judged.refused[r] = static_cast<uint64_t>(WholeNumberAt(refused, pName, where + ".gpuFramesRefused", 0,
+                                                            static_cast<int64_t>(judged.frames)));
+    refusedFrames += judged.refused[r];
+  }
+  if (refusedFrames > judged.frames) {
+    Refuse(where + ".gpuFramesRefused counts more frames than were judged");
+  }
+  judged.gaveWay = FlagAt(object, "gpuTimeGaveWay", where);
+  judgement.gaveWayDuring = TextOrNullAt(object, "gpuTimeGaveWayDuring", where);
+  judged.startStamps = FlagAt(object, "gpuStartStamps", where);
+  return judgement;
 }
 
 // When a repeat of a run in rounds started; files from before rounds do not say.
@@ -166,7 +199,8 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVe
     repeat.present = {false, static_cast<uint32_t>(repeat.frameMicrosecs.size()), 0, 0, {}};
   }
   if (fileVersion >= 2) {
-    repeat.split = ReadSplit(Member(object, "split", where), where + ".split", repeat.frameMicrosecs.size());
+    repeat.split =
+        ReadSplit(Member(object, "split", where), where + ".split", repeat.frameMicrosecs.size(), fileVersion);
   }
   return repeat;
 }
@@ -363,10 +397,12 @@ void ReadDocument(const Json& document, RunResults* pResults) {
   pResults->warmUpFrames = CountAt(method, "warmUpFrames", "method");
   pResults->system = ReadSystem(Member(document, "system", "the file"), "system");
   if (fileVersion >= PRESENT_SCHEMA_VERSION && document.contains("present")) {
-    pResults->present = ReadRunPresent(Member(document, "present", "the file"), "present");
+    pResults->present = ReadRunPresent(Member(document, "present", "the file"), "present", fileVersion);
   }
   if (fileVersion >= 2) {
-    pResults->gpuTimeSource = TextAt(Member(document, "timeSplit", "the file"), "gpuTimeSource", "timeSplit");
+    const Json& timeSplit = Member(document, "timeSplit", "the file");
+    pResults->gpuTimeSource = TextAt(timeSplit, "gpuTimeSource", "timeSplit");
+    pResults->gpuJudgement = ReadGpuJudgement(timeSplit, "timeSplit", fileVersion);
   }
   pResults->repeatsInRounds = fileVersion >= ROUNDS_SCHEMA_VERSION &&
                               FlagAt(Member(document, "rounds", "the file"), "repeatsInRounds", "rounds");

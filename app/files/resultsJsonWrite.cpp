@@ -176,7 +176,9 @@ OrderedJson SplitJson(const FrameSplit& split) {
   return OrderedJson{{"threadCpuMicrosecs", split.threadCpuMicrosecs},
                      {"processCpuMicrosecs", split.processCpuMicrosecs},
                      {"gpuMicrosecs", split.gpuMicrosecs},
-                     {"gpuBusyPercent", split.gpuBusyPercent}};
+                     {"gpuBusyPercent", split.gpuBusyPercent},
+                     {"waitMicrosecs", split.waitMicrosecs},
+                     {"waitCpuMicrosecs", split.waitCpuMicrosecs}};
 }
 
 OrderedJson SplitStatisticsJson(const SplitStatistics& statistics) {
@@ -186,15 +188,39 @@ OrderedJson SplitStatisticsJson(const SplitStatistics& statistics) {
                      {"gpuFrames", statistics.gpuFrames},
                      {"gpuMeanMicrosecs", statistics.gpuMeanMicrosecs},
                      {"gpuMedianMicrosecs", statistics.gpuMedianMicrosecs},
-                     {"gpuBusyPercent", statistics.gpuBusyPercent}};
+                     {"gpuBusyPercent", statistics.gpuBusyPercent},
+                     {"waitMeanMicrosecs", statistics.waitMeanMicrosecs},
+                     {"waitCpuMeanMicrosecs", statistics.waitCpuMeanMicrosecs}};
 }
 
+OrderedJson RefusedJson(const GpuTimeJudged& judged) {
+  OrderedJson refused = OrderedJson::object();
+  for (int r = FIRST_GPU_TIME_REFUSAL; r < NUM_GPU_TIME_REFUSALS; ++r) {
+    refused[GpuTimeRefusalName(static_cast<GpuTimeRefusal>(r))] = judged.refused[r];
+  }
+  return refused;
+}
+
+// A file written again from one that did not say how its GPU times fared
+// keeps that unknown: null.
 OrderedJson TimeSplitMethodJson(const RunResults& results) {
+  const RunGpuJudgement& judgement = results.gpuJudgement;
+  const auto known = [&](const OrderedJson& value) { return judgement.known ? value : OrderedJson(nullptr); };
   return OrderedJson{
       {"gpuTimeSource", results.gpuTimeSource},
+      {"gpuFramesJudged", known(judgement.judged.frames)},
+      {"gpuFramesRefused", known(RefusedJson(judgement.judged))},
+      {"gpuTimeGaveWay", known(judgement.judged.gaveWay)},
+      {"gpuTimeGaveWayDuring", TextOrNull(judgement.gaveWayDuring)},
+      {"gpuStartStamps", known(judgement.judged.startStamps)},
       {"cpu", "CPU time of the rendering thread and of the whole process, present to present"},
-      {"gpu", "timer query: from the frame's hand-over (or the previous frame's end, when later) to its end stamp; "
-              "DRM busy time: the busiest engine's share of each repeat"}};
+      {"wait", "the rendering thread's wall and CPU time in the present and waiting for the frame before's fence; "
+               "its CPU time less its waiting CPU time is its work"},
+      {"gpu", "timer query: from the frame's hand-over (or its own start stamp, where the GL's clock is not its "
+              "stamps'; or the previous frame's end, when later) to its end stamp; refused (null) where longer than "
+              "the wall time since the frame before was handed over, or ending before its start; where more than "
+              "half of at least 20 frames are refused it gives way to the next source, and its earlier times are "
+              "dropped. DRM busy time: the busiest engine's share of each repeat"}};
 }
 
 // --analyse (schema version 2 on).
@@ -283,7 +309,9 @@ OrderedJson LoadPresentJson(const LoadPresent& present) {
 
 std::string CappedMethod() {
   char text[160];
-  snprintf(text, sizeof(text), "the median and the mean frame time both within %.0f %% of the refresh interval",
+  snprintf(text, sizeof(text),
+           "the median and the mean frame time both within %.0f %% of the refresh interval, where the refresh paces "
+           "frames",
            CAP_TOLERANCE * 100);
   return text;
 }
@@ -291,6 +319,7 @@ std::string CappedMethod() {
 OrderedJson RunPresentJson(const RunPresent& present) {
   return OrderedJson{{"mode", present.mode},
                      {"refreshHz", present.refreshHz > 0 ? OrderedJson(present.refreshHz) : OrderedJson(nullptr)},
+                     {"refreshPaces", present.refreshPaces},
                      {"feedback", TextOrNull(present.feedback)},
                      {"framesShown", present.framesShown},
                      {"shownWithVsync", present.shownWithVsync},

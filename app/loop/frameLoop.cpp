@@ -2,6 +2,7 @@
 
 #include "app/figures/frameStatistics.h"
 #include "app/figures/presentFigures.h"
+#include "app/figures/splitStatistics.h"
 #include "app/loop/conditions.h"
 #include "app/loop/displayActions.h"
 #include "app/loop/frameTimes.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -55,7 +57,7 @@ void KeepFrameTime(RunSummary* pSummary, uint32_t frameTimeMicrosecs) {
 void PrintPresentSummary(const RunSummary& summary) {
   const RunPresent run = TakeRunPresent();
   printf("Presenting: %s; %s\n", run.mode.c_str(), RefreshText(run.refreshHz).c_str());
-  const LoadPresent present = ComputeLoadPresent({&summary.present}, summary.frameMicrosecs, run.refreshHz);
+  const LoadPresent present = ComputeLoadPresent({&summary.present}, summary.frameMicrosecs, run);
   HostPresentFigures figures;
   if (present.reported && HostGetPresentFigures(&figures)) {
     printf("%u frames rendered, %u shown, %u discarded; the layer is stretched by %s\n", present.framesRendered,
@@ -74,7 +76,26 @@ void PrintPresentSummary(const RunSummary& summary) {
   }
 }
 
-// The CPU and GPU time per frame, over the frames drawn.
+// How far the timer query's times held: the frames refused, a start stamp
+// of each frame's own, giving way.
+void PrintGpuJudgement(const TimeSplitTotals& totals) {
+  const GpuTimeJudged judged = GpuTimeJudgedSoFar();
+  if (judged.startStamps) {
+    printf("GPU times from a start stamp of each frame's own: the GL's clock is not its stamps'\n");
+  }
+  const std::string refused = RefusedGpuTimesText(judged);
+  if (!refused.empty()) {
+    printf("GPU times refused: %s\n", refused.c_str());
+  }
+  if (judged.gaveWay) {
+    printf("The timer query gave way after %llu frames, most of its times refused: %s\n",
+           static_cast<unsigned long long>(totals.framesBeforeGivingWay),
+           AfterGivingWayText(GpuTimeSourceName(GpuTimeSourceInUse())).c_str());
+  }
+}
+
+// The CPU and GPU time per frame, over the frames drawn, and the rendering
+// thread's waiting apart from its work.
 void PrintTimeSplit() {
   CollectGpuTimes();
   const TimeSplitTotals totals = TimeSplitTotalsSoFar();
@@ -90,6 +111,11 @@ void PrintTimeSplit() {
   } else {
     printf("unknown\n");
   }
+  printf("Waiting in the present and for the GPU: %.2f ms a frame, %.2f ms of it the rendering thread's CPU time; "
+         "the thread's work: %.2f ms a frame\n",
+         totals.waitSeconds * 1000.0 / frames, totals.waitCpuSeconds * 1000.0 / frames,
+         (totals.threadCpuSeconds - totals.waitCpuSeconds) * 1000.0 / frames);
+  PrintGpuJudgement(totals);
 }
 
 // What a frame in progress stops for; keys other than ESC and Ctrl-D wait

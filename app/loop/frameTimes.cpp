@@ -1,5 +1,6 @@
 #include "app/loop/frameTimes.h"
 
+#include "display/host.h"
 #include "platform/clock.h"
 #include "platform/drmUsage.h"
 
@@ -18,6 +19,8 @@ struct FrameTimesState {
   // given beyond the process's clock is taken back from the frames after,
   // so that the process's total stays its clock's.
   int64_t processOwedNanosecs;
+  HostWaitTimes waits;  // at the end of the last frame
+  bool gaveWay;         // the timer query had given way when last looked at
   TimeSplitShown shown;
   TimeSplitTotals totals;
   std::vector<double>* pRecord;
@@ -29,8 +32,42 @@ struct FrameTimesState {
 
 constexpr const char* PROC_SELF = "/proc/self";
 
-FrameTimesState times = {{0, 0}, {0, 0}, 0, {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN}, {0, 0, 0, 0, 0, NAN}, nullptr, 0,
-                         {}, {0, 0}};
+constexpr TimeSplitTotals NO_TOTALS = {0, 0, 0, 0, 0, 0, 0, NAN, 0};
+
+FrameTimesState times = {
+    {0, 0}, {0, 0}, 0, {0, 0, 0, 0}, false, {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN}, NO_TOTALS, nullptr, 0, {}, {0, 0}};
+
+// The DRM busy totals count from now, where the source in use is DRM busy
+// time.
+void StartDrmTotals() {
+  times.startBusy = GpuTimeSourceInUse() == GPU_DRM_BUSY ? ReadDrmBusy(PROC_SELF) : std::vector<DrmEngineBusy>();
+  times.start = MonotonicNow();
+}
+
+// Where the timer query gave way since the last look, the stretch's GPU
+// figure starts again from here with the next source: the timer's times
+// taken so far no longer count. (No timer time comes in after it; the ones
+// a split record took are its owner's to drop.)
+void NoticeGivingWay() {
+  const bool gaveWay = GpuTimeJudgedSoFar().gaveWay;
+  if (gaveWay == times.gaveWay) {
+    return;
+  }
+  times.gaveWay = gaveWay;
+  times.totals.gpuFrames = 0;
+  times.totals.gpuSeconds = 0;
+  times.totals.framesBeforeGivingWay = times.totals.frames;
+  times.shown.gpuMicrosecs = NAN;
+  StartDrmTotals();
+}
+
+int64_t WaitNanosecs(const HostWaitTimes& waits) {
+  return waits.presentNanosecs + waits.fenceNanosecs;
+}
+
+int64_t WaitCpuNanosecs(const HostWaitTimes& waits) {
+  return waits.presentCpuNanosecs + waits.fenceCpuNanosecs;
+}
 
 void TakeGpuTimes() {
   GpuFrameTime gpu;
@@ -58,27 +95,39 @@ void StartFrameTimes() {
   times.threadCpu = ThreadCpuNow();
   times.processCpu = ProcessCpuNow();
   times.processOwedNanosecs = 0;
-  times.totals = {0, 0, 0, 0, 0, NAN};
-  times.startBusy = GpuTimeSourceInUse() == GPU_DRM_BUSY ? ReadDrmBusy(PROC_SELF) : std::vector<DrmEngineBusy>();
-  times.start = MonotonicNow();
+  times.waits = HostWaitTimesSoFar();
+  times.gaveWay = GpuTimeJudgedSoFar().gaveWay;
+  times.totals = NO_TOTALS;
+  StartDrmTotals();
 }
 
 FrameTimes EndFrameTimes() {
   const timespec threadCpu = ThreadCpuNow();
   const timespec processCpu = ProcessCpuNow();
+  const HostWaitTimes waits = HostWaitTimesSoFar();
   const int64_t threadNanosecs = NanosecsBetween(times.threadCpu, threadCpu);
   const int64_t processNanosecs =
       ProcessNanosecsOfFrame(NanosecsBetween(times.processCpu, processCpu), threadNanosecs);
+  // The waits' CPU time lies within the thread's since the last frame; the
+  // clocks' steps aside, never more than all of it, so that the work left
+  // is never below 0.
+  const int64_t waitCpuNanosecs = std::min(WaitCpuNanosecs(waits) - WaitCpuNanosecs(times.waits), threadNanosecs);
   const FrameTimes frame = {GpuTimeFramesPresented(), static_cast<double>(threadNanosecs) / 1000.0,
-                            static_cast<double>(processNanosecs) / 1000.0};
+                            static_cast<double>(processNanosecs) / 1000.0,
+                            static_cast<double>(WaitNanosecs(waits) - WaitNanosecs(times.waits)) / 1000.0,
+                            static_cast<double>(waitCpuNanosecs) / 1000.0};
   times.threadCpu = threadCpu;
   times.processCpu = processCpu;
+  times.waits = waits;
   times.shown.threadCpuMicrosecs = frame.threadCpuMicrosecs;
   times.shown.processCpuMicrosecs = frame.processCpuMicrosecs;
   times.shown.gpuBusyPercent = GpuBusyPercent();
   times.totals.frames += 1;
   times.totals.threadCpuSeconds += frame.threadCpuMicrosecs / 1e6;
   times.totals.processCpuSeconds += frame.processCpuMicrosecs / 1e6;
+  times.totals.waitSeconds += frame.waitMicrosecs / 1e6;
+  times.totals.waitCpuSeconds += frame.waitCpuMicrosecs / 1e6;
+  NoticeGivingWay();
   // A frame's GPU time can be there as soon as it is presented: while a
   // record is open, it is taken once the frame has its place there.
   if (times.pRecord == nullptr) {
@@ -95,6 +144,7 @@ TimeSplitShown ShownTimeSplit() {
 
 void CollectGpuTimes() {
   GpuTimeWaitForFrames();
+  NoticeGivingWay();
   TakeGpuTimes();
 }
 
@@ -102,6 +152,8 @@ void StartSplitRecord(FrameSplit* pSplit, size_t capacity) {
   pSplit->threadCpuMicrosecs.reserve(capacity);
   pSplit->processCpuMicrosecs.reserve(capacity);
   pSplit->gpuMicrosecs.reserve(capacity);
+  pSplit->waitMicrosecs.reserve(capacity);
+  pSplit->waitCpuMicrosecs.reserve(capacity);
   StartFrameTimes();
   times.pRecord = &pSplit->gpuMicrosecs;
   times.recordFirstFrame = GpuTimeFramesPresented() + 1;
@@ -111,6 +163,8 @@ void AddToSplitRecord(FrameSplit* pSplit, const FrameTimes& frame) {
   pSplit->threadCpuMicrosecs.push_back(frame.threadCpuMicrosecs);
   pSplit->processCpuMicrosecs.push_back(frame.processCpuMicrosecs);
   pSplit->gpuMicrosecs.push_back(NAN);
+  pSplit->waitMicrosecs.push_back(frame.waitMicrosecs);
+  pSplit->waitCpuMicrosecs.push_back(frame.waitCpuMicrosecs);
   TakeGpuTimes();
 }
 

@@ -4,8 +4,16 @@
 // program's own work and the GL driver's on that thread), of the whole
 // process (the driver's threads too: a software renderer's rasterizers, a
 // driver's submission thread), and the GPU's time where the GPU tells it
-// (display/gpuTime.h). A frame runs from one present to the next, as its
-// wall time does.
+// (display/gpuTime.h). Apart from those, the rendering thread's waiting in
+// the present and for the frame before (display/host.h): where a driver
+// waits by spinning, or a virtual GPU holds the guest's processor while the
+// host renders, that waiting is CPU time of the thread, and it is the GPU's,
+// not the program's. A frame runs from one present to the next, as its wall
+// time does.
+//
+// Where the timer query gives way (most of its times refused), the totals
+// start again from that frame with the next source: a stretch's GPU figure
+// is one source's.
 
 #include "app/records/split.h"
 #include "display/gpuTime.h"
@@ -17,6 +25,8 @@ struct FrameTimes {
   uint64_t frame;  // its number, as display/gpuTime.h counts presents
   double threadCpuMicrosecs;
   double processCpuMicrosecs;
+  double waitMicrosecs;  // in the present and for the fence of the frame before
+  double waitCpuMicrosecs;  // the thread's CPU time meanwhile, part of threadCpuMicrosecs
 };
 
 // What the overlay shows: the last frame's CPU times, and the newest GPU
@@ -34,9 +44,16 @@ struct TimeSplitTotals {
   uint64_t frames;
   double threadCpuSeconds;
   double processCpuSeconds;
+  double waitSeconds;
+  double waitCpuSeconds;
   uint64_t gpuFrames;  // frames whose GPU time came in
   double gpuSeconds;
-  double gpuBusyPercent;  // with the DRM busy time: over the whole stretch; else not a number
+  // With the DRM busy time: over the whole stretch, or since the timer query
+  // gave way to it; else not a number.
+  double gpuBusyPercent;
+  // The frames of the stretch before the timer query gave way, whose times
+  // it no longer counts; 0 when it did not give way during the stretch.
+  uint64_t framesBeforeGivingWay;
 };
 
 // Reads the clocks afresh and empties the totals.

@@ -77,7 +77,8 @@ void EndPresentSpan() {
 
 RunPresent TakeRunPresent() {
   const HostPresentMode mode = HostGetPresentMode();
-  RunPresent run = {true, mode.pWords, mode.refreshHz, mode.pFeedback != nullptr ? mode.pFeedback : "", 0, 0, 0, 0};
+  RunPresent run = {true, mode.pWords, mode.refreshHz, mode.refreshPaces,
+                    mode.pFeedback != nullptr ? mode.pFeedback : "", 0, 0, 0, 0};
   HostPresentFigures figures;
   if (HostGetPresentFigures(&figures)) {
     run.framesShown = figures.framesShown;
@@ -89,6 +90,7 @@ RunPresent TakeRunPresent() {
 }
 
 double CappedRefreshMicrosecs(const std::vector<double>& frameMicrosecs) {
-  const double refreshHz = HostGetPresentMode().refreshHz;
-  return JudgeRefreshCap(frameMicrosecs, refreshHz) == CAPPED_AT_REFRESH ? 1e6 / refreshHz : 0.0;
+  const HostPresentMode mode = HostGetPresentMode();
+  return JudgeRefreshCap(frameMicrosecs, mode.refreshHz, mode.refreshPaces) == CAPPED_AT_REFRESH ? 1e6 / mode.refreshHz
+                                                                                                : 0.0;
 }

@@ -25,8 +25,8 @@ void EndPresentSpan();
 // frames it showed so far.
 RunPresent TakeRunPresent();
 
-// The display's refresh interval, in microseconds, where the frame times say
-// the display set their pace; else 0, for frames that only happen to take a
-// refresh's time on a display that never makes them wait. --analyse's
-// "display" verdict reads it.
+// The display's refresh interval, in microseconds, where the display paces
+// frames and their times say it set theirs; else 0, for frames that only
+// happen to take a refresh's time on a display that never makes them wait
+// or whose refresh paces nothing. --analyse's "display" verdict reads it.
 double CappedRefreshMicrosecs(const std::vector<double>& frameMicrosecs);

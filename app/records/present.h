@@ -30,6 +30,10 @@ struct RunPresent {
   bool known;        // false in files from before it was kept
   std::string mode;  // in words: "never waits; newest frame shown, older dropped"
   double refreshHz;  // 0 where the display names none
+  // Frames reach the screen only at its refreshes, so the refresh can cap a
+  // run (a display that flips at once, virtio-gpu's, paces nothing); true in
+  // files from before it was kept, whose displays all paced.
+  bool refreshPaces;
   // Where the display's word on its frames came from ("wp_presentation",
   // "page-flip events"); empty where it says nothing of them.
   std::string feedback;
@@ -42,8 +46,8 @@ struct RunPresent {
   uint32_t shownZeroCopy;
 };
 
-// Whether the display set a run's pace: its frame times cluster at the
-// refresh interval.
+// Whether the display set a run's pace: its refresh paces frames, and their
+// times cluster at its interval.
 enum CapVerdict {
   FIRST_CAP_VERDICT = 0,
   CAP_UNKNOWN = 0,  // the display names no refresh rate, or no frames

@@ -9,6 +9,7 @@
 #include "app/records/load.h"
 #include "app/records/present.h"
 #include "app/records/rounds.h"
+#include "app/records/split.h"
 #include "app/records/statistics.h"
 #include "app/records/stress.h"
 #include "app/records/system.h"
@@ -32,9 +33,10 @@ struct RunResults {
   uint32_t warmUpFrames;
   SystemDescription system;
   std::vector<LoadResult> loads;
-  // Where the GPU times come from (display/gpuTime.h's names); "unknown" in
-  // files of schema version 1.
+  // Where the GPU times come from (display/gpuTime.h's names): at the run's
+  // end, after any giving way; "unknown" in files of schema version 1.
   std::string gpuTimeSource = "unknown";
+  RunGpuJudgement gpuJudgement = {false, {}, ""};
   // --analyse: what bounds each load of the list (schema version 2 on).
   std::vector<LoadAnalysis> analyses;
 

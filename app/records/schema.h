@@ -6,7 +6,7 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 2;
+constexpr int RESULTS_SCHEMA_VERSION = 3;
 // The step that brought the display's timing: how it presents, and what it
 // did with each repeat's frames.
 constexpr int PRESENT_SCHEMA_VERSION = 2;
@@ -18,6 +18,12 @@ constexpr int ROUNDS_SCHEMA_VERSION = 2;
 // Whether a load was drawn right is written from this version on; a load of
 // an earlier file was not checked.
 constexpr int VALIDATION_SCHEMA_VERSION = 2;
+// The step that brought how far the GPU's times held (the frames judged and
+// refused, why, whether the timer query gave way, and while which load), the
+// rendering thread's waiting apart in the split, and whether the display's
+// refresh paces its frames. Earlier files do not say how their GPU times
+// fared, hold no waiting times, and had displays that paced.
+constexpr int GPU_JUDGED_SCHEMA_VERSION = 3;
 
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // An A/B run's file (app/records/abResults.h), from ROUNDS_SCHEMA_VERSION on.

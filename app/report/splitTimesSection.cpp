@@ -1,6 +1,7 @@
 #include "app/report/splitTimesSection.h"
 
 #include "app/figures/numberText.h"
+#include "app/figures/splitStatistics.h"
 #include "app/report/html.h"
 #include "app/report/panels.h"
 
@@ -11,11 +12,17 @@
 
 namespace {
 
+// The CPU series are the threads' work: the CPU time the rendering thread
+// was charged while it waited in the present and for the GPU (a driver that
+// spins, a virtual GPU that holds the processor) is taken out, and the
+// waiting has its own series, so that a load whose GPU keeps the thread
+// waiting does not look the CPU's.
 enum SplitSeries {
   FIRST_SPLIT_SERIES = 0,
   WALL_SERIES = 0,
   THREAD_CPU_SERIES,
   PROCESS_CPU_SERIES,
+  WAIT_SERIES,
   GPU_SERIES,
   NUM_SPLIT_SERIES
 };
@@ -27,8 +34,9 @@ struct SplitSeriesText {
 
 constexpr SplitSeriesText splitSeriesTexts[NUM_SPLIT_SERIES] = {
     {"wall", "#999999"},
-    {"CPU, rendering thread", "#1f77b4"},
-    {"CPU, whole process", "#9467bd"},
+    {"CPU at work, rendering thread", "#1f77b4"},
+    {"CPU at work, whole process", "#9467bd"},
+    {"waiting in the present and for the GPU", "#ff7f0e"},
     {"GPU", "#2ca02c"},
 };
 
@@ -39,16 +47,20 @@ bool HasSplitTimes(const LoadResult& load) {
                      [](const RepeatResult& repeat) { return !repeat.split.threadCpuMicrosecs.empty(); });
 }
 
-// A frame's time in a series; not a number where it is unknown.
+// A frame's time in a series; not a number where it is unknown. Files from
+// before the waits were kept have the CPU times whole.
 double SplitValue(const RepeatResult& repeat, size_t frame, SplitSeries series) {
   const auto at = [frame](const std::vector<double>& values) { return frame < values.size() ? values[frame] : NAN; };
+  const double waitCpu = frame < repeat.split.waitCpuMicrosecs.size() ? repeat.split.waitCpuMicrosecs[frame] : 0;
   switch (series) {
     case WALL_SERIES:
       return at(repeat.frameMicrosecs);
     case THREAD_CPU_SERIES:
-      return at(repeat.split.threadCpuMicrosecs);
+      return at(repeat.split.threadCpuMicrosecs) - waitCpu;
     case PROCESS_CPU_SERIES:
-      return at(repeat.split.processCpuMicrosecs);
+      return at(repeat.split.processCpuMicrosecs) - waitCpu;
+    case WAIT_SERIES:
+      return at(repeat.split.waitMicrosecs);
     default:
       return at(repeat.split.gpuMicrosecs);
   }
@@ -124,20 +136,49 @@ std::string SplitTimesPanel(const LoadResult& load) {
 
 }  // namespace
 
-// CPU and GPU time per frame beside the frame's wall time, per load.
+// How far the GPU's times held, where the file says.
+std::string GpuJudgementText(const RunResults& run) {
+  const RunGpuJudgement& judgement = run.gpuJudgement;
+  if (!judgement.known) {
+    return " How many of its times were refused is not reported.";
+  }
+  std::string text;
+  if (judgement.judged.startStamps) {
+    text += " Each frame was timed from a start stamp of its own: the GL's clock is not its stamps'.";
+  }
+  const std::string refused = RefusedGpuTimesText(judgement.judged);
+  text += refused.empty() ? " No GPU time was refused." : " GPU times refused: " + Escape(refused) + ".";
+  if (judgement.judged.gaveWay) {
+    text += " The timer query gave way during " +
+            Escape(judgement.gaveWayDuring.empty() ? "the run" : judgement.gaveWayDuring) +
+            ", most of its times refused: " + Escape(AfterGivingWayText(run.gpuTimeSource)) +
+            ", and its times before are dropped.";
+  }
+  return text;
+}
+
+// CPU and GPU time per frame beside the frame's wall time, per load, and the
+// rendering thread's waiting.
 std::string TimeSplitTable(const RunResults& run) {
   std::string html = "<table class=\"figures\">" +
-                     TableRow({"load", "median ms", "CPU ms (thread)", "CPU ms (process)", "GPU ms", "GPU busy"}, "th");
+                     TableRow({"load", "median ms", "CPU ms (thread)", "of it waiting", "CPU ms (process)",
+                               "waiting ms", "GPU ms", "GPU busy"},
+                              "th");
   for (const LoadResult& load : run.loads) {
     const SplitStatistics& split = load.splitStatistics;
     const auto millisecs = [](double microsecs) {
       return std::isfinite(microsecs) ? FormatMillisecs(microsecs) : std::string("-");
     };
     html += TableRow({load.name, FormatMillisecs(load.statistics.medianMicrosecs),
-                      millisecs(split.threadCpuMeanMicrosecs), millisecs(split.processCpuMeanMicrosecs),
+                      millisecs(split.threadCpuMeanMicrosecs), millisecs(split.waitCpuMeanMicrosecs),
+                      millisecs(split.processCpuMeanMicrosecs), millisecs(split.waitMeanMicrosecs),
                       millisecs(split.gpuMeanMicrosecs), FormatPercent(split.gpuBusyPercent)});
   }
-  return html + "</table>\n<p>Means per frame; GPU time from " + Escape(run.gpuTimeSource) + ".</p>\n";
+  return html +
+         "</table>\n<p>Means per frame. Waiting: the rendering thread's wall time in the present and waiting for "
+         "the frame before on the GPU, and (of it waiting) the CPU time it was charged meanwhile, which is the "
+         "GPU's, not the program's. GPU time from " +
+         Escape(run.gpuTimeSource) + "." + GpuJudgementText(run) + "</p>\n";
 }
 
 std::string SplitTimesSection(const RunResults& run) {
@@ -157,7 +198,8 @@ std::string SplitTimesSection(const RunResults& run) {
   }
   return "<h3>Over the run</h3>\n" + legend +
          "</p>\n<p>Each load's measured frames in order, repeats one after the other: the frame's wall time, the CPU "
-         "time of the rendering thread and of the whole process, and the GPU's time where it told one (from " +
+         "time of the rendering thread and of the whole process less the rendering thread's waiting, the waiting, "
+         "and the GPU's time where it told one (from " +
          Escape(run.gpuTimeSource) + "); each point the mean of the frames at that moment.</p>\n<div class=\"wrap\">" +
          panels + "</div>\n";
 }

@@ -79,6 +79,8 @@ struct BenchmarkState {
 
   timespec runStart;  // repeats say when they started from here
   double checkSeconds;  // spent checking the loads' pictures
+  // The load that ran when the timer query gave way; empty while it has not.
+  std::string gaveWayDuring;
 
   // Where the run is, for the progress line. In rounds, the round is also the
   // repeat of each load measured in it.
@@ -345,6 +347,9 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
     repeat.startSeconds = SecondsBetween(bench.runStart, bench.phaseStart);
   }
   ReportRepeat(repeat);
+  if (bench.gaveWayDuring.empty() && GpuTimeJudgedSoFar().gaveWay) {
+    bench.gaveWayDuring = load.name;
+  }
   if (!repeat.frameMicrosecs.empty()) {
     AddRepeatSpan(&pResult->conditions, bench.phaseStart, bench.lastPresent);
     pResult->repeats.push_back(std::move(repeat));
@@ -454,8 +459,23 @@ RunResults RunHeader() {
   results.repeatsInRounds = !bench.analyse;
   results.system = DescribeSystem();
   results.stress.loops = StressLoops();
-  results.gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
   return results;
+}
+
+// Where the GPU times came from, and how far the timer query's held. After
+// it gave way, a load's GPU column holds the next source's figures alone:
+// the timer's times of the frames before are dropped.
+void KeepGpuJudgement(RunResults* pResults) {
+  pResults->gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
+  pResults->gpuJudgement = {true, GpuTimeJudgedSoFar(), bench.gaveWayDuring};
+  if (!pResults->gpuJudgement.judged.gaveWay) {
+    return;
+  }
+  for (LoadResult& load : pResults->loads) {
+    for (RepeatResult& repeat : load.repeats) {
+      std::fill(repeat.split.gpuMicrosecs.begin(), repeat.split.gpuMicrosecs.end(), NAN);
+    }
+  }
 }
 
 // The load of --analyse alone: the start settings, --objects=N, then
@@ -564,6 +584,7 @@ int RunBenchmark() {
   bench.lastPresent = MonotonicNow();
   bench.runStart = bench.lastPresent;
   bench.checkSeconds = 0;
+  bench.gaveWayDuring.clear();
   if (bench.analyse) {
     for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
       LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
@@ -584,6 +605,7 @@ int RunBenchmark() {
   results.conditions = EndConditions();
   results.complete = !bench.stopped;
   results.present = TakeRunPresent();
+  KeepGpuJudgement(&results);
   const int status = ReportResults(&results);
   ReleaseHurriedStop();
   return status;
