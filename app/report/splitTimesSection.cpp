@@ -136,11 +136,15 @@ std::string SplitTimesPanel(const LoadResult& load) {
 
 }  // namespace
 
-// How far the GPU's times held, where the file says.
+// How far the timer query's times held, where the file says and the run
+// had any.
 std::string GpuJudgementText(const RunResults& run) {
   const RunGpuJudgement& judgement = run.gpuJudgement;
   if (!judgement.known) {
     return " How many of its times were refused is not reported.";
+  }
+  if (judgement.judged.frames == 0) {
+    return "";
   }
   std::string text;
   if (judgement.judged.startStamps) {
