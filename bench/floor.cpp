@@ -221,10 +221,11 @@ void AppendGlyph(std::vector<TextVertex>* pVertices, float x, float y, unsigned 
   pVertices->insert(pVertices->end(), {topLeft, bottomLeft, topRight, bottomRight, topRight, bottomLeft});
 }
 
-// gridmark's 19 overlay rows at these settings, with cube counts and a
-// typical rate in the first two, typical CPU and GPU times in the third, and
-// the conditions as the build machine shows them (no sensor but the load
-// average) in the last: about as many characters to upload and draw.
+// gridmark's 19 overlay rows at these settings, in its order: cube counts
+// and a typical rate in the first two, the keys' rows, typical CPU and GPU
+// times, and the conditions as the build machine shows them (no sensor but
+// the load average) in the last: about as many characters to upload and
+// draw.
 std::vector<TextVertex> OverlayVertices(uint32_t numObjects, FramebufferSize size) {
   char figuresRow[64];
   char vertexRow[64];
@@ -236,12 +237,12 @@ std::vector<TextVertex> OverlayVertices(uint32_t numObjects, FramebufferSize siz
   snprintf(vertexRow, sizeof(vertexRow), "%u VERTS/FRAME", 24 * numObjects);
   snprintf(objectRow, sizeof(objectRow), "+/-: OBJECT COUNT [%u]", numObjects);
   snprintf(framebufferRow, sizeof(framebufferRow), "F: FRAMEBUFFER [%u X %u]", size.width, size.height);
-  const char* const rows[] = {figuresRow, vertexRow, "CPU 14.2 MS PROCESS 15.0 MS GPU 6.1 MS", objectRow,
-                              "X: OBJECT COMPLEXITY [12 TRIS]", framebufferRow, "P: MULTISAMPLING [OFF]",
-                              "H: SHADER [PER-PIXEL LIGHTING]", "I: TEXTURE FILTER [LINEAR]", "M: MIPMAPS [ON]",
-                              "C: BACKFACE CULLING [ON]", "D: DEPTH TEST [ON]", "W: WIREFRAME [OFF]",
-                              "Z: CAMERA DISTANCE [40]", "Y: CAMERA YAW [0]", "L: CAMERA LOOK [TOWARDS]",
-                              "S: STATS DISPLAY [ON]", "ESC: EXIT", "TEMP - CPU - LOAD 1.52"};
+  const char* const rows[] = {figuresRow, vertexRow, objectRow, "X: OBJECT COMPLEXITY [12 TRIS]", framebufferRow,
+                              "P: MULTISAMPLING [OFF]", "H: SHADER [PER-PIXEL LIGHTING]", "I: TEXTURE FILTER [LINEAR]",
+                              "M: MIPMAPS [ON]", "C: BACKFACE CULLING [ON]", "D: DEPTH TEST [ON]",
+                              "W: WIREFRAME [OFF]", "Z: CAMERA DISTANCE [40]", "Y: CAMERA YAW [0]",
+                              "L: CAMERA LOOK [TOWARDS]", "S: STATS DISPLAY [ON]", "ESC: EXIT",
+                              "CPU 14.2 MS PROCESS 15.0 MS GPU 6.1 MS", "TEMP - CPU - LOAD 1.52"};
   std::vector<TextVertex> vertices;
   float y = 0;
   for (const char* pRow : rows) {

@@ -80,7 +80,7 @@ size_t CharacterCount(const std::vector<std::string>& rows) {
 }
 
 // The rows that are counted, not timed. The first row's rates are times, and
-// so is the third row's CPU and GPU time; the text they take (6 vertices a
+// so is the last row's CPU and GPU time; the text they take (6 vertices a
 // character) is in the next frame's vertex count, so the scene's own vertices
 // are what is left of that count.
 std::vector<std::vector<std::string>> CountedRows(const std::string& out) {
@@ -88,8 +88,7 @@ std::vector<std::vector<std::string>> CountedRows(const std::string& out) {
   std::vector<std::vector<std::string>> counted;
   size_t previousCharacters = 0;
   for (const std::vector<std::string>& rows : frames) {
-    std::vector<std::string> kept(rows.begin() + 1, rows.end());
-    kept.erase(kept.begin() + 1);
+    std::vector<std::string> kept(rows.begin() + 1, rows.end() - 1);
     kept[0] = std::to_string(std::stoul(kept[0]) - 6 * previousCharacters) + " SCENE VERTS/FRAME";
     counted.push_back(kept);
     previousCharacters = CharacterCount(rows);

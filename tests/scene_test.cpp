@@ -19,6 +19,11 @@
 
 namespace {
 
+// The overlay's rows, from 0: the keys' rows come after the figures' two,
+// the times' after the keys' 15.
+constexpr size_t FIRST_KEY_ROW = 2;
+constexpr size_t TIME_ROW = 17;
+
 class Scene : public ::testing::Test {
  protected:
   void SetUp() override { folder = MakeRunFolder(); }
@@ -117,7 +122,7 @@ TEST_F(Scene, ScreenshotHasTheDisplaysSize) {
     EXPECT_EQ(result.exitStatus, 0) << c.keys;
     const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
     ASSERT_FALSE(frames.empty()) << c.keys;
-    EXPECT_EQ(frames.back()[5], c.framebufferRow) << c.keys;
+    EXPECT_EQ(frames.back()[4], c.framebufferRow) << c.keys;
     Image image = {0, 0, {}};
     ASSERT_TRUE(ReadPpm(folder + "/screenshot.ppm", &image)) << c.keys;
     EXPECT_EQ(image.width, 1920) << c.keys;
@@ -272,8 +277,8 @@ std::string TrianglesPerFrame(size_t triangles) {
 }
 
 // A pass counts its scene and the previous pass's overlay: 6 vertices and
-// 2 triangles per character. Its third row splits the previous frame's time
-// into CPU and GPU time; the first pass has no previous frame, and the GPU's
+// 2 triangles per character. The row below the keys' splits the previous
+// frame's time into CPU and GPU time; the first pass has no previous frame, and the GPU's
 // time of a frame comes in a few frames later.
 TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
   const ProgramResult result = RunWithKeys(folder, {"--frames=5", "--print-overlay"}, "");
@@ -286,14 +291,14 @@ TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
     EXPECT_NE(frame[0].find(TrianglesPerFrame(81 * 12 + 2 * previousCharacters)), std::string::npos) << frame[0];
     previousCharacters = CharacterCount(frame);
   }
-  EXPECT_EQ(frames[0][2], "CPU - MS PROCESS - MS GPU - MS");
+  EXPECT_EQ(frames[0][TIME_ROW], "CPU - MS PROCESS - MS GPU - MS");
   double threadMillisecs = 0;
   double processMillisecs = 0;
   double gpuMillisecs = 0;
-  ASSERT_EQ(sscanf(frames[4][2].c_str(), "CPU %lf MS PROCESS %lf MS GPU %lf MS", &threadMillisecs, &processMillisecs,
+  ASSERT_EQ(sscanf(frames[4][TIME_ROW].c_str(), "CPU %lf MS PROCESS %lf MS GPU %lf MS", &threadMillisecs, &processMillisecs,
                    &gpuMillisecs),
             3)
-      << frames[4][2];
+      << frames[4][TIME_ROW];
   EXPECT_GT(threadMillisecs, 0);
   EXPECT_GE(processMillisecs, threadMillisecs);
   EXPECT_GT(gpuMillisecs, 0);
@@ -341,8 +346,10 @@ TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
   EXPECT_EQ(result.out.find("start stamp"), std::string::npos) << result.out;
 }
 
-// Each key's row names it and shows its setting, in the rows' order; S then
-// leaves the figures alone.
+// Each key's row names it and shows its setting, in the rows' order and in
+// their fixed places: the figures on row 0, the vertices on row 1, the keys'
+// rows from row 2 to "ESC: EXIT" on row 16; the program's own rows, the times
+// and the conditions, only below them. S then leaves the figures alone.
 TEST_F(Scene, EveryKeyShowsItsSettingInItsRow) {
   const std::vector<std::string> start = {
       "+/-: OBJECT COUNT [81]", "X: OBJECT COMPLEXITY [12 TRIS]", "F: FRAMEBUFFER [1920 X 1080]",
@@ -363,10 +370,15 @@ TEST_F(Scene, EveryKeyShowsItsSettingInItsRow) {
   ASSERT_EQ(frames.size(), keys.size() + 2);
   const std::vector<std::string>& first = frames.front();
   const std::vector<std::string>& last = frames[keys.size()];
-  // Below the keys' rows, the conditions' row.
-  EXPECT_EQ(std::vector<std::string>(first.begin() + 3, first.end() - 1), start);
-  EXPECT_EQ(std::vector<std::string>(last.begin() + 3, last.end() - 1), changed);
-  EXPECT_EQ(last.back().rfind("TEMP ", 0), 0u) << last.back();
+  for (const std::vector<std::string>* pFrame : {&first, &last}) {
+    ASSERT_EQ(pFrame->size(), 19u);
+    EXPECT_NE((*pFrame)[0].find(" FPS "), std::string::npos) << (*pFrame)[0];
+    EXPECT_NE((*pFrame)[1].find(" VERTS/FRAME"), std::string::npos) << (*pFrame)[1];
+    EXPECT_EQ((*pFrame)[TIME_ROW].rfind("CPU ", 0), 0u) << (*pFrame)[TIME_ROW];
+    EXPECT_EQ((*pFrame)[TIME_ROW + 1].rfind("TEMP ", 0), 0u) << (*pFrame)[TIME_ROW + 1];
+  }
+  EXPECT_EQ(std::vector<std::string>(first.begin() + FIRST_KEY_ROW, first.begin() + TIME_ROW), start);
+  EXPECT_EQ(std::vector<std::string>(last.begin() + FIRST_KEY_ROW, last.begin() + TIME_ROW), changed);
   EXPECT_EQ(frames.back().size(), 1u);
 }
 
@@ -491,19 +503,19 @@ TEST_F(Scene, RebuildRereadsEveryFileAndKeepsEverySetting) {
   const std::vector<std::string>& after = frames[frames.size() - 1];
   ASSERT_EQ(before.size(), 19u);
   ASSERT_EQ(after.size(), 19u);
-  EXPECT_EQ(before[5], "F: FRAMEBUFFER [1920 X 1080]");
-  EXPECT_EQ(after[5], "F: FRAMEBUFFER [1280 X 720]");
-  for (size_t row = 3; row < 18; ++row) {
-    if (row != 5) {
+  EXPECT_EQ(before[4], "F: FRAMEBUFFER [1920 X 1080]");
+  EXPECT_EQ(after[4], "F: FRAMEBUFFER [1280 X 720]");
+  for (size_t row = FIRST_KEY_ROW; row < TIME_ROW; ++row) {
+    if (row != 4) {
       EXPECT_EQ(after[row], before[row]);
     }
   }
-  EXPECT_EQ(after[3], "+/-: OBJECT COUNT [80]");
-  EXPECT_EQ(after[4], "X: OBJECT COMPLEXITY [496 TRIS]");
-  EXPECT_EQ(after[7], "H: SHADER [PER-VERTEX LIGHTING]");
-  EXPECT_EQ(after[8], "I: TEXTURE FILTER [NEAREST]");
-  EXPECT_EQ(after[13], "Z: CAMERA DISTANCE [35]");
-  EXPECT_EQ(after[15], "L: CAMERA LOOK [AWAY]");
+  EXPECT_EQ(after[2], "+/-: OBJECT COUNT [80]");
+  EXPECT_EQ(after[3], "X: OBJECT COMPLEXITY [496 TRIS]");
+  EXPECT_EQ(after[6], "H: SHADER [PER-VERTEX LIGHTING]");
+  EXPECT_EQ(after[7], "I: TEXTURE FILTER [NEAREST]");
+  EXPECT_EQ(after[12], "Z: CAMERA DISTANCE [35]");
+  EXPECT_EQ(after[14], "L: CAMERA LOOK [AWAY]");
 }
 
 }  // namespace

@@ -29,11 +29,13 @@ constexpr int OUTPUT_WIDTH = 640;
 // desktop shell's panel.
 constexpr int OUTPUT_HEIGHT = 400;
 
-// Three rows of 20 framebuffer lines change from frame to frame (the rates,
-// the vertex count, which counts their text, and the CPU and GPU times); with
-// the F key's first step they are 90 lines on the output. Blocks compared
-// from line 96 on line up with the text's cells of 24 lines.
+// Rows of 20 framebuffer lines change from frame to frame: the rates and the
+// vertex count, which counts their text, at the top (with the F key's first
+// step 60 lines on the output), and the CPU and GPU times below the keys'
+// rows, from line 340 (off the output after F). Blocks compared from line 96
+// to 336 line up with the text's cells of 24 lines.
 constexpr int FIRST_STILL_ROW = 96;
+constexpr int END_STILL_ROW = 336;
 
 class WaylandWindow : public ::testing::Test {
  protected:
@@ -152,7 +154,7 @@ TEST_F(WaylandWindow, ScreenshotIsWhatTheCompositorShows) {
     // bilinearly: blocks of half a text cell agree, and a picture out of
     // place by two pixels would not.
     int largest = 0;
-    EXPECT_EQ(DifferingBlocks(output, view.left, view.top, screenshot, {FIRST_STILL_ROW, 12, 20}, &largest), 0)
+    EXPECT_EQ(DifferingBlocks(output, view.left, view.top, screenshot, {FIRST_STILL_ROW, END_STILL_ROW, 12, 20}, &largest), 0)
         << c.name << ": largest difference " << largest;
     EXPECT_GT(WhitePixels(output), 1000) << c.name << ": the overlay's text is missing";
   }

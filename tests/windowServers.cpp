@@ -462,7 +462,8 @@ int DifferingBlocks(const Image& shown, int left, int top, const Image& expected
   const int side = comparison.blockSide;
   int differing = 0;
   *pLargest = 0;
-  for (int blockTop = comparison.firstRow; blockTop + side <= expected.height; blockTop += side) {
+  const int endRow = std::min(comparison.endRow, expected.height);
+  for (int blockTop = comparison.firstRow; blockTop + side <= endRow; blockTop += side) {
     for (int blockLeft = 0; blockLeft + side <= expected.width; blockLeft += side) {
       for (int channel = 0; channel < 3; ++channel) {
         int shownSum = 0;

@@ -89,10 +89,12 @@ Image CaptureScreen(Display* pDisplay);
 bool PressForScreenshot(const RunningProgram& program, const std::string& folder, Image* pImage);
 
 // How two pictures are set against each other: the means of square blocks of
-// pixels, from a row on, with a tolerance in levels of 255. Blocks of one
-// pixel compare pixels; larger blocks let scalers with other filters agree.
+// pixels, from a row on and up to one, with a tolerance in levels of 255.
+// Blocks of one pixel compare pixels; larger blocks let scalers with other
+// filters agree.
 struct BlockComparison {
   int firstRow;
+  int endRow;  // the first row left out below
   int blockSide;
   int tolerance;
 };

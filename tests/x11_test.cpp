@@ -30,10 +30,13 @@ namespace {
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 360;
 
-// Three rows of 20 framebuffer lines (the rates, the vertex count and the
-// CPU and GPU times), on a screen 1.5 times the framebuffer of the F key's
-// first step, and the filter's reach of one line beyond them.
-constexpr int FIRST_STILL_ROW = 92;
+// The rows that change from frame to frame: at the top two rows of 20
+// framebuffer lines (the rates and the vertex count), on a screen 1.5 times
+// the framebuffer of the F key's first step, and the filter's reach of one
+// line beyond them; below the keys' rows the CPU and GPU times, from line 340
+// (off the screen after F).
+constexpr int FIRST_STILL_ROW = 62;
+constexpr int END_STILL_ROW = 340;
 
 class X11Window : public ::testing::Test {
  protected:
@@ -173,7 +176,7 @@ TEST_F(X11Window, ScreenShowsWhatTheScreenshotShows) {
     ASSERT_EQ(screenshot.width, SCREEN_WIDTH) << c.name;
     ASSERT_EQ(screenshot.height, SCREEN_HEIGHT) << c.name;
     int largest = 0;
-    EXPECT_EQ(DifferingBlocks(screen, 0, 0, screenshot, {FIRST_STILL_ROW, 1, 0}, &largest), 0)
+    EXPECT_EQ(DifferingBlocks(screen, 0, 0, screenshot, {FIRST_STILL_ROW, END_STILL_ROW, 1, 0}, &largest), 0)
         << c.name << ": largest difference " << largest;
     EXPECT_GT(WhitePixels(screen), 1000) << c.name << ": the overlay's text is missing";
   }

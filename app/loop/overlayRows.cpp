@@ -154,11 +154,12 @@ void QueueTimeRow(const TimeSplitShown& split, OverlayRows* pRows) {
 void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, bool withConditions,
                      OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
-  QueueTimeRow(figures.split, pRows);
   for (const KeyCommand* pKey : KeysInOverlayOrder()) {
     QueueKeyRow(*pKey, settings, pRows);
   }
-  // Last, so that the rows above stand where they always stood.
+  // The times and conditions below the keys' rows, so that each key's row
+  // keeps its fixed place (the object count on row 2) whatever rows follow.
+  QueueTimeRow(figures.split, pRows);
   if (withConditions) {
     QueueConditionsRow(pRows);
   }

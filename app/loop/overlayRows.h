@@ -6,9 +6,9 @@
 #include <cstdint>
 
 // The overlay's rows, from the top: the figures (frames and triangles per
-// second; then, while the stats are on, vertices per frame and the CPU and
-// GPU time of a frame), then a row per key in the key table's order
-// (app/loop/keys.h).
+// second; then, while the stats are on, vertices per frame), a row per key
+// in the key table's order (app/loop/keys.h), then the CPU and GPU time of a
+// frame and the conditions.
 
 // The figures one pass shows: its scene plus the previous pass's text, and
 // the rate and CPU times of the previous pass, unsmoothed.
@@ -24,8 +24,8 @@ struct FrameFigures {
 FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs);
 
 // Queues the overlay's rows for the text overlay: the figures, and while the
-// stats are on the vertices, a row per setting and the conditions (when they
-// are sampled). When asked, mirrors the first row to the
+// stats are on the vertices, a row per setting, the times and the conditions
+// (when they are sampled). When asked, mirrors the first row to the
 // status line and prints every row on standard output.
 void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus);
 
