@@ -2,7 +2,7 @@
 
 #include "platform/check.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
 
 namespace {
@@ -10,38 +10,76 @@ namespace {
 struct OffscreenFrame {
   GLsizei width;
   GLsizei height;
+  GLsizei samples;
+  // What is read: a texture and its depth.
   GLuint framebuffer;
   GLuint colour;
   GLuint depth;
+  // Where a multisampled frame is drawn, then resolved into the texture.
+  GLuint sampledFramebuffer;
+  GLuint sampledColour;
+  GLuint sampledDepth;
   GLint previousFramebuffer;
   GLint previousViewport[4];
 };
 
 OffscreenFrame frame = {};
 
+void DrainErrors() {
+  for (int drained = 0; drained < 8 && glGetError() != GL_NO_ERROR; ++drained) {
+  }
+}
+
+GLuint Renderbuffer(GLsizei samples, GLenum format) {
+  GLuint renderbuffer = 0;
+  glGenRenderbuffers(1, &renderbuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  if (samples > 0) {
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, frame.width, frame.height);
+  } else {
+    glRenderbufferStorage(GL_RENDERBUFFER, format, frame.width, frame.height);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  return renderbuffer;
+}
+
 // Where faces of the copies cut through each other, a 16-bit depth buffer
 // leaves it to each driver's rounding which one shows: the pictures of two
 // honest drivers then differ in a noise of pixels. A GL without 24-bit depth
 // (OES_depth24) gets 16 bits and is compared all the same. True when the
-// framebuffer is complete with it.
-bool AttachDepth(GLenum format) {
-  glDeleteRenderbuffers(1, &frame.depth);
-  glGenRenderbuffers(1, &frame.depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, frame.depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, format, frame.width, frame.height);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frame.depth);
+// bound framebuffer is complete with it.
+bool AttachDepth(GLsizei samples, GLenum format, GLuint* pDepth) {
+  glDeleteRenderbuffers(1, pDepth);
+  *pDepth = Renderbuffer(samples, format);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *pDepth);
   // A format the GL does not know leaves an error behind and no storage.
-  for (int drained = 0; drained < 8 && glGetError() != GL_NO_ERROR; ++drained) {
-  }
+  DrainErrors();
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void AttachDepthOfMostBits(GLsizei samples, GLuint* pDepth) {
+  if (!AttachDepth(samples, GL_DEPTH_COMPONENT24_OES, pDepth)) {
+    AttachDepth(samples, GL_DEPTH_COMPONENT16, pDepth);
+  }
+  FATAL_CHECK(glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE);
+}
+
+// The multisampled colour resolves only into a colour buffer of its format:
+// the texture's 8-bit RGBA.
+void CreateSampledFramebuffer() {
+  glGenFramebuffers(1, &frame.sampledFramebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame.sampledFramebuffer);
+  frame.sampledColour = Renderbuffer(frame.samples, GL_RGBA8);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frame.sampledColour);
+  AttachDepthOfMostBits(frame.samples, &frame.sampledDepth);
 }
 
 }  // namespace
 
-void OffscreenFrameBegin(uint32_t width, uint32_t height) {
+void OffscreenFrameBegin(uint32_t width, uint32_t height, int32_t samples) {
   frame.width = static_cast<GLsizei>(width);
   frame.height = static_cast<GLsizei>(height);
+  frame.samples = samples;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &frame.previousFramebuffer);
   glGetIntegerv(GL_VIEWPORT, frame.previousViewport);
   // A texture, not a renderbuffer: OpenGL ES 2 has no 8-bit renderbuffer.
@@ -52,14 +90,21 @@ void OffscreenFrameBegin(uint32_t width, uint32_t height) {
   glGenFramebuffers(1, &frame.framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame.colour, 0);
-  if (!AttachDepth(GL_DEPTH_COMPONENT24_OES)) {
-    AttachDepth(GL_DEPTH_COMPONENT16);
+  AttachDepthOfMostBits(0, &frame.depth);
+  if (samples > 0) {
+    CreateSampledFramebuffer();
   }
-  FATAL_CHECK(glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE);
   glViewport(0, 0, frame.width, frame.height);
 }
 
 void OffscreenFrameRead(RgbImage* pImage) {
+  if (frame.samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame.sampledFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame.framebuffer);
+    glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer);
+  }
   const size_t width = static_cast<size_t>(frame.width);
   const size_t height = static_cast<size_t>(frame.height);
   std::vector<uint8_t> rgba(width * height * 4);
@@ -77,6 +122,9 @@ void OffscreenFrameRead(RgbImage* pImage) {
       pTo[x * 3 + 2] = pFrom[x * 4 + 2];
     }
   }
+  if (frame.samples > 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, frame.sampledFramebuffer);
+  }
 }
 
 void OffscreenFrameEnd() {
@@ -84,7 +132,9 @@ void OffscreenFrameEnd() {
   glViewport(frame.previousViewport[0], frame.previousViewport[1], frame.previousViewport[2],
              frame.previousViewport[3]);
   glDeleteFramebuffers(1, &frame.framebuffer);
-  glDeleteRenderbuffers(1, &frame.depth);
+  glDeleteFramebuffers(1, &frame.sampledFramebuffer);
+  const GLuint renderbuffers[] = {frame.depth, frame.sampledColour, frame.sampledDepth};
+  glDeleteRenderbuffers(3, renderbuffers);
   glDeleteTextures(1, &frame.colour);
   frame = {};
 }

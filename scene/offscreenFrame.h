@@ -11,10 +11,12 @@
 
 // Makes the framebuffer (8-bit RGBA colour, 24-bit depth where the GL has it), binds it and sets
 // the viewport to it, remembering the framebuffer and the viewport that
-// were in use.
-void OffscreenFrameBegin(uint32_t width, uint32_t height);
+// were in use. With samples, what is drawn is multisampled: the GL must
+// offer that many (GL_MAX_SAMPLES).
+void OffscreenFrameBegin(uint32_t width, uint32_t height, int32_t samples = 0);
 
-// What has been drawn into it: RGB, rows from the top.
+// What has been drawn into it, resolved where multisampled: RGB, rows from
+// the top.
 void OffscreenFrameRead(RgbImage* pImage);
 
 // Deletes it and binds the framebuffer and the viewport that were in use.

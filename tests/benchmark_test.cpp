@@ -303,7 +303,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
 
   const Json run = ReadJson("run.json");
   EXPECT_EQ(run["format"], "gridmark-results");
-  EXPECT_EQ(run["schemaVersion"], 3);
+  EXPECT_EQ(run["schemaVersion"], 4);
   EXPECT_FALSE(run["gridmark"]["version"].get<std::string>().empty());
   EXPECT_FALSE(run["gridmark"]["revision"].get<std::string>().empty());
   EXPECT_TRUE(run["startedAt"].is_string());
@@ -403,13 +403,13 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   const std::string text = ReadFile(folder + "/a.json");
   WriteFile(folder + "/cut.json", text.substr(0, text.size() / 2));
   Json future = a;
-  future["schemaVersion"] = 4;
+  future["schemaVersion"] = 5;
   WriteFile(folder + "/future.json", future.dump());
   const struct {
     const char* pFile;
     const char* pMessage;
   } refusals[] = {{"cut.json", "cut.json: it is damaged or cut short"},
-                  {"future.json", "future.json: it has results schema version 4; this gridmark reads versions 1 to 3"},
+                  {"future.json", "future.json: it has results schema version 5; this gridmark reads versions 1 to 4"},
                   {"missing.json", "missing.json: cannot open it: No such file or directory"}};
   for (const auto& refusal : refusals) {
     const ProgramResult refused = Run({"--compare", "a.json", refusal.pFile});
@@ -794,7 +794,7 @@ TEST_F(AbRun, IdenticalSidesShowNoDifference) {
         << result.out;
     const Json ab = ReadJson(file);
     EXPECT_EQ(ab["format"], "gridmark-ab-results");
-    EXPECT_EQ(ab["schemaVersion"], 3);
+    EXPECT_EQ(ab["schemaVersion"], 4);
     EXPECT_EQ(ab["order"], "ABBAAB");
     EXPECT_TRUE(ab["complete"].get<bool>());
     ASSERT_EQ(ab["sides"].size(), 2u);

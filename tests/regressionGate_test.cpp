@@ -89,7 +89,7 @@ const GateCase gateCases[] = {
     {"drawn wrong without a baseline", [] { return std::nullopt; },
      [] {
        RunResults run = CubeAndKid(KID);
-       run.loads[1].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", ""};
+       run.loads[1].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", "", 0.01, 30.2, 37.5, ""};
        return run;
      },
      {}, {0, 0}, DRAWN_WRONG, CHECK_PASSED, true, false,
@@ -97,7 +97,7 @@ const GateCase gateCases[] = {
     {"drawn wrong and slower: drawn wrong", [] { return CubeAndKid(KID); },
      [] {
        RunResults run = CubeAndKid(Scaled(KID, 0.5));
-       run.loads[1].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", ""};
+       run.loads[1].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", "", 0.01, 30.2, 37.5, ""};
        return run;
      },
      {}, RATIO_95, DRAWN_WRONG, REGRESSED, true, false, "drawn wrong"},

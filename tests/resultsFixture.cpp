@@ -44,7 +44,7 @@ RunResults SmallRunResults() {
   cube.trianglesPerFrame = 1012;
   cube.verticesPerFrame = 2064;
   cube.repeats = {{{16000, 17000, 16500.5, 33000}, true, "", 2.5}, {{16200, 16800}, false, "", 4.75}};
-  cube.validation = {VALIDATION_PASSED, 44.8, 0.09, "cube", ""};
+  cube.validation = {VALIDATION_PASSED, 44.8, 0.09, "cube", "", 0.01, 30.2, 37.5, ""};
 
   LoadResult fill = {};
   fill.name = "fill-fff";
@@ -55,7 +55,7 @@ RunResults SmallRunResults() {
   fill.trianglesPerFrame = 1012;
   fill.verticesPerFrame = 2064;
   fill.repeats = {{{5000, 5100, 4900}, true, "x", 3.25}};
-  fill.validation = {VALIDATION_FAILED, 21.5, 3.25, "cube", ""};
+  fill.validation = {VALIDATION_FAILED, 21.5, 3.25, "cube", "", 0.01, 30.2, 37.5, ""};
 
   results.loads = {cube, fill};
   ComputeResultStatistics(&results);

@@ -186,10 +186,10 @@ struct Damage {
 };
 
 const Damage damages[] = {
-    {"a later schema", [](Json* p) { (*p)["schemaVersion"] = 4; },
-     "it has results schema version 4; this gridmark reads versions 1 to 3"},
+    {"a later schema", [](Json* p) { (*p)["schemaVersion"] = 5; },
+     "it has results schema version 5; this gridmark reads versions 1 to 4"},
     {"a schema before the first", [](Json* p) { (*p)["schemaVersion"] = 0; },
-     "it has results schema version 0; this gridmark reads versions 1 to 3"},
+     "it has results schema version 0; this gridmark reads versions 1 to 4"},
     {"no schema", [](Json* p) { p->erase("schemaVersion"); }, "the file.schemaVersion is missing"},
     {"another format", [](Json* p) { (*p)["format"] = "something-else"; }, "it is not a gridmark results file"},
     {"not an object", [](Json* p) { *p = Json::array(); }, "it is not a gridmark results file"},
@@ -370,11 +370,14 @@ TEST(Results, DamagedConditionsAreRefusedNamingTheField) {
 // pictures that matched to the last pixel have no PSNR to write.
 TEST(Results, WhetherEachLoadWasDrawnRightIsKept) {
   const LoadValidation outcomes[] = {
-      {VALIDATION_PASSED, 44.8, 0.09, "cube", ""},
-      {VALIDATION_PASSED, INFINITY, 0, "cube", ""},
-      {VALIDATION_FAILED, 21.5, 3.25, "kid", ""},
-      {NO_REFERENCE, INFINITY, 0, "", "no reference picture has the settings of this load"},
-      {UNREADABLE_REFERENCE, INFINITY, 0, "", "references/kid-1.png: it is damaged"},
+      {VALIDATION_PASSED, 44.8, 0.09, "cube", "", 0.01, 50.2, 37.5, ""},
+      {VALIDATION_PASSED, INFINITY, 0, "cube", "", 0, INFINITY, 37.5, ""},
+      {VALIDATION_FAILED, 21.5, 43.25, "kid", "", 0.3, 30.2, 35.3, ""},
+      {VALIDATION_FAILED, 12.0, 80.5, "kid", "", 0.02, 15.1, 35.3,
+       "the model textures did not load: the GL does not offer ETC1 (GL_OES_compressed_ETC1_RGB8_texture)"},
+      {NO_REFERENCE, INFINITY, 0, "", "no reference picture has the settings of this load", NAN, NAN, NAN, ""},
+      {UNREADABLE_REFERENCE, INFINITY, 0, "", "references/kid-1.png: it is damaged", NAN, NAN, NAN, ""},
+      {NOT_OFFERED, INFINITY, 0, "fill-fff-multisampling", "multisampling not offered: ...", NAN, NAN, NAN, ""},
   };
   for (const LoadValidation& outcome : outcomes) {
     SCOPED_TRACE(ValidationOutcomeName(outcome.outcome));
@@ -389,7 +392,38 @@ TEST(Results, WhetherEachLoadWasDrawnRightIsKept) {
     EXPECT_EQ(back.pixelsOffPercent, outcome.pixelsOffPercent);
     EXPECT_EQ(back.reference, outcome.reference);
     EXPECT_EQ(back.detail, outcome.detail);
+    // NaN where not compared.
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    EXPECT_TRUE(same(back.outsidePixelsOffPercent, outcome.outsidePixelsOffPercent)) << back.outsidePixelsOffPercent;
+    EXPECT_TRUE(same(back.wholePsnrDb, outcome.wholePsnrDb)) << back.wholePsnrDb;
+    EXPECT_TRUE(same(back.minPsnrDb, outcome.minPsnrDb)) << back.minPsnrDb;
+    EXPECT_EQ(back.likelyCause, outcome.likelyCause);
   }
+}
+
+// A file from before the mask measured the whole picture against one
+// threshold: what it did not measure stays unknown, and it cannot have left
+// a load unchecked for want of multisampling.
+TEST(Results, AValidationOfTheWholePictureIsReadAsItWas) {
+  RunResults results = SmallRunResults();
+  results.loads[0].validation = {VALIDATION_FAILED, 21.5, 3.25, "cube", "", 0.3, 30.2, 35.3, "a cause"};
+  Json file = Json::parse(ResultsJson(results));
+  file["schemaVersion"] = MASKED_VALIDATION_SCHEMA_VERSION - 1;
+  Json& validation = file["loads"][0]["validation"];
+  for (const char* pField : {"outsidePixelsOffPercent", "wholePsnrDb", "minPsnrDb", "likelyCause"}) {
+    validation.erase(pField);
+  }
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(file.dump(), &read, &problem)) << problem;
+  const LoadValidation& back = read.loads[0].validation;
+  EXPECT_EQ(back.outcome, VALIDATION_FAILED);
+  EXPECT_EQ(back.psnrDb, 21.5);
+  EXPECT_TRUE(std::isnan(back.outsidePixelsOffPercent) && std::isnan(back.minPsnrDb));
+  EXPECT_EQ(back.likelyCause, "");
+  validation["outcome"] = "not offered";
+  EXPECT_FALSE(ParseResults(file.dump(), &read, &problem));
+  EXPECT_NE(problem.find("loads[0].validation.outcome 'not offered'"), std::string::npos) << problem;
 }
 
 TEST(Results, FilesCutShortOrNotJsonAreRefused) {
@@ -762,7 +796,7 @@ TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
       {"a side damaged", [](Json* p) { (*p)["sides"][1]["results"]["loads"][0]["repeats"][0].erase("startSeconds"); },
        "sides[1].results: loads[0].repeats[0].startSeconds is missing"},
       {"from before A/B runs", [](Json* p) { (*p)["schemaVersion"] = 1; },
-       "it has A/B results schema version 1; this gridmark reads versions 2 to 3"},
+       "it has A/B results schema version 1; this gridmark reads versions 2 to 4"},
       {"a run's file", [](Json* p) { (*p)["format"] = "gridmark-results"; }, "it is not a gridmark A/B results file"},
   };
   for (const Damage& damage : abDamages) {

@@ -59,7 +59,7 @@ RunResults CubeKidAndFill() {
 
 TEST(ResultLines, GiveEachLoadItsResultThenTheScore) {
   RunResults run = CubeKidAndFill();
-  run.loads[2].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", ""};
+  run.loads[2].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", "", 0.01, 30.2, 37.5, ""};
   const GateVerdict verdict = JudgeRun(run, {"cube", "kid", "kid-flat", "robot"}, nullptr, {0, 0});
   EXPECT_EQ(ResultLinesText(verdict),
             "cube pass 99.9733 fps\n"
@@ -172,7 +172,7 @@ TEST(JunitXml, CountsEachOutcomeAndRepeatsTheReasonInTheElement) {
                                      LoadInRounds("frog", {20, 21, 19}), LoadInRounds("robot", {9, 9.1, 8.9})});
   RunResults run = RunOf({LoadInRounds("cube", {78, 79.6, 76.4}), LoadInRounds("kid", {50, 51, 49}),
                           LoadInRounds("frog", {20, 21, 19})});
-  run.loads[1].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", ""};
+  run.loads[1].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", "", 0.01, 30.2, 37.5, ""};
   run.loads[2].settings.state.fbWidth = 1280;
   const GateVerdict verdict = JudgeRun(run, {}, &baseline, {0.9, 0});
   const std::string xml = JunitXml(run, verdict, "base.json");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -12,44 +13,112 @@ int LargestChannelDifference(const uint8_t* pA, const uint8_t* pB) {
   return std::max({std::abs(pA[0] - pB[0]), std::abs(pA[1] - pB[1]), std::abs(pA[2] - pB[2])});
 }
 
-}  // namespace
+int SquaredDifference(const uint8_t* pA, const uint8_t* pB) {
+  int squares = 0;
+  for (size_t channel = 0; channel < 3; ++channel) {
+    const int difference = pA[channel] - pB[channel];
+    squares += difference * difference;
+  }
+  return squares;
+}
 
-PictureDifference ComparePictures(const RgbImage& drawn, const RgbImage& reference) {
-  const size_t pixels = static_cast<size_t>(drawn.width) * drawn.height;
-  uint64_t squares = 0;
-  size_t off = 0;
-  for (size_t i = 0; i < pixels * 3; i += 3) {
-    for (size_t channel = 0; channel < 3; ++channel) {
-      const int difference = drawn.pixels[i + channel] - reference.pixels[i + channel];
-      squares += static_cast<uint64_t>(difference * difference);
-    }
-    off += LargestChannelDifference(&drawn.pixels[i], &reference.pixels[i]) > PIXEL_TOLERANCE ? 1 : 0;
+// The sums of one side of the mask.
+struct PixelTally {
+  uint64_t squares;
+  size_t pixels;
+  size_t off;
+};
+
+double PsnrDb(uint64_t squares, size_t pixels) {
+  if (squares == 0) {
+    return INFINITY;
   }
   const double meanSquare = static_cast<double>(squares) / static_cast<double>(pixels * 3);
-  return {squares == 0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / meanSquare),
-          100.0 * static_cast<double>(off) / static_cast<double>(pixels)};
+  return 10.0 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
-bool PassesCheck(const PictureDifference& difference) {
-  return difference.psnrDb >= PASS_MIN_PSNR_DB && difference.pixelsOffPercent <= PASS_MAX_PIXELS_OFF_PERCENT;
+double Percent(size_t part, size_t whole) {
+  return whole == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
 
-RgbImage DifferenceMap(const RgbImage& drawn, const RgbImage& reference) {
+}  // namespace
+
+PictureDifference ComparePictures(const RgbImage& drawn, const RgbImage& reference, const PictureMask& mask) {
+  PixelTally inside = {0, 0, 0};
+  PixelTally outside = {0, 0, 0};
+  for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
+    const uint8_t* pDrawn = &drawn.pixels[pixel * 3];
+    const uint8_t* pReference = &reference.pixels[pixel * 3];
+    const bool covered = mask.covered[pixel] != 0;
+    PixelTally& tally = covered ? inside : outside;
+    tally.squares += static_cast<uint64_t>(SquaredDifference(pDrawn, pReference));
+    tally.pixels += 1;
+    const int tolerance = covered ? PIXEL_TOLERANCE : OUTSIDE_PIXEL_TOLERANCE;
+    tally.off += LargestChannelDifference(pDrawn, pReference) > tolerance ? 1 : 0;
+  }
+  return {.psnrDb = PsnrDb(inside.squares, inside.pixels),
+          .pixelsOffPercent = Percent(inside.off, inside.pixels),
+          .outsidePixelsOffPercent = Percent(outside.off, outside.pixels),
+          .wholePsnrDb = PsnrDb(inside.squares + outside.squares, inside.pixels + outside.pixels)};
+}
+
+bool PassesCheck(const PictureDifference& difference, double minPsnrDb) {
+  return difference.psnrDb >= minPsnrDb && difference.pixelsOffPercent <= PASS_MAX_PIXELS_OFF_PERCENT &&
+         difference.outsidePixelsOffPercent <= PASS_MAX_OUTSIDE_OFF_PERCENT;
+}
+
+PictureMask CoverageMask(const RgbImage& withObjects, const RgbImage& withoutObjects) {
+  PictureMask mask = {withObjects.width, withObjects.height,
+                      std::vector<uint8_t>(static_cast<size_t>(withObjects.width) * withObjects.height)};
+  for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
+    mask.covered[pixel] = memcmp(&withObjects.pixels[pixel * 3], &withoutObjects.pixels[pixel * 3], 3) != 0 ? 1 : 0;
+  }
+  return mask;
+}
+
+RgbImage MaskPicture(const PictureMask& mask) {
+  RgbImage picture = {mask.width, mask.height, std::vector<uint8_t>(mask.covered.size() * 3)};
+  for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
+    std::fill_n(&picture.pixels[pixel * 3], 3, mask.covered[pixel] != 0 ? 255 : 0);
+  }
+  return picture;
+}
+
+PictureMask MaskOfPicture(const RgbImage& picture) {
+  PictureMask mask = {picture.width, picture.height,
+                      std::vector<uint8_t>(static_cast<size_t>(picture.width) * picture.height)};
+  for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
+    const uint8_t* pPixel = &picture.pixels[pixel * 3];
+    mask.covered[pixel] = std::max({pPixel[0], pPixel[1], pPixel[2]}) >= 128 ? 1 : 0;
+  }
+  return mask;
+}
+
+RgbImage DifferenceMap(const RgbImage& drawn, const RgbImage& reference, const PictureMask& mask) {
   RgbImage map = {reference.width, reference.height, std::vector<uint8_t>(reference.pixels.size())};
-  for (size_t i = 0; i < map.pixels.size(); i += 3) {
-    const uint8_t* pReference = &reference.pixels[i];
-    const int grey = (pReference[0] * 30 + pReference[1] * 59 + pReference[2] * 11) / 400;
-    const int difference = LargestChannelDifference(&drawn.pixels[i], pReference);
-    const bool off = difference > PIXEL_TOLERANCE;
-    map.pixels[i] = static_cast<uint8_t>(off ? 128 + difference / 2 : grey);
-    map.pixels[i + 1] = static_cast<uint8_t>(off ? 0 : grey);
-    map.pixels[i + 2] = static_cast<uint8_t>(off ? 0 : grey);
+  for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
+    const uint8_t* pReference = &reference.pixels[pixel * 3];
+    uint8_t* pMap = &map.pixels[pixel * 3];
+    const uint8_t grey = static_cast<uint8_t>((pReference[0] * 30 + pReference[1] * 59 + pReference[2] * 11) / 400);
+    const int difference = LargestChannelDifference(&drawn.pixels[pixel * 3], pReference);
+    const bool covered = mask.covered[pixel] != 0;
+    const uint8_t bright = static_cast<uint8_t>(128 + difference / 2);
+    if (difference <= (covered ? PIXEL_TOLERANCE : OUTSIDE_PIXEL_TOLERANCE)) {
+      std::fill_n(pMap, 3, grey);
+    } else {
+      pMap[0] = bright;
+      pMap[1] = covered ? 0 : bright;
+      pMap[2] = 0;
+    }
   }
   return map;
 }
 
 std::string ThresholdsText() {
-  return "a frame passes with a PSNR of at least " + FormatNumber("%.0f", PASS_MIN_PSNR_DB) + " dB and at most " +
-         FormatNumber("%.1f", PASS_MAX_PIXELS_OFF_PERCENT) + " % of its pixels off by more than " +
-         std::to_string(PIXEL_TOLERANCE) + " in a channel";
+  return "a frame passes with a PSNR over the pixels the models cover of at least its reference's threshold, at "
+         "most " +
+         FormatNumber("%.1f", PASS_MAX_PIXELS_OFF_PERCENT) + " % of those pixels off by more than " +
+         std::to_string(PIXEL_TOLERANCE) + " in a channel, and at most " +
+         FormatNumber("%.1f", PASS_MAX_OUTSIDE_OFF_PERCENT) + " % of the other pixels off by more than " +
+         std::to_string(OUTSIDE_PIXEL_TOLERANCE);
 }

@@ -2,6 +2,9 @@
 
 #include "app/figures/numberText.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 size_t CountOutcome(const RunResults& results, ValidationOutcome outcome) {
@@ -22,6 +25,7 @@ std::string ValidationMark(const LoadValidation& validation) {
       return "WRONG " + FormatNumber("%.1f", validation.psnrDb) + " dB";
     case NO_REFERENCE:
     case UNREADABLE_REFERENCE:
+    case NOT_OFFERED:
       return ValidationOutcomeName(validation.outcome);
     default:
       return "-";
@@ -54,10 +58,46 @@ void PrintValidationWarnings(FILE* pStream, const RunResults& results) {
             "wrong picture.\n",
             LoadsWithValidationOutcome(results, VALIDATION_FAILED).c_str());
   }
-  for (ValidationOutcome outcome : {NO_REFERENCE, UNREADABLE_REFERENCE}) {
+  std::vector<NamedValidation> loads;
+  for (const LoadResult& load : results.loads) {
+    loads.push_back({load.name, load.validation});
+  }
+  fputs(LikelyCauseLines(loads).c_str(), pStream);
+  for (ValidationOutcome outcome : {NO_REFERENCE, UNREADABLE_REFERENCE, NOT_OFFERED}) {
     const std::string names = LoadsWithValidationOutcome(results, outcome);
     if (!names.empty()) {
       fprintf(pStream, "Not checked (%s): %s.\n", ValidationOutcomeName(outcome), names.c_str());
     }
   }
+}
+
+std::string LikelyCauseLines(const std::vector<NamedValidation>& loads) {
+  // Each cause with the loads drawn wrong that have it, in the order first
+  // met; whether every load drawn wrong has one.
+  std::vector<std::pair<std::string, std::string>> causes;
+  bool everyFailureHasOne = true;
+  for (const NamedValidation& load : loads) {
+    if (load.validation.outcome != VALIDATION_FAILED) {
+      continue;
+    }
+    const std::string& cause = load.validation.likelyCause;
+    everyFailureHasOne = everyFailureHasOne && !cause.empty();
+    if (cause.empty()) {
+      continue;
+    }
+    auto pCause = std::find_if(causes.begin(), causes.end(), [&](const auto& known) { return known.first == cause; });
+    if (pCause == causes.end()) {
+      causes.push_back({cause, load.load});
+    } else {
+      pCause->second += ", " + load.load;
+    }
+  }
+  if (causes.size() == 1 && everyFailureHasOne) {
+    return "Likely cause: " + causes.front().first + ".\n";
+  }
+  std::string lines;
+  for (const auto& [cause, names] : causes) {
+    lines += "Likely cause of " + names + ": " + cause + ".\n";
+  }
+  return lines;
 }

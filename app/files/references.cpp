@@ -1,23 +1,51 @@
 #include "app/files/references.h"
 
-#include "app/records/schema.h"
+#include "app/figures/pictureDifference.h"
 #include "app/files/settingsJson.h"
+#include "app/records/schema.h"
 #include "formats/file.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace {
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
+// The F cycle of a 1920 x 1080 display: two thirds a side while the height
+// is above 320, then the display's size again, which is drawn smaller.
+constexpr ReferenceFramebuffer REFERENCE_FRAMEBUFFERS[] = {
+    {REFERENCE_WIDTH, REFERENCE_HEIGHT}, {1280, 720}, {853, 480}, {568, 320}};
+constexpr uint32_t REFERENCE_FRAMEBUFFER_CYCLE = sizeof(REFERENCE_FRAMEBUFFERS) / sizeof(REFERENCE_FRAMEBUFFERS[0]);
+
 // The frames the pictures show, so that pictures of other frames are never
 // compared with these.
 OrderedJson FramesJson() {
-  return OrderedJson{{"width", REFERENCE_WIDTH},
-                     {"height", REFERENCE_HEIGHT},
-                     {"spins", REFERENCE_SPINS},
-                     {"frameMicrosecs", REFERENCE_FRAME_MICROSECS}};
+  return OrderedJson{{"spins", REFERENCE_SPINS}, {"frameMicrosecs", REFERENCE_FRAME_MICROSECS}};
+}
+
+// The measure the honest figures and thresholds were set for.
+OrderedJson CheckJson() {
+  return OrderedJson{{"pixelTolerance", PIXEL_TOLERANCE},
+                     {"maxPixelsOffPercent", PASS_MAX_PIXELS_OFF_PERCENT},
+                     {"outsideTolerance", OUTSIDE_PIXEL_TOLERANCE},
+                     {"maxOutsidePixelsOffPercent", PASS_MAX_OUTSIDE_OFF_PERCENT},
+                     {"marginDb", HONEST_MARGIN_DB}};
+}
+
+// Infinite figures (pictures alike to the last pixel) are written as null.
+OrderedJson DecibelsJson(double value) {
+  return std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
+}
+
+OrderedJson HonestJson(const HonestRendering& honest) {
+  return OrderedJson{{"drawnBy", honest.drawnBy},
+                     {"environment", honest.environment},
+                     {"psnrDb", DecibelsJson(honest.psnrDb)},
+                     {"pixelsOffPercent", honest.pixelsOffPercent},
+                     {"outsidePixelsOffPercent", honest.outsidePixelsOffPercent}};
 }
 
 // Picture names come from a file: only a plain name in the folder is taken.
@@ -26,30 +54,93 @@ bool PlainFileName(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-bool ParseReference(const Json& entry, int settingsVersion, Reference* pReference, std::string* pProblem) {
-  if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("settings") ||
-      !entry.contains("pictures") || !entry["pictures"].is_array()) {
-    *pProblem = "a reference lacks its name, settings or pictures";
+bool ReadFileNames(const Json& entry, const char* pKey, const std::string& reference, std::vector<std::string>* pNames,
+                   std::string* pProblem) {
+  if (!entry.contains(pKey) || !entry[pKey].is_array()) {
+    *pProblem = "reference " + reference + " lacks its " + pKey;
     return false;
   }
-  pReference->name = entry["name"].get<std::string>();
-  if (!ReadLoadSettingsJson(entry["settings"], settingsVersion, &pReference->settings, pProblem)) {
-    *pProblem = "reference " + pReference->name + ": " + *pProblem;
-    return false;
-  }
-  for (const Json& picture : entry["pictures"]) {
-    if (!picture.is_string() || !PlainFileName(picture.get<std::string>())) {
-      *pProblem = "reference " + pReference->name + " names a picture outside its folder";
+  for (const Json& name : entry[pKey]) {
+    if (!name.is_string() || !PlainFileName(name.get<std::string>())) {
+      *pProblem = "reference " + reference + " names a file outside its folder";
       return false;
     }
-    pReference->pictures.push_back(picture.get<std::string>());
+    pNames->push_back(name.get<std::string>());
   }
-  if (pReference->pictures.size() != REFERENCE_FRAMES) {
-    *pProblem = "reference " + pReference->name + " has " + std::to_string(pReference->pictures.size()) +
-                " pictures, not " + std::to_string(REFERENCE_FRAMES);
+  if (pNames->size() != REFERENCE_FRAMES) {
+    *pProblem = "reference " + reference + " has " + std::to_string(pNames->size()) + " " + pKey + ", not " +
+                std::to_string(REFERENCE_FRAMES);
     return false;
   }
   return true;
+}
+
+bool IsFigure(const Json& value) {
+  return value.is_number() && std::isfinite(value.get<double>());
+}
+
+bool ParseHonest(const Json& entry, HonestRendering* pHonest) {
+  if (!entry.is_object() || !entry.value("drawnBy", Json()).is_string() ||
+      !entry.value("environment", Json()).is_array() || !IsFigure(entry.value("pixelsOffPercent", Json())) ||
+      !IsFigure(entry.value("outsidePixelsOffPercent", Json()))) {
+    return false;
+  }
+  const Json psnr = entry.value("psnrDb", Json());
+  if (!psnr.is_null() && !IsFigure(psnr)) {
+    return false;
+  }
+  pHonest->drawnBy = entry["drawnBy"].get<std::string>();
+  for (const Json& assignment : entry["environment"]) {
+    if (!assignment.is_string()) {
+      return false;
+    }
+    pHonest->environment.push_back(assignment.get<std::string>());
+  }
+  pHonest->psnrDb = psnr.is_null() ? INFINITY : psnr.get<double>();
+  pHonest->pixelsOffPercent = entry["pixelsOffPercent"].get<double>();
+  pHonest->outsidePixelsOffPercent = entry["outsidePixelsOffPercent"].get<double>();
+  return true;
+}
+
+bool ParseReference(const Json& entry, int settingsVersion, Reference* pReference, std::string* pProblem) {
+  if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("settings")) {
+    *pProblem = "a reference lacks its name or settings";
+    return false;
+  }
+  pReference->name = entry["name"].get<std::string>();
+  const std::string& name = pReference->name;
+  if (!ReadLoadSettingsJson(entry["settings"], settingsVersion, &pReference->settings, pProblem)) {
+    *pProblem = "reference " + name + ": " + *pProblem;
+    return false;
+  }
+  if (!ReadFileNames(entry, "pictures", name, &pReference->pictures, pProblem) ||
+      !ReadFileNames(entry, "masks", name, &pReference->masks, pProblem)) {
+    return false;
+  }
+  if (!IsFigure(entry.value("minPsnrDb", Json()))) {
+    *pProblem = "reference " + name + " has no PSNR threshold";
+    return false;
+  }
+  pReference->minPsnrDb = entry["minPsnrDb"].get<double>();
+  pReference->madeWith = entry.value("madeWith", Json()).is_string() ? entry["madeWith"].get<std::string>() : "";
+  for (const Json& honest : entry.value("honest", Json::array())) {
+    pReference->honest.emplace_back();
+    if (!ParseHonest(honest, &pReference->honest.back())) {
+      *pProblem = "reference " + name + " has a damaged honest rendering";
+      return false;
+    }
+  }
+  return true;
+}
+
+// An index of another version holds pictures drawn, or thresholds set, as
+// this gridmark does not.
+std::string VersionProblem(const Json& version) {
+  const std::string which = version.is_number_integer() ? std::to_string(version.get<int64_t>()) : "unknown";
+  const bool older = version.is_number_integer() && version.get<int64_t>() < REFERENCE_INDEX_VERSION;
+  return "it is an index of version " + which + ", " + (older ? "an older" : "another") +
+         " gridmark's, whose pictures are not checked as this one checks: use this gridmark's own data folder, or "
+         "draw the references anew";
 }
 
 void ParseIndexDocument(const Json& document, ReferenceIndex* pIndex, std::string* pProblem) {
@@ -57,8 +148,17 @@ void ParseIndexDocument(const Json& document, ReferenceIndex* pIndex, std::strin
     *pProblem = "it is not an index of gridmark's reference pictures";
     return;
   }
-  if (document.value("version", 0) != REFERENCE_INDEX_VERSION || document.value("frames", Json()) != Json::parse(FramesJson().dump())) {
+  const Json version = document.value("version", Json());
+  if (version != REFERENCE_INDEX_VERSION) {
+    *pProblem = VersionProblem(version);
+    return;
+  }
+  if (document.value("frames", Json()) != Json::parse(FramesJson().dump())) {
     *pProblem = "its pictures are of other frames than this gridmark draws: make them anew";
+    return;
+  }
+  if (document.value("check", Json()) != Json::parse(CheckJson().dump())) {
+    *pProblem = "its thresholds were set for another measure than this gridmark's: make them anew";
     return;
   }
   const int settingsVersion = document.value("settingsSchemaVersion", 0);
@@ -66,7 +166,6 @@ void ParseIndexDocument(const Json& document, ReferenceIndex* pIndex, std::strin
     *pProblem = "its settings are of a schema version this gridmark does not read";
     return;
   }
-  pIndex->madeWith = document.value("madeWith", "");
   const Json references = document.value("references", Json::array());
   for (const Json& entry : references) {
     Reference reference;
@@ -83,11 +182,15 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-LoadSettings ReferenceSettings(const RenderState& state) {
+ReferenceFramebuffer ReferenceFramebufferAfter(uint32_t framebufferSteps) {
+  return REFERENCE_FRAMEBUFFERS[framebufferSteps % REFERENCE_FRAMEBUFFER_CYCLE];
+}
+
+LoadSettings ReferenceSettings(const RenderState& state, uint32_t framebufferSteps) {
+  const ReferenceFramebuffer framebuffer = ReferenceFramebufferAfter(framebufferSteps);
   RenderState drawn = state;
-  drawn.fbWidth = REFERENCE_WIDTH;
-  drawn.fbHeight = REFERENCE_HEIGHT;
-  drawn.multisampling = false;
+  drawn.fbWidth = framebuffer.width;
+  drawn.fbHeight = framebuffer.height;
   return TakeLoadSettings(drawn);
 }
 
@@ -103,14 +206,22 @@ const Reference* FindReference(const ReferenceIndex& index, const LoadSettings& 
 std::string ReferenceIndexJson(const ReferenceIndex& index) {
   OrderedJson references = OrderedJson::array();
   for (const Reference& reference : index.references) {
+    OrderedJson honest = OrderedJson::array();
+    for (const HonestRendering& rendering : reference.honest) {
+      honest.push_back(HonestJson(rendering));
+    }
     references.push_back(OrderedJson{{"name", reference.name},
                                      {"settings", LoadSettingsJson(reference.settings)},
-                                     {"pictures", reference.pictures}});
+                                     {"madeWith", reference.madeWith},
+                                     {"pictures", reference.pictures},
+                                     {"masks", reference.masks},
+                                     {"honest", honest},
+                                     {"minPsnrDb", reference.minPsnrDb}});
   }
   const OrderedJson document = {{"format", REFERENCE_INDEX_FORMAT},
                                 {"version", REFERENCE_INDEX_VERSION},
                                 {"frames", FramesJson()},
-                                {"madeWith", index.madeWith},
+                                {"check", CheckJson()},
                                 {"settingsSchemaVersion", RESULTS_SCHEMA_VERSION},
                                 {"references", references}};
   return document.dump(1, '\t') + "\n";
@@ -145,14 +256,16 @@ bool ReadReferenceIndex(FileFolder folder, const std::string& referenceFolder, R
 }
 
 bool ReadReferencePicture(FileFolder folder, const std::string& referenceFolder, const std::string& name,
-                          RgbImage* pImage, std::string* pProblem) {
+                          const LoadSettings& settings, RgbImage* pImage, std::string* pProblem) {
   const std::string path = InFolder(referenceFolder, name);
+  const uint32_t width = settings.state.fbWidth;
+  const uint32_t height = settings.state.fbHeight;
   std::string bytes;
   bool read = ReadFileText(folder, path.c_str(), MAX_REFERENCE_PICTURE_BYTES, &bytes, pProblem) &&
               DecodePng(bytes.data(), bytes.size(), pImage, pProblem);
-  if (read && (pImage->width != REFERENCE_WIDTH || pImage->height != REFERENCE_HEIGHT)) {
+  if (read && (pImage->width != width || pImage->height != height)) {
     *pProblem = "it is " + std::to_string(pImage->width) + "x" + std::to_string(pImage->height) + ", not " +
-                std::to_string(REFERENCE_WIDTH) + "x" + std::to_string(REFERENCE_HEIGHT);
+                std::to_string(width) + "x" + std::to_string(height);
     read = false;
   }
   if (!read) {

@@ -207,7 +207,7 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVe
 
 // A load of a file from before the check was not checked.
 LoadValidation ReadValidation(const Json& load, const std::string& where, int fileVersion) {
-  LoadValidation validation = {NOT_CHECKED, INFINITY, 0, "", ""};
+  LoadValidation validation;
   if (fileVersion < VALIDATION_SCHEMA_VERSION) {
     return validation;
   }
@@ -220,12 +220,26 @@ LoadValidation ReadValidation(const Json& load, const std::string& where, int fi
   if (validation.outcome == NUM_VALIDATION_OUTCOMES) {
     Refuse(inside + ".outcome '" + outcome + "' is none of gridmark's");
   }
-  if (validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED) {
+  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
+  const bool masked = fileVersion >= MASKED_VALIDATION_SCHEMA_VERSION;
+  if (validation.outcome == NOT_OFFERED && !masked) {
+    Refuse(inside + ".outcome '" + outcome + "' is none of its schema version's");
+  }
+  if (compared) {
     validation.psnrDb = Member(object, "psnrDb", inside).is_null() ? INFINITY : NumberAt(object, "psnrDb", inside);
     validation.pixelsOffPercent = NumberAt(object, "pixelsOffPercent", inside);
   }
+  if (compared && masked) {
+    validation.outsidePixelsOffPercent = NumberAt(object, "outsidePixelsOffPercent", inside);
+    validation.wholePsnrDb =
+        Member(object, "wholePsnrDb", inside).is_null() ? INFINITY : NumberAt(object, "wholePsnrDb", inside);
+    validation.minPsnrDb = NumberAt(object, "minPsnrDb", inside);
+  }
   validation.reference = TextOrNullAt(object, "reference", inside);
   validation.detail = TextOrNullAt(object, "detail", inside);
+  if (masked) {
+    validation.likelyCause = TextOrNullAt(object, "likelyCause", inside);
+  }
   return validation;
 }
 

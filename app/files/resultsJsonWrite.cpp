@@ -58,12 +58,18 @@ OrderedJson SystemJson(const SystemDescription& system) {
 // Pictures that match to the last pixel have no PSNR to write: null.
 OrderedJson ValidationJson(const LoadValidation& validation) {
   const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
-  return OrderedJson{
-      {"outcome", ValidationOutcomeName(validation.outcome)},
-      {"psnrDb", compared && std::isfinite(validation.psnrDb) ? OrderedJson(validation.psnrDb) : OrderedJson(nullptr)},
-      {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
-      {"reference", TextOrNull(validation.reference)},
-      {"detail", TextOrNull(validation.detail)}};
+  const auto figure = [compared](double value) {
+    return compared && std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
+  };
+  return OrderedJson{{"outcome", ValidationOutcomeName(validation.outcome)},
+                     {"psnrDb", figure(validation.psnrDb)},
+                     {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
+                     {"outsidePixelsOffPercent", figure(validation.outsidePixelsOffPercent)},
+                     {"wholePsnrDb", figure(validation.wholePsnrDb)},
+                     {"minPsnrDb", figure(validation.minPsnrDb)},
+                     {"reference", TextOrNull(validation.reference)},
+                     {"detail", TextOrNull(validation.detail)},
+                     {"likelyCause", TextOrNull(validation.likelyCause)}};
 }
 
 // ---------------------------------------------------------------------------

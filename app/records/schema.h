@@ -6,7 +6,7 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 3;
+constexpr int RESULTS_SCHEMA_VERSION = 4;
 // The step that brought the display's timing: how it presents, and what it
 // did with each repeat's frames.
 constexpr int PRESENT_SCHEMA_VERSION = 2;
@@ -24,6 +24,11 @@ constexpr int VALIDATION_SCHEMA_VERSION = 2;
 // refresh paces its frames. Earlier files do not say how their GPU times
 // fared, hold no waiting times, and had displays that paced.
 constexpr int GPU_JUDGED_SCHEMA_VERSION = 3;
+// From this version on the check measures the pixels the models cover apart
+// from the others, against each reference's own threshold; a load may be
+// left unchecked because the GL offers no multisampling, and a failure may
+// name its likely cause. Earlier files measured the whole picture.
+constexpr int MASKED_VALIDATION_SCHEMA_VERSION = 4;
 
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // An A/B run's file (app/records/abResults.h), from ROUNDS_SCHEMA_VERSION on.

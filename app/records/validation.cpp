@@ -3,7 +3,7 @@
 namespace {
 
 const char* const validationOutcomeNames[NUM_VALIDATION_OUTCOMES] = {
-    "not checked", "passed", "failed", "no reference", "unreadable reference"};
+    "not checked", "passed", "failed", "no reference", "unreadable reference", "not offered"};
 
 }  // namespace
 

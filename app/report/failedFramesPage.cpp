@@ -29,14 +29,19 @@ std::string FileAddress(const std::string& name) {
 
 std::string FailedFramesHtml(const std::vector<FailedFramePage>& frames, const std::string& thresholds) {
   std::string body = "<p>These frames did not match their reference pictures (" + Escape(thresholds) +
-                     "). Each row: what this GL drew, the reference (drawn by Mesa's softpipe) and a map of where "
-                     "they differ: red where a colour channel differs beyond the tolerance, brighter the more it "
-                     "differs. Send these pictures with the run's results to the driver's developers, or to "
-                     "gridmark's when the reference looks wrong.</p>\n";
+                     "). Each row: what this GL drew, the reference (drawn by Mesa's softpipe, or llvmpipe where "
+                     "multisampled) and a map of where they differ: red where a pixel the models cover differs "
+                     "beyond the tolerance, yellow where another pixel does, brighter the more it differs. Send "
+                     "these pictures with the run's results to the driver's developers, or to gridmark's when the "
+                     "reference looks wrong.</p>\n";
   for (const FailedFramePage& frame : frames) {
+    const PictureDifference& difference = frame.difference;
     body += "<h2>" + Escape(frame.load) + ", frame " + std::to_string(frame.frame) + "</h2>\n<p>Reference " +
-            Escape(frame.reference) + ": PSNR " + FormatNumber("%.1f", frame.psnrDb) + " dB, " +
-            FormatNumber("%.2f", frame.pixelsOffPercent) + " % of the pixels off.</p>\n<div class=\"scroll\">";
+            Escape(frame.reference) + ": over the models PSNR " + FormatNumber("%.1f", difference.psnrDb) +
+            " dB (threshold " + FormatNumber("%.1f", frame.minPsnrDb) + " dB), " +
+            FormatNumber("%.2f", difference.pixelsOffPercent) + " % of their pixels off; " +
+            FormatNumber("%.2f", difference.outsidePixelsOffPercent) +
+            " % of the other pixels off.</p>\n<div class=\"scroll\">";
     for (const auto& [pCaption, pPicture] : {std::pair{"drawn", &frame.drawnPicture},
                                              std::pair{"reference", &frame.referencePicture},
                                              std::pair{"difference", &frame.differencePicture}}) {

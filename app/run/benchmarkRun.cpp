@@ -329,7 +329,7 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
     // objects, so its frame is the warm-up's first: the check costs the run
     // next to nothing.
     if (!bench.analyse) {
-      pResult->validation = ValidateLoad(load.name, 1);
+      pResult->validation = ValidateLoad(load, 1);
       bench.checkSeconds += SecondsSince(warmUpStart);
       framesBeforeWarmUp = 1;
     }

@@ -8,6 +8,8 @@
 #include "app/run/resultsFiles.h"
 #include "formats/file.h"
 #include "formats/png.h"
+#include "scene/modelSet.h"
+#include "scene/shaderLoader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,9 +23,11 @@ struct FailedFrame {
   std::string load;
   size_t frame;
   std::string reference;
+  double minPsnrDb;
   PictureDifference difference;
   RgbImage drawn;
   RgbImage referencePicture;
+  PictureMask mask;
 };
 
 struct ValidationState {
@@ -35,29 +39,56 @@ struct ValidationState {
 
 ValidationState validation;
 
+// A reference frame's picture and mask.
+bool ReadFramePictures(const Reference& reference, size_t frame, RgbImage* pPicture, PictureMask* pMask,
+                       std::string* pProblem) {
+  RgbImage maskPicture;
+  if (!ReadReferencePicture(DATA_FOLDER, REFERENCE_FOLDER, reference.pictures[frame], reference.settings, pPicture,
+                            pProblem) ||
+      !ReadReferencePicture(DATA_FOLDER, REFERENCE_FOLDER, reference.masks[frame], reference.settings, &maskPicture,
+                            pProblem)) {
+    return false;
+  }
+  *pMask = MaskOfPicture(maskPicture);
+  return true;
+}
+
 // Checks one frame against its picture; a failure keeps both pictures.
 bool CheckFrame(const std::string& loadName, const Reference& reference, size_t frame, LoadValidation* pResult) {
   RgbImage expected;
-  if (!ReadReferencePicture(DATA_FOLDER, REFERENCE_FOLDER, reference.pictures[frame], &expected,
-                            &pResult->detail)) {
+  PictureMask mask;
+  if (!ReadFramePictures(reference, frame, &expected, &mask, &pResult->detail)) {
     pResult->outcome = UNREADABLE_REFERENCE;
     return false;
   }
   RgbImage drawn;
-  if (!DrawReferenceFrame(frame, &drawn)) {
+  if (!DrawReferenceFrame(reference.settings, frame, &drawn)) {
     pResult->outcome = NOT_CHECKED;
     pResult->detail = "stopped while its frame was drawn";
     return false;
   }
-  const PictureDifference difference = ComparePictures(drawn, expected);
+  const PictureDifference difference = ComparePictures(drawn, expected, mask);
   pResult->psnrDb = std::min(pResult->psnrDb, difference.psnrDb);
   pResult->pixelsOffPercent = std::max(pResult->pixelsOffPercent, difference.pixelsOffPercent);
-  if (!PassesCheck(difference)) {
+  pResult->outsidePixelsOffPercent = std::max(pResult->outsidePixelsOffPercent, difference.outsidePixelsOffPercent);
+  pResult->wholePsnrDb = std::min(pResult->wholePsnrDb, difference.wholePsnrDb);
+  if (!PassesCheck(difference, reference.minPsnrDb)) {
     pResult->outcome = VALIDATION_FAILED;
-    validation.failures.push_back(
-        {loadName, frame, reference.name, difference, std::move(drawn), std::move(expected)});
+    validation.failures.push_back({loadName, frame, reference.name, reference.minPsnrDb, difference,
+                                   std::move(drawn), std::move(expected), std::move(mask)});
   }
   return true;
+}
+
+// A model drawn with a shader that samples its texture, when the texture did
+// not load: the model comes out black or white, and no driver is at fault.
+std::string LikelyCause() {
+  const std::string& problem = ModelTexturesProblem();
+  const bool sampled = GetShaderInfo(static_cast<ShaderType>(rs.shaderType)).texSamplerLoc >= 0;
+  if (problem.empty() || !sampled || GetModelInfo(static_cast<ModelType>(rs.modelType)).modelTexture != 0) {
+    return "";
+  }
+  return "the model textures did not load: " + problem;
 }
 
 std::string BaseName(const std::string& path) {
@@ -82,24 +113,36 @@ void PrepareValidation() {
       ReadReferenceIndex(DATA_FOLDER, REFERENCE_FOLDER, &validation.index, &validation.indexProblem);
 }
 
-LoadValidation ValidateLoad(const std::string& loadName, size_t frameCount) {
-  LoadValidation result = {VALIDATION_PASSED, INFINITY, 0, "", ""};
+LoadValidation ValidateLoad(const Load& load, size_t frameCount) {
+  LoadValidation result;
   if (!validation.indexRead) {
     result.outcome = UNREADABLE_REFERENCE;
     result.detail = validation.indexProblem;
     return result;
   }
-  const Reference* pReference = FindReference(validation.index, ReferenceSettings(rs));
+  const Reference* pReference =
+      FindReference(validation.index, ReferenceSettings(rs, FramebufferSteps(load.keys)));
   if (pReference == nullptr) {
     result.outcome = NO_REFERENCE;
     result.detail = "no reference picture has the settings of this load";
     return result;
   }
   result.reference = pReference->name;
+  if (pReference->settings.state.multisampling && !ReferenceMultisamplingOffered(&result.detail)) {
+    result.outcome = NOT_OFFERED;
+    return result;
+  }
+  result.outcome = VALIDATION_PASSED;
+  result.outsidePixelsOffPercent = 0;
+  result.wholePsnrDb = INFINITY;
+  result.minPsnrDb = pReference->minPsnrDb;
   for (size_t frame = 0; frame < std::min(frameCount, REFERENCE_FRAMES); ++frame) {
-    if (!CheckFrame(loadName, *pReference, frame, &result)) {
+    if (!CheckFrame(load.name, *pReference, frame, &result)) {
       break;
     }
+  }
+  if (result.outcome == VALIDATION_FAILED) {
+    result.likelyCause = LikelyCause();
   }
   return result;
 }
@@ -113,12 +156,17 @@ bool WriteFailedFrames(const std::string& stem, const std::string& pagePath) {
   bool written = true;
   for (const FailedFrame& failure : validation.failures) {
     const std::string prefix = stem + "-" + failure.load + "-" + std::to_string(failure.frame + 1);
-    FailedFramePage page = {failure.load, failure.frame + 1, failure.reference, failure.difference.psnrDb,
-                            failure.difference.pixelsOffPercent, BaseName(prefix + "-drawn.png"),
-                            BaseName(prefix + "-reference.png"), BaseName(prefix + "-difference.png")};
+    FailedFramePage page = {.load = failure.load,
+                            .frame = failure.frame + 1,
+                            .reference = failure.reference,
+                            .difference = failure.difference,
+                            .minPsnrDb = failure.minPsnrDb,
+                            .drawnPicture = BaseName(prefix + "-drawn.png"),
+                            .referencePicture = BaseName(prefix + "-reference.png"),
+                            .differencePicture = BaseName(prefix + "-difference.png")};
     written = WritePicture(prefix + "-drawn.png", failure.drawn) && written;
     written = WritePicture(prefix + "-reference.png", failure.referencePicture) && written;
-    written = WritePicture(prefix + "-difference.png", DifferenceMap(failure.drawn, failure.referencePicture)) &&
+    written = WritePicture(prefix + "-difference.png", DifferenceMap(failure.drawn, failure.referencePicture, failure.mask)) &&
               written;
     pages.push_back(page);
   }

@@ -7,6 +7,7 @@
 // kept, to be written beside the results with a page that shows them side by
 // side.
 
+#include "app/loop/loadList.h"
 #include "app/records/validation.h"
 
 #include <cstddef>
@@ -16,8 +17,11 @@
 // follow; a problem with it is reported with every load.
 void PrepareValidation();
 
-// Checks the first frameCount reference frames of the current settings.
-LoadValidation ValidateLoad(const std::string& loadName, size_t frameCount);
+// Checks the first frameCount reference frames of the current settings,
+// which the load's keys made: its framebuffer steps pick the reference's
+// size. A multisampled reference the GL cannot draw is not offered; a
+// failure names its likely cause where the program knows one.
+LoadValidation ValidateLoad(const Load& load, size_t frameCount);
 
 // Whether any frame checked so far failed.
 bool AnyFrameFailed();

@@ -13,6 +13,6 @@
 int PrepareValidationRun(const BenchmarkOptions& benchmark);
 
 // Checks the loads, with the display, the model set and the text overlay
-// up. Exit status 0 when every load was drawn right; 1 when any was not, or
-// could not be checked.
+// up. Exit status 0 when every load was drawn right, a multisampled one the
+// GL cannot draw left aside; 1 when any was not, or could not be checked.
 int RunValidation();

@@ -82,9 +82,9 @@ RunResults StandardRun(const std::vector<Load>& list) {
   run.system.glRenderer = "GPU \"quoted\" back\\slash\nsecond line <&> \xC3";
   run.system.boardModel = "Raspberry Pi 5 Model B Rev 1.0";
   for (LoadResult& load : run.loads) {
-    load.validation = {VALIDATION_PASSED, INFINITY, 0, load.name, ""};
+    load.validation = {VALIDATION_PASSED, INFINITY, 0, load.name, "", 0, INFINITY, 38.0, ""};
     if (load.name == "robot") {
-      load.validation = {VALIDATION_FAILED, 21.5, 3.25, "robot", ""};
+      load.validation = {VALIDATION_FAILED, 21.5, 3.25, "robot", "", 0.02, 30.4, 37.9, ""};
     }
   }
   AddSplitAndConditions(&run);
