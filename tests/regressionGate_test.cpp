@@ -86,6 +86,8 @@ const GateCase gateCases[] = {
      CHECK_PASSED, REGRESSED, true, false, ""},
     {"the score above its floor", [] { return std::nullopt; }, [] { return CubeAndKid(KID); }, {}, {0, 60},
      CHECK_PASSED, CHECK_PASSED, false, false, ""},
+    {"the score below its floor against a baseline of other loads", [] { return RunOf({LoadInRounds("cube", CUBE)}); },
+     [] { return CubeAndKid(KID); }, {}, {0.95, 80}, CHECK_PASSED, REGRESSED, true, false, ""},
     {"drawn wrong without a baseline", [] { return std::nullopt; },
      [] {
        RunResults run = CubeAndKid(KID);

@@ -19,6 +19,7 @@
 #include "app/run/resultsFiles.h"
 #include "app/run/stressRun.h"
 #include "app/run/systemDescription.h"
+#include "app/run/toolFiles.h"
 #include "app/run/validation.h"
 #include "display/host.h"
 #include "display/input.h"
@@ -521,7 +522,7 @@ void PrintCheckCost() {
 int ReportResults(RunResults* pResults) {
   if (pResults->loads.empty()) {
     printf("Stopped before a frame was measured: no results written.\n");
-    return 0;
+    return ReportRunToTools(*pResults);
   }
   ComputeResultStatistics(pResults);
   PrintResultsTable(stdout, *pResults);
@@ -537,7 +538,7 @@ int ReportResults(RunResults* pResults) {
   printf("Results: %s\n", ResultsFilesText(stem).c_str());
   PrintCheckCost();
   WriteFailedFramesBeside(stem);
-  return 0;
+  return ReportRunToTools(*pResults);
 }
 
 }  // namespace
@@ -565,6 +566,9 @@ int PrepareBenchmark(const Options& options) {
   } else if (!ReadRunLoads(benchmark.pLoadList, &bench.loads) ||
              !PrepareStressRun(benchmark, bench.loadList, &bench.loads, &bench.repeats)) {
     fprintf(stderr, "gridmark: nothing was run\n");
+    return 1;
+  }
+  if (!PrepareRunToolFiles(benchmark, bench.loads)) {
     return 1;
   }
   return ChooseResultsStem(benchmark.pResults, bench.analyse ? "analysis" : "results", &bench.resultsStem) ? -1 : 1;
