@@ -522,7 +522,7 @@ void PrintCheckCost() {
 int ReportResults(RunResults* pResults) {
   if (pResults->loads.empty()) {
     printf("Stopped before a frame was measured: no results written.\n");
-    return ReportRunToTools(*pResults);
+    return 0;
   }
   ComputeResultStatistics(pResults);
   PrintResultsTable(stdout, *pResults);
@@ -538,7 +538,7 @@ int ReportResults(RunResults* pResults) {
   printf("Results: %s\n", ResultsFilesText(stem).c_str());
   PrintCheckCost();
   WriteFailedFramesBeside(stem);
-  return ReportRunToTools(*pResults);
+  return 0;
 }
 
 }  // namespace
@@ -610,7 +610,9 @@ int RunBenchmark() {
   results.complete = !bench.stopped;
   results.present = TakeRunPresent();
   KeepGpuJudgement(&results);
-  const int status = ReportResults(&results);
+  // The files for other tools follow the results, which nothing may cost.
+  const int resultsStatus = ReportResults(&results);
+  const int status = resultsStatus != 0 ? resultsStatus : ReportRunToTools(results);
   ReleaseHurriedStop();
   return status;
 }
