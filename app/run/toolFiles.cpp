@@ -76,15 +76,19 @@ bool WriteToolFiles(const BenchmarkOptions& options, const RunResults& run, cons
   bool written = true;
   std::string names;
   const auto write = [&](const char* pPath, const std::string& text) {
-    if (pPath != nullptr) {
-      const bool done = ReplaceToolFile(pPath, text);
-      written = written && done;
-      names += done ? (names.empty() ? "" : ", ") + std::string(pPath) : "";
-    }
+    const bool done = ReplaceToolFile(pPath, text);
+    written = written && done;
+    names += done ? (names.empty() ? "" : ", ") + std::string(pPath) : "";
   };
-  write(options.pResultLines, options.pResultLines != nullptr ? ResultLinesText(verdict) : "");
-  write(options.pJunit, options.pJunit != nullptr ? JunitXml(run, verdict, baselinePath) : "");
-  write(options.pPrometheus, prometheusText);
+  if (options.pResultLines != nullptr) {
+    write(options.pResultLines, ResultLinesText(verdict));
+  }
+  if (options.pJunit != nullptr) {
+    write(options.pJunit, JunitXml(run, verdict, baselinePath));
+  }
+  if (options.pPrometheus != nullptr) {
+    write(options.pPrometheus, prometheusText);
+  }
   if (!names.empty()) {
     printf("For other tools: %s\n", names.c_str());
   }
@@ -131,6 +135,8 @@ void PrintGate(const GateVerdict& verdict, const std::string& baselinePath) {
            verdict.loads.size());
   } else if (failed > 0) {
     printf("%s%zu of %zu checks failed (exit status %d)\n", gate.c_str(), failed, checks.size(), GATE_FAILED_STATUS);
+  } else if (verdict.score.outcome == SCORE_NOT_COMPARED) {
+    printf("%severy load passed; the score was not compared\n", gate.c_str());
   } else {
     printf("%severy load and the score passed\n", gate.c_str());
   }
@@ -143,7 +149,7 @@ int ReportVerdict(const BenchmarkOptions& options, const RunResults& run, const 
   if (GateAsked(options)) {
     PrintGate(verdict, baselinePath);
   }
-  if (!written || verdict.settingsDiffer) {
+  if (!written || (GateAsked(options) && verdict.settingsDiffer)) {
     return 1;
   }
   return GateAsked(options) && verdict.failed ? GATE_FAILED_STATUS : 0;

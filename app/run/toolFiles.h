@@ -9,11 +9,12 @@
 // like it, so that node_exporter, a CI job or the Phoronix Test Suite keeps
 // one name and never reads half a file.
 //
-// The exit status: 1 when one of the files could not be written or a load
-// cannot be compared with the baseline (measured with other settings); else
-// 3 when a gate was asked and a load or the score failed it (slower, drawn
-// wrong, not measured); else 0. Without a gate, a load drawn wrong still
-// reads fail in the result lines and the JUnit file.
+// The exit status: 1 when one of the files could not be written, or when a
+// gate was asked and a load cannot be compared with the baseline (measured
+// with other settings); else 3 when a gate was asked and a load or the score
+// failed it (slower, drawn wrong, not measured); else 0. Without a gate, a
+// load drawn wrong still reads fail in the result lines and the JUnit file,
+// and exit status stays what it would be without the files.
 
 #include "app/loop/loadList.h"
 #include "app/records/abResults.h"
