@@ -513,7 +513,10 @@ constexpr OptionRow optionRows[] = {
      .usages = {{.section = OTHER_TOOLS,
                  .pWords = "with --benchmark or --compare: a line NAME RESULT FPS fps per load, then the score's "
                            "(RESULT pass, fail or skip), for LAVA and the Phoronix Test Suite; PATH is replaced"}},
-     .rules = {{.place = 25, .kind = NEEDS_ONE_OF, .others = {"--benchmark", "--compare"}, .pMessage = VERDICT_FILES_BELONG},
+     .rules = {{.place = 25,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark", "--compare"},
+                .pMessage = VERDICT_FILES_BELONG},
                {.place = 30,
                 .kind = EXCLUDES,
                 .others = {"--ab", "--analyse", "--stress"},
@@ -529,7 +532,10 @@ constexpr OptionRow optionRows[] = {
      .usages = {{.section = OTHER_TOOLS,
                  .pWords = "with --benchmark or --compare: JUnit XML, a test case per load and one for the score, "
                            "for CI servers; PATH is replaced"}},
-     .rules = {{.place = 26, .kind = NEEDS_ONE_OF, .others = {"--benchmark", "--compare"}, .pMessage = VERDICT_FILES_BELONG},
+     .rules = {{.place = 26,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark", "--compare"},
+                .pMessage = VERDICT_FILES_BELONG},
                {.place = 31,
                 .kind = EXCLUDES,
                 .others = {"--ab", "--analyse", "--stress"},

@@ -202,7 +202,8 @@ int ReportRunToTools(const RunResults& results) {
     return 0;
   }
   const RunResults* pBaseline = options.pBaseline != nullptr ? &tools.baseline : nullptr;
-  const GateVerdict verdict = JudgeRun(results, tools.listLoads, pBaseline, {options.failBelow, options.failBelowScore});
+  const GateVerdict verdict =
+      JudgeRun(results, tools.listLoads, pBaseline, {options.failBelow, options.failBelowScore});
   const std::string prometheus =
       options.pPrometheus != nullptr ? PrometheusText({{&results, "", RunWarnings(results).size()}}) : "";
   return ReportVerdict(options, results, verdict, options.pBaseline != nullptr ? options.pBaseline : "", prometheus);
