@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   const BenchmarkOptions& benchmark = options.benchmark;
   if (benchmark.ppCompareFiles != nullptr) {
     return CompareResultFiles(
-        std::vector<std::string>(benchmark.ppCompareFiles, benchmark.ppCompareFiles + benchmark.compareFileCount));
+        std::vector<std::string>(benchmark.ppCompareFiles, benchmark.ppCompareFiles + benchmark.compareFileCount),
+        benchmark);
   }
   if (!ChooseDataFolder(options.pDataFolder)) {
     return 1;

@@ -72,6 +72,13 @@ std::string Described(const Options& options) {
       words.push_back(std::string(pName) + "=" + std::to_string(value));
     }
   };
+  const auto decimal = [&words](const char* pName, double value) {
+    if (value != 0) {
+      char text[64];
+      snprintf(text, sizeof(text), "%s=%.17g", pName, value);
+      words.push_back(text);
+    }
+  };
   const HostSettings& host = options.host;
   const BenchmarkOptions& benchmark = options.benchmark;
   size("display", options.displayWidth, options.displayHeight);
@@ -95,11 +102,7 @@ std::string Described(const Options& options) {
   flag("validate", benchmark.validate);
   flag("analyse", benchmark.analyse);
   text("list", benchmark.pLoadList);
-  if (benchmark.durationSeconds != 0) {
-    char seconds[48];
-    snprintf(seconds, sizeof(seconds), "duration=%.17g", benchmark.durationSeconds);
-    words.push_back(seconds);
-  }
+  decimal("duration", benchmark.durationSeconds);
   count("repeat", benchmark.repeats);
   text("results", benchmark.pResults);
   if (benchmark.ppCompareFiles != nullptr) {
@@ -115,6 +118,12 @@ std::string Described(const Options& options) {
   flag("ab", benchmark.ab);
   text("a", benchmark.pAbEnvironments[SIDE_A]);
   text("b", benchmark.pAbEnvironments[SIDE_B]);
+  text("prometheus", benchmark.pPrometheus);
+  text("result-lines", benchmark.pResultLines);
+  text("junit", benchmark.pJunit);
+  decimal("fail-below", benchmark.failBelow);
+  text("baseline", benchmark.pBaseline);
+  decimal("fail-below-score", benchmark.failBelowScore);
   flag("no-conditions", options.noConditions);
   flag("list-devices", options.listDevices);
   std::string described;
@@ -227,6 +236,30 @@ TEST(CommandLine, EachLineRunsOrIsRefusedWithItsReason) {
       {{"--ab", "--results=ab.json", "--a", "", "--b", "", "--vsync", "--backend=virtual", "--no-conditions"},
        RUNS,
        "backend=[virtual] vsync results=[ab.json] ab a=[] b=[] no-conditions"},
+      {{"--benchmark", "--prometheus=/var/lib/node-exporter/gridmark.prom"},
+       RUNS,
+       "benchmark prometheus=[/var/lib/node-exporter/gridmark.prom]"},
+      {{"--ab", "--a", "", "--b", "", "--prometheus=ab.prom"}, RUNS, "ab a=[] b=[] prometheus=[ab.prom]"},
+      {{"--benchmark", "--result-lines=r.txt", "--junit=dir/j.xml"},
+       RUNS,
+       "benchmark result-lines=[r.txt] junit=[dir/j.xml]"},
+      {{"--benchmark", "--baseline=base.json", "--fail-below=0.95", "--fail-below-score=30.5"},
+       RUNS,
+       "benchmark fail-below=0.94999999999999996 baseline=[base.json] fail-below-score=30.5"},
+      {{"--benchmark", "--baseline=base", "--fail-below=1"}, RUNS, "benchmark fail-below=1 baseline=[base]"},
+      {{"--benchmark", "--fail-below-score=4294967295"}, RUNS, "benchmark fail-below-score=4294967295"},
+      // The options that go with --compare end its files, before or after it
+      {{"--compare", "a.json", "b.json", "--fail-below=.5", "--junit=j.xml", "--result-lines=r.txt"},
+       RUNS,
+       "compare=2,a.json,b.json result-lines=[r.txt] junit=[j.xml] fail-below=0.5"},
+      {{"--junit=j.xml", "--compare", "a.json", "b.json", "c.json"},
+       RUNS,
+       "compare=3,a.json,b.json,c.json junit=[j.xml]"},
+      {{"--compare", "a.json", "b.json", "--junit=j.xml", "--objects=5"},
+       RUNS,
+       "objects=5 compare=2,a.json,b.json junit=[j.xml]"},
+      {{"--compare", "a.json", "--junit=j.xml", "b.json"}, REFUSED, "--compare needs two results files or more"},
+      {{"--compare", "a.json", "b.json", "--junit=j.xml", "c.json"}, REFUSED, "unknown or invalid option 'c.json'"},
       // Repeated options: the last one counts
       {{"--objects=5", "--objects=6"}, RUNS, "objects=6"},
       {{"--windowed=640x480", "--windowed"}, RUNS, "windowed=1280x720"},
@@ -344,6 +377,27 @@ TEST(CommandLine, EachLineRunsOrIsRefusedWithItsReason) {
       {{"--device="}, REFUSED, "unknown or invalid option '--device='"},
       {{"--backend="}, REFUSED, "unknown or invalid option '--backend='"},
       {{"--benchmark", "--stress", "--stress-load="}, REFUSED, "unknown or invalid option '--stress-load='"},
+      {{"--benchmark", "--prometheus=g.txt"}, REFUSED, "unknown or invalid option '--prometheus=g.txt'"},
+      {{"--benchmark", "--prometheus=.prom"}, REFUSED, "unknown or invalid option '--prometheus=.prom'"},
+      {{"--benchmark", "--prometheus=dir/.prom"}, REFUSED, "unknown or invalid option '--prometheus=dir/.prom'"},
+      {{"--benchmark", "--prometheus=g.prom.tmp"}, REFUSED, "unknown or invalid option '--prometheus=g.prom.tmp'"},
+      {{"--benchmark", "--prometheus"}, REFUSED, "unknown or invalid option '--prometheus'"},
+      {{"--benchmark", "--result-lines=r.json"}, REFUSED, "unknown or invalid option '--result-lines=r.json'"},
+      {{"--benchmark", "--result-lines="}, REFUSED, "unknown or invalid option '--result-lines='"},
+      {{"--benchmark", "--junit=results.json"}, REFUSED, "unknown or invalid option '--junit=results.json'"},
+      {{"--benchmark", "--junit=j.XML"}, REFUSED, "unknown or invalid option '--junit=j.XML'"},
+      {{"--compare", "a.json", "b.json", "--fail-below=0"}, REFUSED, "unknown or invalid option '--fail-below=0'"},
+      {{"--compare", "a.json", "b.json", "--fail-below=1.01"},
+       REFUSED,
+       "unknown or invalid option '--fail-below=1.01'"},
+      {{"--compare", "a.json", "b.json", "--fail-below=-0.5"},
+       REFUSED,
+       "unknown or invalid option '--fail-below=-0.5'"},
+      {{"--compare", "a.json", "b.json", "--fail-below=95%"}, REFUSED, "unknown or invalid option '--fail-below=95%'"},
+      {{"--compare", "a.json", "b.json", "--fail-below"}, REFUSED, "unknown or invalid option '--fail-below'"},
+      {{"--benchmark", "--fail-below-score=0"}, REFUSED, "unknown or invalid option '--fail-below-score=0'"},
+      {{"--benchmark", "--fail-below-score=nan"}, REFUSED, "unknown or invalid option '--fail-below-score=nan'"},
+      {{"--benchmark", "--fail-below=0.9", "--baseline="}, REFUSED, "unknown or invalid option '--baseline='"},
       {{"--a"}, REFUSED, "--a needs the environment: --a 'NAME=VALUE ...'"},
       {{"--ab", "--b"}, REFUSED, "--b needs the environment: --b 'NAME=VALUE ...'"},
       {{"--ab", "--a", "X=1", "--b"}, REFUSED, "--b needs the environment: --b 'NAME=VALUE ...'"},
@@ -464,6 +518,61 @@ TEST(CommandLine, EachLineRunsOrIsRefusedWithItsReason) {
       {{"--frames=10", "--duration=1"},
        REFUSED,
        "--duration, --repeat and --results belong to --benchmark, --analyse or --ab"},
+      {{"--prometheus=g.prom"}, REFUSED, "--prometheus belongs to --benchmark or --ab"},
+      {{"--compare", "a.json", "b.json", "--prometheus=g.prom"},
+       REFUSED,
+       "--prometheus belongs to --benchmark or --ab"},
+      {{"--validate", "--prometheus=g.prom"}, REFUSED, "--prometheus belongs to --benchmark or --ab"},
+      {{"--benchmark", "--analyse", "--prometheus=g.prom"},
+       REFUSED,
+       "--prometheus does not go with --analyse or --stress: it gives the figures of the loads of a list"},
+      {{"--benchmark", "--stress", "--prometheus=g.prom"},
+       REFUSED,
+       "--prometheus does not go with --analyse or --stress: it gives the figures of the loads of a list"},
+      {{"--result-lines=r.txt"}, REFUSED, "--result-lines and --junit belong to --benchmark or --compare"},
+      {{"--junit=j.xml"}, REFUSED, "--result-lines and --junit belong to --benchmark or --compare"},
+      {{"--validate", "--junit=j.xml"}, REFUSED, "--result-lines and --junit belong to --benchmark or --compare"},
+      {{"--ab", "--a", "", "--b", "", "--junit=j.xml"},
+       REFUSED,
+       "--result-lines and --junit belong to --benchmark or --compare"},
+      {{"--ab", "--benchmark=x.loads", "--a", "", "--b", "", "--result-lines=r.txt"},
+       REFUSED,
+       "--result-lines, --junit, --baseline and --fail-below-score do not go with --ab, --analyse or --stress: they "
+       "judge each load of a --benchmark run"},
+      {{"--benchmark", "--analyse", "--junit=j.xml"},
+       REFUSED,
+       "--result-lines, --junit, --baseline and --fail-below-score do not go with --ab, --analyse or --stress: they "
+       "judge each load of a --benchmark run"},
+      {{"--benchmark", "--stress", "--baseline=b.json", "--fail-below=0.9"},
+       REFUSED,
+       "--result-lines, --junit, --baseline and --fail-below-score do not go with --ab, --analyse or --stress: they "
+       "judge each load of a --benchmark run"},
+      {{"--benchmark", "--analyse", "--fail-below-score=10"},
+       REFUSED,
+       "--result-lines, --junit, --baseline and --fail-below-score do not go with --ab, --analyse or --stress: they "
+       "judge each load of a --benchmark run"},
+      {{"--fail-below=0.9"},
+       REFUSED,
+       "--fail-below compares two runs: give --compare BASE.json NEW.json, or --benchmark with --baseline=BASE.json"},
+      {{"--benchmark", "--fail-below=0.9"},
+       REFUSED,
+       "--fail-below compares two runs: give --compare BASE.json NEW.json, or --benchmark with --baseline=BASE.json"},
+      {{"--benchmark", "--baseline=b.json"},
+       REFUSED,
+       "--baseline is what --fail-below compares with: give --fail-below=RATIO too"},
+      {{"--baseline=b.json", "--fail-below=0.9"},
+       REFUSED,
+       "--baseline belongs to --benchmark (with --compare the first file is the baseline)"},
+      {{"--compare", "a.json", "b.json", "--baseline=b.json", "--fail-below=0.9"},
+       REFUSED,
+       "--baseline belongs to --benchmark (with --compare the first file is the baseline)"},
+      {{"--fail-below-score=5"}, REFUSED, "--fail-below-score belongs to --benchmark: a floor for the run's score"},
+      {{"--compare", "a.json", "b.json", "--fail-below-score=5"},
+       REFUSED,
+       "--fail-below-score belongs to --benchmark: a floor for the run's score"},
+      {{"--ab", "--compare", "a.json", "b.json", "--junit=j.xml"},
+       REFUSED,
+       "--compare reads the results of earlier runs; it does not run with --benchmark, --analyse, --ab or --validate"},
       // Several rules broken: the first in order is said
       {{"--validate", "--benchmark", "--objects=5"},
        REFUSED,

@@ -11,24 +11,6 @@
 
 namespace {
 
-std::vector<double> Scaled(const std::vector<double>& fps, double factor) {
-  std::vector<double> scaled;
-  for (double value : fps) {
-    scaled.push_back(value * factor);
-  }
-  return scaled;
-}
-
-// Tight rounds, so that a change of a few per cent is significant; noisy
-// rounds, so that 10 % is not.
-const std::vector<double> CUBE = {100, 102, 98};
-const std::vector<double> KID = {50, 51, 49};
-const std::vector<double> NOISY_KID = {50, 60, 40};
-
-RunResults CubeAndKid(const std::vector<double>& kid) {
-  return RunOf({LoadInRounds("cube", CUBE), LoadInRounds("kid", kid)});
-}
-
 const Check& FindCheck(const GateVerdict& verdict, const std::string& name) {
   for (const Check& check : verdict.loads) {
     if (check.name == name) {
@@ -86,6 +68,8 @@ const GateCase gateCases[] = {
      CHECK_PASSED, REGRESSED, true, false, ""},
     {"the score above its floor", [] { return std::nullopt; }, [] { return CubeAndKid(KID); }, {}, {0, 60},
      CHECK_PASSED, CHECK_PASSED, false, false, ""},
+    {"the score below its floor against a baseline of other loads", [] { return RunOf({LoadInRounds("cube", CUBE)}); },
+     [] { return CubeAndKid(KID); }, {}, {0.95, 80}, CHECK_PASSED, REGRESSED, true, false, ""},
     {"drawn wrong without a baseline", [] { return std::nullopt; },
      [] {
        RunResults run = CubeAndKid(KID);

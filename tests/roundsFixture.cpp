@@ -59,3 +59,19 @@ RunResults RunOf(std::vector<LoadResult> loads) {
   ComputeResultStatistics(&results);
   return results;
 }
+
+std::vector<double> Scaled(const std::vector<double>& fps, double factor) {
+  std::vector<double> scaled;
+  for (double value : fps) {
+    scaled.push_back(value * factor);
+  }
+  return scaled;
+}
+
+const std::vector<double> CUBE = {100, 102, 98};
+const std::vector<double> KID = {50, 51, 49};
+const std::vector<double> NOISY_KID = {50, 60, 40};
+
+RunResults CubeAndKid(const std::vector<double>& kid) {
+  return RunOf({LoadInRounds("cube", CUBE), LoadInRounds("kid", kid)});
+}

@@ -15,3 +15,15 @@ LoadResult LoadInRounds(const std::string& name, const std::vector<double>& roun
 // A complete run of the loads, each round running every load in turn, with
 // its figures computed; the system a virtual display with llvmpipe.
 RunResults RunOf(std::vector<LoadResult> loads);
+
+// The frame rates of each round, times the factor.
+std::vector<double> Scaled(const std::vector<double>& fps, double factor);
+
+// Tight rounds, so that a change of a few per cent is significant; noisy
+// rounds, so that 10 % is not.
+extern const std::vector<double> CUBE;
+extern const std::vector<double> KID;
+extern const std::vector<double> NOISY_KID;
+
+// A run of cube in CUBE's rounds and kid in those given.
+RunResults CubeAndKid(const std::vector<double>& kid);

@@ -107,11 +107,18 @@ void PrintDrift(FILE* pStream, const RunResults& results) {
           "(spread over the rounds %s)\n",
           FormatTrend(drift.trendPercentPerMinute).c_str(), FormatTrend(drift.changePercent).c_str(), drift.minutes,
           FormatPercent(results.score.spreadPercent).c_str());
-  if (drift.warning) {
-    fprintf(pStream,
-            "Warning: the score drifted by %s over the run, more than its spread across the rounds, and the loads "
-            "agree: the machine's speed changed while it ran; to compare with another set-up, interleave them "
-            "(gridmark --ab).\n",
-            FormatTrend(drift.changePercent).c_str());
+  const std::string warning = DriftWarning(results);
+  if (!warning.empty()) {
+    fprintf(pStream, "Warning: %s\n", warning.c_str());
   }
+}
+
+std::string DriftWarning(const RunResults& results) {
+  const Drift& drift = results.drift;
+  if (!std::isfinite(drift.trendPercentPerMinute) || !drift.warning) {
+    return "";
+  }
+  return "the score drifted by " + FormatTrend(drift.changePercent) +
+         " over the run, more than its spread across the rounds, and the loads agree: the machine's speed changed "
+         "while it ran; to compare with another set-up, interleave them (gridmark --ab).";
 }

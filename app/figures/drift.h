@@ -17,3 +17,6 @@ std::string FormatTrend(double percentPerMinute);
 
 // The lines under the table that say how the run drifted, and warn when it did.
 void PrintDrift(FILE* pStream, const RunResults& results);
+
+// The warning's sentence when the run drifted, else empty.
+std::string DriftWarning(const RunResults& results);

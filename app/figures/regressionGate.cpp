@@ -131,17 +131,16 @@ Check JudgeScore(const RunResults& run, const RunResults* pBaseline, const Compa
   check.fps = run.score.value;
   if (pBaseline != nullptr) {
     check.baselineFps = pBaseline->score.value;
-    if (!comparison.sameLoads) {
-      check.outcome = SCORE_NOT_COMPARED;
-      check.reason = std::string(SCORE_CHECK_NAME) + ": not compared: the runs measured different loads";
-      return check;
-    }
-    check.ratio = comparison.scores[1];
+    check.ratio = comparison.sameLoads ? comparison.scores[1] : UNCOMPARED;
   }
+  // The floor holds whatever the baseline measured.
   if (limits.scoreFloorFps > 0 && !(check.fps >= limits.scoreFloorFps)) {
     check.outcome = REGRESSED;
     check.reason = std::string(SCORE_CHECK_NAME) + ": " + FormatFps(check.fps) + " FPS, below the floor of " +
                    FormatFps(limits.scoreFloorFps) + " FPS";
+  } else if (pBaseline != nullptr && !comparison.sameLoads) {
+    check.outcome = SCORE_NOT_COMPARED;
+    check.reason = std::string(SCORE_CHECK_NAME) + ": not compared: the runs measured different loads";
   } else if (RatioFails(check.ratio, limits.failBelowRatio)) {
     check.outcome = REGRESSED;
     check.reason = RatioReason(SCORE_CHECK_NAME, check.ratio, check.fps, check.baselineFps, limits.failBelowRatio);
@@ -149,11 +148,11 @@ Check JudgeScore(const RunResults& run, const RunResults* pBaseline, const Compa
   return check;
 }
 
-bool Fails(CheckOutcome outcome) {
+}  // namespace
+
+bool CheckFails(CheckOutcome outcome) {
   return outcome == REGRESSED || outcome == DRAWN_WRONG || outcome == NOT_MEASURED;
 }
-
-}  // namespace
 
 bool LoadMeasured(const LoadResult& load) {
   for (const RepeatResult& repeat : load.repeats) {
@@ -178,10 +177,10 @@ GateVerdict JudgeRun(const RunResults& run, const std::vector<std::string>& list
   }
   verdict.score = JudgeScore(run, pBaseline, comparison, verdict.loads, limits);
   for (const Check& check : verdict.loads) {
-    verdict.failed = verdict.failed || Fails(check.outcome);
+    verdict.failed = verdict.failed || CheckFails(check.outcome);
     verdict.settingsDiffer = verdict.settingsDiffer || check.outcome == SETTINGS_DIFFER;
   }
-  verdict.failed = verdict.failed || Fails(verdict.score.outcome);
+  verdict.failed = verdict.failed || CheckFails(verdict.score.outcome);
   return verdict;
 }
 

@@ -73,6 +73,10 @@ bool LoadMeasured(const LoadResult& load);
 GateVerdict JudgeRun(const RunResults& run, const std::vector<std::string>& listLoads, const RunResults* pBaseline,
                      const GateLimits& limits);
 
+// Whether the check fails the gate: it regressed, was drawn wrong or was not
+// measured. Settings that differ are an error of their own.
+bool CheckFails(CheckOutcome outcome);
+
 // "pass", "fail" or "skip", as Linaro's result lines and LAVA have them: a
 // load drawn wrong or that regressed fails, one not measured or not compared
 // is skipped, one whose settings differ fails.

@@ -43,25 +43,61 @@ void PrintPresentLines(FILE* pStream, const RunResults& results) {
 }
 
 // GPU times that could not be true, and a timer query that gave way.
-void PrintGpuWarnings(FILE* pStream, const RunResults& results) {
+std::vector<std::string> GpuWarnings(const RunResults& results) {
   const RunGpuJudgement& judgement = results.gpuJudgement;
+  std::vector<std::string> warnings;
   if (!judgement.known) {
-    return;
+    return warnings;
   }
   const std::string refused = RefusedGpuTimesText(judgement.judged);
   if (!refused.empty()) {
-    fprintf(pStream, "Warning: GPU times refused, those frames' GPU time unknown: %s.\n", refused.c_str());
+    warnings.push_back("GPU times refused, those frames' GPU time unknown: " + refused + ".");
   }
   if (judgement.judged.gaveWay) {
-    fprintf(pStream,
-            "Warning: the timer query gave way during %s, most of its times refused: %s, and its times before "
-            "are dropped.\n",
-            judgement.gaveWayDuring.empty() ? "the run" : judgement.gaveWayDuring.c_str(),
-            AfterGivingWayText(results.gpuTimeSource).c_str());
+    warnings.push_back("the timer query gave way during " +
+                       (judgement.gaveWayDuring.empty() ? std::string("the run") : judgement.gaveWayDuring) +
+                       ", most of its times refused: " + AfterGivingWayText(results.gpuTimeSource) +
+                       ", and its times before are dropped.");
   }
+  return warnings;
+}
+
+// The warnings printed after the table's other lines: the GPU times', loads
+// whose repeats scatter, the conditions', keys pressed.
+std::vector<std::string> LaterWarnings(const RunResults& results) {
+  std::vector<std::string> warnings = GpuWarnings(results);
+  std::string scattered;
+  for (const LoadResult& load : results.loads) {
+    if (load.spreadPercent > SPREAD_WARNING_PERCENT) {
+      scattered += (scattered.empty() ? "" : ", ") + load.name;
+    }
+  }
+  if (!scattered.empty()) {
+    warnings.push_back("the frame rate scattered by more than " + FormatNumber("%.0f", SPREAD_WARNING_PERCENT) +
+                       " % between repeats of " + scattered + "; was the machine busy?");
+  }
+  const std::vector<std::string> conditions = ConditionsWarnings(results);
+  warnings.insert(warnings.end(), conditions.begin(), conditions.end());
+  const std::string disturbed = LoadsWithKeysPressed(results);
+  if (!disturbed.empty()) {
+    warnings.push_back("keys were pressed while " + disturbed + " ran; their figures measure something else.");
+  }
+  return warnings;
 }
 
 }  // namespace
+
+std::vector<std::string> RunWarnings(const RunResults& results) {
+  std::vector<std::string> warnings;
+  for (const std::string& warning : {DriftWarning(results), DrawnWrongWarning(results)}) {
+    if (!warning.empty()) {
+      warnings.push_back(warning);
+    }
+  }
+  const std::vector<std::string> later = LaterWarnings(results);
+  warnings.insert(warnings.end(), later.begin(), later.end());
+  return warnings;
+}
 
 void PrintResultsTable(FILE* pStream, const RunResults& results) {
   std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread",
@@ -72,13 +108,9 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
   if (withPresent) {
     rows[0].insert(rows[0].end(), {"shown", "discarded", "display ms"});
   }
-  std::vector<std::string> scattered;
   for (const LoadResult& load : results.loads) {
     const FrameStatistics& s = load.statistics;
     const bool scatters = load.spreadPercent > SPREAD_WARNING_PERCENT;
-    if (scatters) {
-      scattered.push_back(load.name);
-    }
     const bool capped = load.present.cap == CAPPED_AT_REFRESH;
     rows.push_back({load.name, FramebufferText(load.settings), std::to_string(load.settings.state.numObjects),
                     std::to_string(s.frames), FormatFps(s.meanFps) + (capped ? "*" : anyCapped ? " " : ""),
@@ -102,22 +134,8 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
   PrintDrift(pStream, results);
   PrintPresentLines(pStream, results);
   PrintValidationWarnings(pStream, results);
-  PrintGpuWarnings(pStream, results);
-  if (!scattered.empty()) {
-    std::string names;
-    for (const std::string& name : scattered) {
-      names += (names.empty() ? "" : ", ") + name;
-    }
-    fprintf(pStream, "Warning: the frame rate scattered by more than %.0f %% between repeats of %s; was the machine busy?\n",
-            SPREAD_WARNING_PERCENT, names.c_str());
-  }
-  for (const std::string& warning : ConditionsWarnings(results)) {
+  for (const std::string& warning : LaterWarnings(results)) {
     fprintf(pStream, "Warning: %s\n", warning.c_str());
-  }
-  const std::string disturbed = LoadsWithKeysPressed(results);
-  if (!disturbed.empty()) {
-    fprintf(pStream, "Warning: keys were pressed while %s ran; their figures measure something else.\n",
-            disturbed.c_str());
   }
   if (!results.complete) {
     fprintf(pStream, "Incomplete: the run was stopped; %zu of its %u loads have figures, measured until then.\n",

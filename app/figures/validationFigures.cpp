@@ -51,12 +51,18 @@ std::string ValidationScoreNote(const RunResults& results) {
          " drawn wrong: " + LoadsWithValidationOutcome(results, VALIDATION_FAILED);
 }
 
+std::string DrawnWrongWarning(const RunResults& results) {
+  if (CountOutcome(results, VALIDATION_FAILED) == 0) {
+    return "";
+  }
+  return "the frames of " + LoadsWithValidationOutcome(results, VALIDATION_FAILED) +
+         " did not match their reference pictures; their frame rates are those of a wrong picture.";
+}
+
 void PrintValidationWarnings(FILE* pStream, const RunResults& results) {
-  if (CountOutcome(results, VALIDATION_FAILED) > 0) {
-    fprintf(pStream,
-            "Warning: the frames of %s did not match their reference pictures; their frame rates are those of a "
-            "wrong picture.\n",
-            LoadsWithValidationOutcome(results, VALIDATION_FAILED).c_str());
+  const std::string warning = DrawnWrongWarning(results);
+  if (!warning.empty()) {
+    fprintf(pStream, "Warning: %s\n", warning.c_str());
   }
   std::vector<NamedValidation> loads;
   for (const LoadResult& load : results.loads) {

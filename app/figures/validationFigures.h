@@ -15,8 +15,10 @@ std::string ValidationMark(const LoadValidation& validation);
 std::string LoadsWithValidationOutcome(const RunResults& results, ValidationOutcome outcome);
 // "; 2 loads were drawn wrong: kid, frog" for the score line, or nothing.
 std::string ValidationScoreNote(const RunResults& results);
-// A line per kind of load that could not be checked, and the likely causes
-// of the loads drawn wrong.
+// The warning's sentence when a load was drawn wrong, else empty.
+std::string DrawnWrongWarning(const RunResults& results);
+// That warning, a line per kind of load that could not be checked, and the
+// likely causes of the loads drawn wrong.
 void PrintValidationWarnings(FILE* pStream, const RunResults& results);
 
 struct NamedValidation {

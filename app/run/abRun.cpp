@@ -12,6 +12,7 @@
 #include "app/run/benchmarkRun.h"
 #include "app/run/dataFolder.h"
 #include "app/run/resultsFiles.h"
+#include "app/run/toolFiles.h"
 #include "formats/file.h"
 #include "platform/childProcess.h"
 #include "platform/clock.h"
@@ -40,6 +41,7 @@ struct AbRunState {
   timespec start;  // the clock the sides' rounds are put on
   AbResults results;
   uint32_t roundsDone[NUM_AB_SIDES];
+  const char* pPrometheus;  // --prometheus; null: not asked
 };
 
 AbRunState ab;
@@ -279,6 +281,7 @@ bool Prepare(const Options& options) {
   if (!CheckLoadList(benchmark) || !ChooseResultsStem(benchmark.pResults, "ab", &ab.stem)) {
     return false;
   }
+  ab.pPrometheus = benchmark.pPrometheus;
   ab.childArguments = ChildArguments(options);
   std::string problem;
   ab.folder = MakePrivateFolder("gridmark-ab", &problem);
@@ -324,7 +327,8 @@ int Finish(bool failed) {
     return 1;
   }
   printf("Results: %s.json; comparison page: %s.html\n", stem.c_str(), stem.c_str());
-  return failed ? 1 : 0;
+  const bool toolFileWritten = ab.pPrometheus == nullptr || WriteAbPrometheus(ab.pPrometheus, ab.results);
+  return failed || !toolFileWritten ? 1 : 0;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/run/resultsFiles.h"
 #include "app/run/stressRun.h"
 #include "app/run/systemDescription.h"
+#include "app/run/toolFiles.h"
 #include "app/run/validation.h"
 #include "display/host.h"
 #include "display/input.h"
@@ -567,6 +568,9 @@ int PrepareBenchmark(const Options& options) {
     fprintf(stderr, "gridmark: nothing was run\n");
     return 1;
   }
+  if (!PrepareRunToolFiles(benchmark, bench.loads)) {
+    return 1;
+  }
   return ChooseResultsStem(benchmark.pResults, bench.analyse ? "analysis" : "results", &bench.resultsStem) ? -1 : 1;
 }
 
@@ -606,7 +610,9 @@ int RunBenchmark() {
   results.complete = !bench.stopped;
   results.present = TakeRunPresent();
   KeepGpuJudgement(&results);
-  const int status = ReportResults(&results);
+  // The files for other tools follow the results, which nothing may cost.
+  const int resultsStatus = ReportResults(&results);
+  const int status = resultsStatus != 0 ? resultsStatus : ReportRunToTools(results);
   ReleaseHurriedStop();
   return status;
 }

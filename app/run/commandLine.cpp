@@ -17,7 +17,8 @@ constexpr size_t USAGE_WIDTH = 77;
 // Where an option's words start, after its synopsis.
 constexpr size_t WORDS_COLUMN = 20;
 
-constexpr const char* usageSectionTitles[] = {nullptr, "Scripted benchmark runs:", "What bounds a load:", "A/B runs:"};
+constexpr const char* usageSectionTitles[] = {nullptr, "Scripted benchmark runs:", "What bounds a load:", "A/B runs:",
+                                              "Files for other tools, and a regression gate:"};
 static_assert(std::size(usageSectionTitles) == NUM_USAGE_SECTIONS, "a title, or null, for each section");
 
 // Adds a piece to the text's last line, after a blank unless the line is
@@ -126,13 +127,15 @@ std::string BrokenRule(const OptionRow& row, const OptionRule& rule, const Optio
 // message, or empty.
 std::string ConflictOf(const Options& options, const std::vector<bool>& given) {
   // A command that takes the rest of the line runs nothing the others would
-  // change: its own rules alone apply.
+  // change: its own rules apply, and those of the options that go with
+  // commands.
   const OptionRow* pCommand = nullptr;
   for (const OptionRow& row : OptionRows()) {
     pCommand = row.form == TAKES_THE_REST && IsGiven(given, row.pName) ? &row : pCommand;
   }
   for (const PlacedRule& placed : OptionRulesInOrder()) {
-    if (!IsGiven(given, placed.pRow->pName) || (pCommand != nullptr && placed.pRow != pCommand)) {
+    if (!IsGiven(given, placed.pRow->pName) ||
+        (pCommand != nullptr && placed.pRow != pCommand && !placed.pRow->withCommands)) {
       continue;
     }
     const std::string problem = BrokenRule(*placed.pRow, *placed.pRule, options, given);
@@ -157,14 +160,26 @@ bool FormFits(OptionForm form, bool withValue) {
   }
 }
 
+// The row of the option an argument names ("--frames=5"), or null.
+const OptionRow* RowOfArgument(const char* pArgument) {
+  const char* const pEquals = strchr(pArgument, '=');
+  return FindOptionRow(std::string_view(pArgument, pEquals != nullptr ? pEquals - pArgument : strlen(pArgument)));
+}
+
+// Whether the argument is an option that goes with commands, which ends the
+// arguments a command takes.
+bool GoesWithCommands(const char* pArgument) {
+  const OptionRow* const pRow = RowOfArgument(pArgument);
+  return pRow != nullptr && pRow->withCommands;
+}
+
 // Reads argv[*pIndex], and the arguments after it that it takes, into
 // *pOptions. Returns the exit status when the program is done (--help, a
 // mistake), or -1 to go on.
 int ParseArgument(int argc, char** argv, int* pIndex, Options* pOptions, std::vector<bool>* pGiven) {
   const char* const pArgument = argv[*pIndex];
   const char* const pEquals = strchr(pArgument, '=');
-  const OptionRow* const pRow =
-      FindOptionRow(std::string_view(pArgument, pEquals != nullptr ? pEquals - pArgument : strlen(pArgument)));
+  const OptionRow* const pRow = RowOfArgument(pArgument);
   OptionValue value = {.given = pEquals != nullptr};
   const char* pText = value.given ? pEquals + 1 : nullptr;
   if (pRow != nullptr && pRow->form == VALUE_MAY_FOLLOW && !value.given) {
@@ -187,9 +202,13 @@ int ParseArgument(int argc, char** argv, int* pIndex, Options* pOptions, std::ve
     return 0;
   }
   if (pRow->form == TAKES_THE_REST) {
+    int end = *pIndex + 1;
+    while (end < argc && !GoesWithCommands(argv[end])) {
+      ++end;
+    }
     value.ppRest = argv + *pIndex + 1;
-    value.restCount = argc - *pIndex - 1;
-    *pIndex = argc;
+    value.restCount = end - *pIndex - 1;
+    *pIndex = end - 1;
     if (value.restCount < static_cast<int>(pRow->minimum)) {
       fprintf(stderr, "gridmark: %s\n", pRow->pWithoutValue);
       return 2;

@@ -26,6 +26,14 @@ struct BenchmarkOptions {
   bool ab;  // --ab: the list in rounds alternating two child processes
   // --a and --b: each side's environment assignments as given; null: not given
   const char* pAbEnvironments[NUM_AB_SIDES];
+  // The files for other tools, replaced at every run; null: not asked.
+  const char* pPrometheus;   // --prometheus: PATH.prom
+  const char* pResultLines;  // --result-lines: PATH.txt
+  const char* pJunit;        // --junit: PATH.xml
+  // The regression gate; 0: not asked.
+  double failBelow;         // --fail-below: of the baseline's frame rate
+  const char* pBaseline;    // --baseline: the results --benchmark is judged against
+  double failBelowScore;    // --fail-below-score: the score's floor, in FPS
 };
 
 // The command line. Options only add to what a run without them does.

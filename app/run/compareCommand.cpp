@@ -6,6 +6,7 @@
 #include "app/records/run.h"
 #include "app/report/comparisonPage.h"
 #include "app/run/resultsFiles.h"
+#include "app/run/toolFiles.h"
 #include "formats/file.h"
 
 #include <cstdio>
@@ -51,7 +52,7 @@ bool WriteComparisonPage(const std::string& html) {
 
 }  // namespace
 
-int CompareResultFiles(const std::vector<std::string>& paths) {
+int CompareResultFiles(const std::vector<std::string>& paths, const BenchmarkOptions& options) {
   std::vector<RunResults> runs;
   std::vector<std::string> labels;
   const std::vector<std::string> fileLabels = RunLabels(paths);
@@ -71,11 +72,13 @@ int CompareResultFiles(const std::vector<std::string>& paths) {
       labels.push_back(fileLabels[i] + (sideNames[run].empty() ? "" : " " + sideNames[run]));
     }
   }
-  if (!allRead) {
+  if (!allRead || !ComparisonSuitsToolFiles(options, runs)) {
     return 1;
   }
   const Comparison comparison = CompareRuns(runs);
   PrintComparison(stdout, runs, labels, comparison);
   fflush(stdout);
-  return WriteComparisonPage(ComparisonReportHtml(runs, labels, comparison)) ? 0 : 1;
+  const bool pageWritten = WriteComparisonPage(ComparisonReportHtml(runs, labels, comparison));
+  const int toolsStatus = ReportComparisonToTools(options, runs, paths.front());
+  return pageWritten ? toolsStatus : 1;
 }

@@ -60,14 +60,15 @@ bool ReadMode(const char* pText, const OptionRow& row, OptionValue* pValue) {
          (*pEnd == '@' && ParseCount(pEnd + 1, 1, MAX_REFRESH_HZ, &pValue->refresh, &pEnd) && *pEnd == '\0');
 }
 
-bool ReadSeconds(const char* pText, const OptionRow& row, OptionValue* pValue) {
+// A decimal above the row's minimum, up to its maximum.
+bool ReadDecimal(const char* pText, const OptionRow& row, OptionValue* pValue) {
   char* pEnd = nullptr;
   if ((*pText < '0' || *pText > '9') && *pText != '.') {
     return false;
   }
-  pValue->seconds = strtod(pText, &pEnd);
-  return *pEnd == '\0' && std::isfinite(pValue->seconds) && pValue->seconds > row.minimum &&
-         pValue->seconds <= row.maximum;
+  pValue->decimal = strtod(pText, &pEnd);
+  return *pEnd == '\0' && std::isfinite(pValue->decimal) && pValue->decimal > row.minimum &&
+         pValue->decimal <= row.maximum;
 }
 
 bool ReadName(const char* pText, const OptionRow&, OptionValue* pValue) {
@@ -80,11 +81,18 @@ bool ReadText(const char* pText, const OptionRow&, OptionValue* pValue) {
   return true;
 }
 
+// A file's path with that ending after a name of at least one character.
+bool ReadPathEnding(const char* pText, const char* pEnding, OptionValue* pValue) {
+  const size_t length = strlen(pText);
+  const size_t endingLength = strlen(pEnding);
+  pValue->pText = pText;
+  return length > endingLength && strcmp(pText + length - endingLength, pEnding) == 0 &&
+         pText[length - endingLength - 1] != '/';
+}
+
 // The CSV and the report take the JSON's name with their own ending.
 bool ReadResultsPath(const char* pText, const OptionRow&, OptionValue* pValue) {
-  const size_t length = strlen(pText);
-  pValue->pText = pText;
-  return length > 5 && strcmp(pText + length - 5, ".json") == 0 && pText[length - 6] != '/';
+  return ReadPathEnding(pText, ".json", pValue);
 }
 
 // The items apart by ", ", the last two by the last separator: "a, b, c or d".
@@ -124,6 +132,10 @@ constexpr const char* KEYS_BELONG_TO_ANALYSE =
 constexpr const char* STRESS_BELONGS_TO_BENCHMARK = "--stress and --stress-load belong to --benchmark";
 constexpr const char* MEASURING_BELONGS_TO_A_RUN =
     "--duration, --repeat and --results belong to --benchmark, --analyse or --ab";
+constexpr const char* VERDICT_FILES_BELONG = "--result-lines and --junit belong to --benchmark or --compare";
+constexpr const char* VERDICTS_NEED_A_LIST_RUN =
+    "--result-lines, --junit, --baseline and --fail-below-score do not go with --ab, --analyse or --stress: they "
+    "judge each load of a --benchmark run";
 
 constexpr OptionRow optionRows[] = {
     {.pName = "--backend",
@@ -227,10 +239,10 @@ constexpr OptionRow optionRows[] = {
                      "their frame rates and frame times, and write the results files"}}},
     {.pName = "--duration",
      .form = NEEDS_VALUE,
-     .pRead = ReadSeconds,
+     .pRead = ReadDecimal,
      .minimum = 0,
      .maximum = 3600,
-     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.durationSeconds = value.seconds; },
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.durationSeconds = value.decimal; },
      .pSynopsis = "--duration=S",
      .usages = {{.section = SCRIPTED_RUNS, .pWords = "measure each load for S seconds a repeat (default 5)"}},
      .rules = {{.place = 16,
@@ -471,6 +483,121 @@ constexpr OptionRow optionRows[] = {
                [](const Options& options, std::string* pProblem) {
                  return AssignmentsHold(options.benchmark.pAbEnvironments[SIDE_B], pProblem);
                }}}},
+    {.pName = "--prometheus",
+     .form = NEEDS_VALUE,
+     .pRead = [](const char* pText, const OptionRow&, OptionValue* pValue) {
+       return ReadPathEnding(pText, ".prom", pValue);
+     },
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.pPrometheus = value.pText; },
+     .pSynopsis = "--prometheus=PATH.prom",
+     .usages = {{.section = OTHER_TOOLS,
+                 .pWords = "with --benchmark or --ab: the run's figures in Prometheus' text format, for "
+                           "node_exporter's textfile collector (one file per board); PATH is replaced"}},
+     .rules = {{.place = 24,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark", "--ab"},
+                .pMessage = "--prometheus belongs to --benchmark or --ab"},
+               {.place = 29,
+                .kind = EXCLUDES,
+                .others = {"--analyse", "--stress"},
+                .pMessage = "--prometheus does not go with --analyse or --stress: it gives the figures of the loads "
+                            "of a list"}},
+     .withCommands = true},
+    {.pName = "--result-lines",
+     .form = NEEDS_VALUE,
+     .pRead = [](const char* pText, const OptionRow&, OptionValue* pValue) {
+       return ReadPathEnding(pText, ".txt", pValue);
+     },
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.pResultLines = value.pText; },
+     .pSynopsis = "--result-lines=PATH.txt",
+     .usages = {{.section = OTHER_TOOLS,
+                 .pWords = "with --benchmark or --compare: a line NAME RESULT FPS fps per load, then the score's "
+                           "(RESULT pass, fail or skip), for LAVA and the Phoronix Test Suite; PATH is replaced"}},
+     .rules = {{.place = 25,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark", "--compare"},
+                .pMessage = VERDICT_FILES_BELONG},
+               {.place = 30,
+                .kind = EXCLUDES,
+                .others = {"--ab", "--analyse", "--stress"},
+                .pMessage = VERDICTS_NEED_A_LIST_RUN}},
+     .withCommands = true},
+    {.pName = "--junit",
+     .form = NEEDS_VALUE,
+     .pRead = [](const char* pText, const OptionRow&, OptionValue* pValue) {
+       return ReadPathEnding(pText, ".xml", pValue);
+     },
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.pJunit = value.pText; },
+     .pSynopsis = "--junit=PATH.xml",
+     .usages = {{.section = OTHER_TOOLS,
+                 .pWords = "with --benchmark or --compare: JUnit XML, a test case per load and one for the score, "
+                           "for CI servers; PATH is replaced"}},
+     .rules = {{.place = 26,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark", "--compare"},
+                .pMessage = VERDICT_FILES_BELONG},
+               {.place = 31,
+                .kind = EXCLUDES,
+                .others = {"--ab", "--analyse", "--stress"},
+                .pMessage = VERDICTS_NEED_A_LIST_RUN}},
+     .withCommands = true},
+    {.pName = "--fail-below",
+     .form = NEEDS_VALUE,
+     .pRead = ReadDecimal,
+     .minimum = 0,
+     .maximum = 1,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.failBelow = value.decimal; },
+     .pSynopsis = "--fail-below=RATIO",
+     .usages = {{.section = OTHER_TOOLS,
+                 .pWords = "a regression gate: a load, or the score, fails when its frame rate is below RATIO (above "
+                           "0, at most 1) times the baseline's and its 95% interval leaves 1 out (with one round, on "
+                           "the ratio alone); a load drawn wrong or not measured fails too. With --compare BASE.json "
+                           "NEW.json, or with --benchmark and --baseline. Each failure is a line; exit status 3"}},
+     .rules = {{.place = 34,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--compare", "--baseline"},
+                .pMessage = "--fail-below compares two runs: give --compare BASE.json NEW.json, or --benchmark with "
+                            "--baseline=BASE.json"}},
+     .withCommands = true},
+    {.pName = "--baseline",
+     .form = NEEDS_VALUE,
+     .pRead = ReadName,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.pBaseline = value.pText; },
+     .pSynopsis = "--baseline=BASE.json",
+     .usages = {{.section = OTHER_TOOLS,
+                 .pWords = "with --benchmark and --fail-below: the results of an earlier run to judge this one "
+                           "against, read before the run"}},
+     .rules = {{.place = 27,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark"},
+                .pMessage = "--baseline belongs to --benchmark (with --compare the first file is the baseline)"},
+               {.place = 32,
+                .kind = EXCLUDES,
+                .others = {"--ab", "--analyse", "--stress"},
+                .pMessage = VERDICTS_NEED_A_LIST_RUN},
+               {.place = 35,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--fail-below"},
+                .pMessage = "--baseline is what --fail-below compares with: give --fail-below=RATIO too"}},
+     .withCommands = true},
+    {.pName = "--fail-below-score",
+     .form = NEEDS_VALUE,
+     .pRead = ReadDecimal,
+     .minimum = 0,
+     .maximum = UNLIMITED,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.failBelowScore = value.decimal; },
+     .pSynopsis = "--fail-below-score=FPS",
+     .usages = {{.section = OTHER_TOOLS,
+                 .pWords = "with --benchmark: the gate fails the score below FPS frames a second; exit status 3"}},
+     .rules = {{.place = 28,
+                .kind = NEEDS_ONE_OF,
+                .others = {"--benchmark"},
+                .pMessage = "--fail-below-score belongs to --benchmark: a floor for the run's score"},
+               {.place = 33,
+                .kind = EXCLUDES,
+                .others = {"--ab", "--analyse", "--stress"},
+                .pMessage = VERDICTS_NEED_A_LIST_RUN}},
+     .withCommands = true},
 };
 
 constexpr size_t NUM_OPTION_ROWS = sizeof(optionRows) / sizeof(optionRows[0]);
@@ -580,7 +707,8 @@ constexpr bool RowsAreWhole() {
     const bool withoutValueSaid = row.form == VALUE_MAY_FOLLOW || row.form == TAKES_THE_REST;
     if ((row.pRead != nullptr) != TakesAValue(row.form) || (row.pStore == nullptr) != (row.form == SHOWS_USAGE) ||
         (row.pWithoutValue != nullptr) != withoutValueSaid || !SynopsisFits(row) ||
-        HasUsage(row) != (row.pSynopsis != nullptr) || !NamedInTheUsage(row)) {
+        HasUsage(row) != (row.pSynopsis != nullptr) || !NamedInTheUsage(row) ||
+        (row.withCommands && row.form == TAKES_THE_REST)) {
       return false;
     }
   }
@@ -588,7 +716,8 @@ constexpr bool RowsAreWhole() {
 }
 static_assert(RowsAreWhole(),
               "a row reads a value exactly when its form takes one, stores what it reads, says what a missing "
-              "value lacks, and is named in the usage text by a synopsis that begins with its name");
+              "value lacks, is named in the usage text by a synopsis that begins with its name, and is no command "
+              "that goes with commands");
 
 // A rule names options of the table, and its message names them all and the
 // option it belongs to.

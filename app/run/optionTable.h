@@ -23,8 +23,9 @@ enum OptionForm {
   MAY_TAKE_VALUE,  // --name, or --name=VALUE
   // --name=VALUE, or --name VALUE for a value that is usually quoted
   VALUE_MAY_FOLLOW,
-  // --name A B ...: every later argument, at least the row's minimum of
-  // them. A command of its own: the rules of the other options do not apply.
+  // --name A B ...: every later argument up to an option that goes with
+  // commands (OptionRow::withCommands), at least the row's minimum of them.
+  // A command of its own: the rules of the other options do not apply.
   TAKES_THE_REST,
   SHOWS_USAGE,  // --name: the usage text on standard output, and stop
   NUM_OPTION_FORMS
@@ -37,7 +38,7 @@ struct OptionValue {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t refresh = 0;  // 0: none given
-  double seconds = 0;
+  double decimal = 0;  // seconds, a ratio, frames a second
   const char* pText = nullptr;
   char** ppRest = nullptr;  // TAKES_THE_REST
   int restCount = 0;
@@ -72,7 +73,15 @@ struct OptionRule {
 };
 
 // The usage text's sections, in its order.
-enum UsageSection { FIRST_USAGE_SECTION = 0, EVERY_RUN = 0, SCRIPTED_RUNS, LOAD_BOUNDS, AB_RUNS, NUM_USAGE_SECTIONS };
+enum UsageSection {
+  FIRST_USAGE_SECTION = 0,
+  EVERY_RUN = 0,
+  SCRIPTED_RUNS,
+  LOAD_BOUNDS,
+  AB_RUNS,
+  OTHER_TOOLS,
+  NUM_USAGE_SECTIONS
+};
 
 // An option's lines in one section of the usage text.
 struct OptionUsage {
@@ -106,6 +115,10 @@ struct OptionRow {
   // VALUE_MAY_FOLLOW, TAKES_THE_REST: what is said when the value is missing.
   const char* pWithoutValue = nullptr;
   OptionRule rules[MAX_OPTION_RULES] = {};
+  // An option that a command taking the rest of the line (--compare) reads
+  // too, or that must be refused beside it: it ends the command's arguments,
+  // and its rules hold there as well.
+  bool withCommands = false;
 };
 
 TableView<OptionRow> OptionRows();

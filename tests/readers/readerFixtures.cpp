@@ -13,12 +13,18 @@
 //   gate-lines.txt, gate-junit.xml
 //     the same run against itself as the baseline, changed: kid 0.78 of
 //     the baseline's, fill-fff on another framebuffer, draws-10000 missing
+//   gate-NAME.json     results files of cube and kid, for the gate's table
+//     through --compare (tests/readers/gate-test): base, slower (kid 0.78,
+//     tight rounds), noisy-base and noisy (kid 0.90 in rounds that scatter),
+//     one-round-base and one-round (kid 0.90), missing (no kid), settings
+//     (kid on another framebuffer), drawn-wrong (kid)
 #include "app/figures/regressionGate.h"
 #include "app/files/junitXml.h"
 #include "app/files/prometheusText.h"
 #include "app/files/resultLines.h"
 #include "app/figures/runFigures.h"
 #include "app/files/resultsCsv.h"
+#include "app/files/resultsJsonWrite.h"
 #include "app/loop/loadList.h"
 #include "tests/roundsFixture.h"
 
@@ -118,6 +124,35 @@ RunResults ChangedRun(const RunResults& standard) {
   return run;
 }
 
+// The gate's table: each file's name after "gate-", and its run.
+struct GateFile {
+  const char* pName;
+  RunResults (*pMake)();
+};
+
+const GateFile gateFiles[] = {
+    {"base", [] { return CubeAndKid(KID); }},
+    {"slower", [] { return CubeAndKid(Scaled(KID, 0.78)); }},
+    {"noisy-base", [] { return CubeAndKid(NOISY_KID); }},
+    {"noisy", [] { return CubeAndKid(Scaled(NOISY_KID, 0.90)); }},
+    {"one-round-base", [] { return RunOf({LoadInRounds("cube", {100}), LoadInRounds("kid", {50})}); }},
+    {"one-round", [] { return RunOf({LoadInRounds("cube", {100}), LoadInRounds("kid", {45})}); }},
+    {"missing", [] { return RunOf({LoadInRounds("cube", CUBE)}); }},
+    {"settings",
+     [] {
+       RunResults run = CubeAndKid(KID);
+       run.loads[1].settings.state.fbWidth = 1280;
+       run.loads[1].settings.state.fbHeight = 720;
+       return run;
+     }},
+    {"drawn-wrong",
+     [] {
+       RunResults run = CubeAndKid(KID);
+       run.loads[1].validation = {VALIDATION_FAILED, 21.5, 3.25, "kid", "", 0.01, 30.2, 37.5, ""};
+       return run;
+     }},
+};
+
 bool Write(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   file << text;
@@ -162,5 +197,9 @@ int main(int argc, char** argv) {
                        Write(out + "/ab.prom", PrometheusText({{&standard, "A", 0}, {&sideB, "B", 2}})) &&
                        Write(out + "/gate-lines.txt", ResultLinesText(gate)) &&
                        Write(out + "/gate-junit.xml", JunitXml(changed, gate, "baseline.json"));
-  return written ? 0 : 1;
+  bool gateWritten = true;
+  for (const GateFile& file : gateFiles) {
+    gateWritten = gateWritten && Write(out + "/gate-" + file.pName + ".json", ResultsJson(file.pMake()));
+  }
+  return written && gateWritten ? 0 : 1;
 }
