@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,14 +113,17 @@ TEST_F(CrossRun, CountedFiguresAndSettingsMatchTheNativeRun) {
   EXPECT_EQ(crossRows, native);
 }
 
-// Looking away from the grid leaves the overlay on the clear colour, so below
-// the first three rows (the rates, the vertex count that includes the
-// previous frame's rates as text, and the CPU and GPU times) the pictures depend on the font file and the
-// text shader alone, not on the time or the spin of the moment. llvmpipe's code for
-// the two processors rounds the text's blending apart by one step at most; a
-// file read wrongly (rows flipped, bytes swapped) differs by far more.
+// Looking away from the grid leaves the overlay on the clear colour, so
+// between the first two rows (the rates, and the vertex count that includes
+// the previous frame's rates as text) and the CPU and GPU times' row after the
+// key rows, the pictures depend on the font file and the text shader alone,
+// not on the time or the spin of the moment. llvmpipe's code for the two
+// processors rounds the text's blending apart by one step at most; a file
+// read wrongly (rows flipped, bytes swapped) differs by far more.
 void ExpectSameOverlayPixels(const Runs& runs, int width, int height) {
-  constexpr int TIMED_ROWS_HEIGHT = 3 * 20;
+  constexpr int ROW_HEIGHT = 20;
+  constexpr int FIRST_UNTIMED_ROW = 2;
+  constexpr int TIMES_ROW = 17;
   constexpr int ROUNDING = 1;
   ASSERT_EQ(runs.native.exitStatus, 0) << runs.native.err;
   ASSERT_EQ(runs.cross.exitStatus, 0) << runs.cross.err;
@@ -129,10 +133,12 @@ void ExpectSameOverlayPixels(const Runs& runs, int width, int height) {
   ASSERT_EQ(native.height, height);
   ASSERT_EQ(crossImage.width, native.width);
   ASSERT_EQ(crossImage.height, native.height);
-  const size_t regionStart = static_cast<size_t>(TIMED_ROWS_HEIGHT) * native.width * 3;
+  const size_t rowBytes = static_cast<size_t>(native.width) * 3;
+  const size_t regionStart = FIRST_UNTIMED_ROW * ROW_HEIGHT * rowBytes;
+  const size_t regionEnd = std::min(native.pixels.size(), TIMES_ROW * ROW_HEIGHT * rowBytes);
   size_t beyondRounding = 0;
   int largest = 0;
-  for (size_t i = regionStart; i < native.pixels.size(); ++i) {
+  for (size_t i = regionStart; i < regionEnd; ++i) {
     const int difference = std::abs(native.pixels[i] - crossImage.pixels[i]);
     beyondRounding += difference > ROUNDING ? 1 : 0;
     largest = std::max(largest, difference);
@@ -165,14 +171,29 @@ TEST_F(CrossRun, TheWaylandWindowMatchesTheNativeRunInWeston) {
 }
 
 // The cross-built program's frames against the reference pictures (drawn
-// by softpipe on the build machine): the whole standard list is drawn right
-// by the target architecture's llvmpipe under the emulator. The table goes
-// to the log, for the differences it measured.
+// by softpipe on the build machine): the standard list is drawn right by the
+// target architecture's llvmpipe under the emulator, but for its multisampled
+// load, whose code llvmpipe's compiler makes crash under qemu-user (not on a
+// board, nor on this machine). The table goes to the log, for the
+// differences it measured.
 TEST_F(CrossRun, TheStandardListIsDrawnRight) {
+  const std::string list = folder + "/single-sampled.loads";
+  std::ifstream standard(folder + "/benchmark.loads");
+  std::ofstream singleSampled(list);
+  std::string line;
+  while (std::getline(standard, line)) {
+    if (line.find("keys=") == std::string::npos || line.find('p', line.find("keys=")) == std::string::npos) {
+      singleSampled << line << "\n";
+    }
+  }
+  singleSampled.close();
+  ASSERT_TRUE(singleSampled) << list;
   SetProgramCommand(cross);
-  const ProgramResult run = RunWithKeys(folder, {"--validate", "--display=640x360"}, "", 1800);
+  const ProgramResult run = RunWithKeys(folder, {"--validate=single-sampled.loads", "--display=640x360"}, "", 1800);
   ASSERT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.exitStatus, 0) << run.out;
+  EXPECT_EQ(run.out.find("fill-fff-multisampling"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("draws-10000"), std::string::npos) << run.out;
   const size_t table = run.out.find("load ");
   printf("%s", run.out.c_str() + (table == std::string::npos ? 0 : table));
 }
