@@ -11,19 +11,6 @@
 
 namespace {
 
-struct TermText {
-  const char* pName;
-  const char* pUnit;
-  double unitMicrosecs;  // one unit in microseconds
-};
-
-constexpr TermText termTexts[NUM_COST_TERMS] = {
-    {"fixed", "ms", 1000.0},
-    {"draws", "us/draw", 1.0},
-    {"triangles", "ns/triangle", 0.001},
-    {"pixels", "ns/pixel", 0.001},
-};
-
 double ShareOf(const LoadAnalysis& analysis, CostTerm term) {
   return analysis.shares[term];
 }
@@ -106,8 +93,7 @@ double Fitted(const CostFit& fit, const AnalysisPoint& point) {
 }
 
 bool Fits(const AnalysisPoint& point) {
-  return point.axis == THE_LOAD || point.axis == PIXELS_AXIS || point.axis == TRIANGLES_AXIS ||
-         point.axis == DRAWS_AXIS;
+  return AxisInfo(point.axis).fitted;
 }
 
 // The pixels drawn vary with the objects too, but along with the draws: only
@@ -154,16 +140,17 @@ std::string Verdict(const LoadAnalysis& analysis, double refreshMicrosecs) {
   for (CostTerm term : {TRIANGLE_COST, PIXEL_COST}) {
     largest = ShareOf(analysis, term) > ShareOf(analysis, largest) ? term : largest;
   }
-  return ShareOf(analysis, largest) >= VERDICT_SHARE ? termTexts[largest].pName : "mixed";
+  return ShareOf(analysis, largest) >= VERDICT_SHARE ? TermInfo(largest).pName : "mixed";
 }
 
 std::string CostText(const LoadAnalysis& analysis, CostTerm term) {
   if (!analysis.fit.used[term]) {
     return "-";
   }
+  const CostTermInfo& info = TermInfo(term);
   char text[64];
-  snprintf(text, sizeof(text), "%.3g %s %2.0f%%", analysis.fit.costs[term] / termTexts[term].unitMicrosecs,
-           termTexts[term].pUnit, 100.0 * analysis.shares[term]);
+  snprintf(text, sizeof(text), "%.3g %s %2.0f%%", analysis.fit.costs[term] / info.unitMicrosecs, info.pUnit,
+           100.0 * analysis.shares[term]);
   return text;
 }
 
@@ -172,10 +159,6 @@ std::string RatioText(double ratio) {
 }
 
 }  // namespace
-
-const char* CostTermName(CostTerm term) {
-  return termTexts[term].pName;
-}
 
 AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis, double pixelsDrawn) {
   const RenderState& state = result.settings.state;
@@ -273,14 +256,22 @@ LoadAnalysis AnalyseLoad(const std::string& name, const std::vector<AnalysisPoin
 }
 
 void PrintAnalysisTable(FILE* pStream, const std::vector<LoadAnalysis>& analyses) {
-  std::vector<std::vector<std::string>> rows = {
-      {"load", "bound by", "R2", "median ms", "fixed", "per draw", "per triangle", "per pixel", "shading", "MSAA"}};
+  std::vector<std::string> header = {"load", "bound by", "R2", "median ms"};
+  for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+    header.push_back(TermInfo(static_cast<CostTerm>(term)).pColumn);
+  }
+  header.insert(header.end(), {"shading", "MSAA"});
+  std::vector<std::vector<std::string>> rows = {header};
   for (const LoadAnalysis& analysis : analyses) {
-    rows.push_back({analysis.load, analysis.verdict,
-                    std::isfinite(analysis.fit.rSquared) ? FormatNumber("%.3f", analysis.fit.rSquared) : "-",
-                    FormatMillisecs(analysis.points.front().measuredMicrosecs), CostText(analysis, FIXED_COST),
-                    CostText(analysis, DRAW_COST), CostText(analysis, TRIANGLE_COST), CostText(analysis, PIXEL_COST),
-                    RatioText(analysis.shadingRatio), RatioText(analysis.multisamplingRatio)});
+    std::vector<std::string> row = {analysis.load, analysis.verdict,
+                                    std::isfinite(analysis.fit.rSquared) ? FormatNumber("%.3f", analysis.fit.rSquared)
+                                                                         : "-",
+                                    FormatMillisecs(analysis.points.front().measuredMicrosecs)};
+    for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+      row.push_back(CostText(analysis, static_cast<CostTerm>(term)));
+    }
+    row.insert(row.end(), {RatioText(analysis.shadingRatio), RatioText(analysis.multisamplingRatio)});
+    rows.push_back(row);
   }
   PrintAlignedTable(pStream, rows);
   fprintf(pStream,

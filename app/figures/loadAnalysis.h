@@ -51,6 +51,3 @@ LoadAnalysis AnalyseLoad(const std::string& name, const std::vector<AnalysisPoin
 
 // The table of verdicts and costs, and the axes left out.
 void PrintAnalysisTable(FILE* pStream, const std::vector<LoadAnalysis>& analyses);
-
-// What a term is called, and its unit as the table gives it.
-const char* CostTermName(CostTerm term);

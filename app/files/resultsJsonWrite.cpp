@@ -5,6 +5,7 @@
 #include "app/figures/presentFigures.h"
 #include "app/figures/stressFigures.h"
 #include "app/files/settingsJson.h"
+#include "app/records/analysis.h"
 #include "app/records/schema.h"
 #include "app/records/validation.h"
 #include "platform/sensors.h"
@@ -231,14 +232,11 @@ OrderedJson TimeSplitMethodJson(const RunResults& results) {
 
 // --analyse (schema version 2 on).
 
-const char* const axisNames[NUM_ANALYSIS_AXES] = {"load", "pixels", "triangles", "draws", "shading",
-                                                   "multisampling"};
-
 OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
   OrderedJson points = OrderedJson::array();
   for (const AnalysisPoint& point : analysis.points) {
     points.push_back(OrderedJson{{"load", point.load},
-                                 {"axis", axisNames[point.axis]},
+                                 {"axis", AxisInfo(point.axis).pName},
                                  {"draws", point.draws},
                                  {"triangles", point.triangles},
                                  {"pixels", point.pixels},
@@ -246,26 +244,20 @@ OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
                                  {"measuredMicrosecs", point.measuredMicrosecs},
                                  {"fittedMicrosecs", point.fittedMicrosecs}});
   }
-  const auto cost = [&](CostTerm term) {
-    return analysis.fit.used[term] ? OrderedJson(analysis.fit.costs[term]) : OrderedJson(nullptr);
-  };
-  const auto share = [&](CostTerm term) {
-    return analysis.fit.used[term] ? OrderedJson(analysis.shares[term]) : OrderedJson(nullptr);
-  };
+  OrderedJson costs = OrderedJson::object();
+  OrderedJson shares = OrderedJson::object();
+  for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+    const CostTermInfo& info = TermInfo(static_cast<CostTerm>(term));
+    const bool used = analysis.fit.used[term];
+    costs[info.pCostField] = used ? OrderedJson(analysis.fit.costs[term]) : OrderedJson(nullptr);
+    shares[info.pName] = used ? OrderedJson(analysis.shares[term]) : OrderedJson(nullptr);
+  }
   return OrderedJson{{"load", analysis.load},
                      {"verdict", analysis.verdict},
                      {"rSquared", analysis.fit.rSquared},
                      {"pixelsCharged", analysis.fit.pixelsDrawnCharged ? "drawn" : "framebuffer"},
-                     {"costs",
-                      {{"fixedMicrosecs", cost(FIXED_COST)},
-                       {"microsecsPerDraw", cost(DRAW_COST)},
-                       {"microsecsPerTriangle", cost(TRIANGLE_COST)},
-                       {"microsecsPerPixel", cost(PIXEL_COST)}}},
-                     {"shares",
-                      {{"fixed", share(FIXED_COST)},
-                       {"draws", share(DRAW_COST)},
-                       {"triangles", share(TRIANGLE_COST)},
-                       {"pixels", share(PIXEL_COST)}}},
+                     {"costs", costs},
+                     {"shares", shares},
                      {"shadingRatio", analysis.shadingRatio},
                      {"multisamplingRatio", analysis.multisamplingRatio},
                      {"leftOut", analysis.leftOut},

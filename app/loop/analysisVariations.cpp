@@ -1,20 +1,18 @@
 #include "app/loop/analysisVariations.h"
 
 #include "app/figures/loadAnalysis.h"
+#include "app/loop/displayActions.h"
 #include "app/loop/keys.h"
 #include "scene/models.h"
 
 namespace {
-
-// The smallest framebuffer of the F steps.
-constexpr uint32_t SMALLEST_FRAMEBUFFER_HEIGHT = 320;
 
 // The keys of a load without those of the object count, which a variation
 // sets itself.
 std::string KeysBesideObjects(const std::string& keys) {
   std::string kept;
   for (char key : keys) {
-    if (FindKeyCommand(key) != FindKeyCommand('+')) {
+    if (FindKeyCommand(key) != FindKeyCommand(SteppingKeyByte(OBJECT_COUNT_KEY))) {
       kept += key;
     }
   }
@@ -52,10 +50,8 @@ void AddPixelVariations(const Load& load, const LoadSettings& settings, std::vec
   uint32_t width = settings.state.fbWidth;
   uint32_t height = settings.state.fbHeight;
   std::string keys;
-  for (int step = 0; step < 2 && height > SMALLEST_FRAMEBUFFER_HEIGHT; ++step) {
-    width = 2 * width / 3;
-    height = 2 * height / 3;
-    keys += 'f';
+  for (int step = 0; step < 2 && StepFramebufferDown(&width, &height); ++step) {
+    keys += SteppingKeyByte(FRAMEBUFFER_KEY);
     pVariations->push_back(Variation(load, PIXELS_AXIS,
                                      "fb-" + std::to_string(width) + "x" + std::to_string(height), keys,
                                      settings.state.numObjects));
@@ -83,7 +79,7 @@ void AddTriangleVariations(const Load& load, const LoadSettings& settings, uint3
     if (added == 2 || triangles > MAX_VARIATION_TRIANGLES) {
       continue;
     }
-    const std::string presses((model + NUM_MODEL_TYPES - current) % NUM_MODEL_TYPES, 'x');
+    const std::string presses((model + NUM_MODEL_TYPES - current) % NUM_MODEL_TYPES, SteppingKeyByte(MODEL_KEY));
     pVariations->push_back(Variation(load, TRIANGLES_AXIS,
                                      std::string("model-") + models[model].pName + ObjectsSuffix(settings, objects),
                                      presses, objects));
@@ -115,12 +111,12 @@ void AddOffFitVariations(const Load& load, const LoadSettings& settings, uint32_
                          std::vector<AnalysisVariation>* pVariations) {
   const uint32_t shader = settings.state.shaderType;
   const uint32_t target = shader == FLAT ? PHONG : FLAT;
-  const std::string presses((target + NUM_SHADER_TYPES - shader) % NUM_SHADER_TYPES, 'h');
+  const std::string presses((target + NUM_SHADER_TYPES - shader) % NUM_SHADER_TYPES, SteppingKeyByte(SHADER_KEY));
   const std::string at = ObjectsSuffix(settings, objects);
   pVariations->push_back(Variation(load, SHADING_AXIS, (target == FLAT ? "flat" : "per-pixel") + at, presses, objects));
   pVariations->push_back(Variation(load, MULTISAMPLING_AXIS,
-                                   (settings.state.multisampling ? "no-multisampling" : "multisampling") + at, "p",
-                                   objects));
+                                   (settings.state.multisampling ? "no-multisampling" : "multisampling") + at,
+                                   std::string(1, SteppingKeyByte(MULTISAMPLING_KEY)), objects));
 }
 
 }  // namespace

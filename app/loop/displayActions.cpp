@@ -22,10 +22,17 @@ void ResetFramebuffer() {
   ApplyTextureFilter();
 }
 
+bool StepFramebufferDown(uint32_t* pWidth, uint32_t* pHeight) {
+  if (*pHeight <= SMALLEST_STEPPED_HEIGHT) {
+    return false;
+  }
+  *pWidth = 2 * *pWidth / 3;
+  *pHeight = 2 * *pHeight / 3;
+  return true;
+}
+
 void SetNextFramebufferResolution() {
-  if (rs.fbHeight > 320) {
-    rs.fbWidth = (2 * rs.fbWidth) / 3;
-    rs.fbHeight = (2 * rs.fbHeight) / 3;
+  if (StepFramebufferDown(&rs.fbWidth, &rs.fbHeight)) {
     ResetFramebuffer();
   } else {
     RestartFramebufferCycle();

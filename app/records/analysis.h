@@ -20,6 +20,28 @@ enum AnalysisAxis {
 // The fit's terms, in the order of CostFit's costs.
 enum CostTerm { FIRST_COST_TERM = 0, FIXED_COST = 0, DRAW_COST, TRIANGLE_COST, PIXEL_COST, NUM_COST_TERMS };
 
+// What the results, the table and the report call an axis and a term: one
+// line each in app/records/analysis.cpp, which everything that names them
+// reads.
+struct AnalysisAxisInfo {
+  AnalysisAxis axis;
+  const char* pName;  // the JSON's "axis"
+  bool fitted;        // its points are fitted; the others are compared with the load's
+};
+
+struct CostTermInfo {
+  CostTerm term;
+  const char* pName;        // the verdict's word, the JSON's share and the report's legend
+  const char* pColumn;      // the printed table's column
+  const char* pUnit;        // as the table gives the cost
+  double unitMicrosecs;     // one pUnit in microseconds
+  const char* pCostField;   // the JSON's field of the cost, in microseconds
+  const char* pColour;      // the term's colour in the report's bars
+};
+
+const AnalysisAxisInfo& AxisInfo(AnalysisAxis axis);
+const CostTermInfo& TermInfo(CostTerm term);
+
 struct AnalysisPoint {
   std::string load;  // the measured load's name in the results
   AnalysisAxis axis;

@@ -2,6 +2,7 @@
 
 #include "app/figures/loadAnalysis.h"
 #include "app/figures/numberText.h"
+#include "app/records/analysis.h"
 #include "app/report/frameCharts.h"
 #include "app/report/html.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char* const termColours[NUM_COST_TERMS] = {"#bbbbbb", "#1f77b4", "#2ca02c", "#ff7f0e"};
 constexpr double SCATTER_SIZE = 220;
 constexpr double SCATTER_MARGIN = 40;
 constexpr double BARS_WIDTH = 900;
@@ -60,8 +60,9 @@ std::string TermBars(const std::vector<LoadAnalysis>& analyses) {
   std::string svg = SvgOpen(BARS_WIDTH, height + 8, "the terms of each load's frame time");
   double legendX = BARS_PLOT_LEFT;
   for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
-    svg += "<rect x=\"" + Px(legendX) + "\" y=\"6\" width=\"12\" height=\"12\" fill=\"" + termColours[term] +
-           "\"/>" + SvgText(legendX + 16, 16, "start", CostTermName(static_cast<CostTerm>(term)));
+    const CostTermInfo& info = TermInfo(static_cast<CostTerm>(term));
+    svg += "<rect x=\"" + Px(legendX) + "\" y=\"6\" width=\"12\" height=\"12\" fill=\"" + info.pColour + "\"/>" +
+           SvgText(legendX + 16, 16, "start", info.pName);
     legendX += 110;
   }
   for (size_t i = 0; i < analyses.size(); ++i) {
@@ -74,7 +75,7 @@ std::string TermBars(const std::vector<LoadAnalysis>& analyses) {
       const double width = analysis.shares[term] * frame / longest * (BARS_PLOT_RIGHT - BARS_PLOT_LEFT);
       if (width > 0) {
         svg += "<rect x=\"" + Px(x) + "\" y=\"" + Px(top + 2) + "\" width=\"" + Px(width) + "\" height=\"" +
-               Px(BAR_STEP - 8) + "\" fill=\"" + termColours[term] + "\"/>";
+               Px(BAR_STEP - 8) + "\" fill=\"" + TermInfo(static_cast<CostTerm>(term)).pColour + "\"/>";
         x += width;
       }
     }
