@@ -230,7 +230,12 @@ OrderedJson TimeSplitMethodJson(const RunResults& results) {
               "dropped. DRM busy time: the busiest engine's share of each repeat"}};
 }
 
-// --analyse (schema version 2 on).
+// --analyse (schema version 2 on; the fragments shaded, the anchor and the
+// residual from ANALYSIS_FRAGMENTS_SCHEMA_VERSION on).
+
+OrderedJson SizeOrNull(uint32_t width, uint32_t height) {
+  return width != 0 ? OrderedJson(std::to_string(width) + "x" + std::to_string(height)) : OrderedJson(nullptr);
+}
 
 OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
   OrderedJson points = OrderedJson::array();
@@ -241,6 +246,9 @@ OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
                                  {"triangles", point.triangles},
                                  {"pixels", point.pixels},
                                  {"pixelsDrawn", NumberOrNull(point.pixelsDrawn)},
+                                 {"fragmentsShaded", NumberOrNull(point.fragmentsShaded)},
+                                 {"saturatedPixels", point.saturatedPixels},
+                                 {"sceneViewport", SizeOrNull(point.sceneWidth, point.sceneHeight)},
                                  {"measuredMicrosecs", point.measuredMicrosecs},
                                  {"fittedMicrosecs", point.fittedMicrosecs}});
   }
@@ -255,9 +263,11 @@ OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
   return OrderedJson{{"load", analysis.load},
                      {"verdict", analysis.verdict},
                      {"rSquared", analysis.fit.rSquared},
-                     {"pixelsCharged", analysis.fit.pixelsDrawnCharged ? "drawn" : "framebuffer"},
+                     {"pixelsCharged", ChargeInfo(analysis.fit.pixelsCharged).pName},
+                     {"fixedCostAnchored", analysis.fit.anchored},
                      {"costs", costs},
                      {"shares", shares},
+                     {"residualMicrosecs", NumberOrNull(analysis.residualMicrosecs)},
                      {"shadingRatio", analysis.shadingRatio},
                      {"multisamplingRatio", analysis.multisamplingRatio},
                      {"leftOut", analysis.leftOut},

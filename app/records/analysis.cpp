@@ -13,11 +13,21 @@ constexpr AnalysisAxisInfo analysisAxes[NUM_ANALYSIS_AXES] = {
     {MULTISAMPLING_AXIS, "multisampling", false},
 };
 
+// The verdicts: "fixed cost per frame" (present, clear, overlay), "draws"
+// (the CPU and the driver submitting), "triangles" (vertex work), "pixels"
+// (fill and shading).
 constexpr CostTermInfo costTerms[NUM_COST_TERMS] = {
-    {FIXED_COST, "fixed", "fixed", "ms", 1000.0, "fixedMicrosecs", "#bbbbbb"},
-    {DRAW_COST, "draws", "per draw", "us/draw", 1.0, "microsecsPerDraw", "#1f77b4"},
-    {TRIANGLE_COST, "triangles", "per triangle", "ns/triangle", 0.001, "microsecsPerTriangle", "#2ca02c"},
-    {PIXEL_COST, "pixels", "per pixel", "ns/pixel", 0.001, "microsecsPerPixel", "#ff7f0e"},
+    {FIXED_COST, "fixed", "fixed cost per frame", "fixed", "ms", 1000.0, "fixedMicrosecs", "#bbbbbb"},
+    {DRAW_COST, "draws", "draws", "per draw", "us/draw", 1.0, "microsecsPerDraw", "#1f77b4"},
+    {TRIANGLE_COST, "triangles", "triangles", "per triangle", "ns/triangle", 0.001, "microsecsPerTriangle",
+     "#2ca02c"},
+    {PIXEL_COST, "pixels", "pixels", "per fragment", "ns/fragment", 0.001, "microsecsPerPixel", "#ff7f0e"},
+};
+
+constexpr PixelChargeInfo pixelCharges[NUM_PIXEL_CHARGES] = {
+    {FRAMEBUFFER_PIXELS, "framebuffer", "a pixel of the framebuffer (no object covers one: the clear is the pixels' work)"},
+    {PIXELS_COVERED, "drawn", "a pixel the objects cover"},
+    {FRAGMENTS_SHADED, "shaded", "a fragment the objects shade"},
 };
 
 // A line left out of a table is zero, and a text null: both caught here.
@@ -43,18 +53,20 @@ static_assert(InEnumOrder(analysisAxes, &AnalysisAxisInfo::axis),
               "an axis's line must stand at its enumerator's place, with a name of its own");
 static_assert(InEnumOrder(costTerms, &CostTermInfo::term),
               "a term's line must stand at its enumerator's place, with a name of its own");
+static_assert(InEnumOrder(pixelCharges, &PixelChargeInfo::charge),
+              "a pixel charge's line must stand at its enumerator's place, with a name of its own");
 
 constexpr bool EveryTermWritten() {
   for (const CostTermInfo& info : costTerms) {
     const bool colour = Named(info.pColour) && info.pColour[0] == '#' && std::string_view(info.pColour).size() == 7;
-    if (!Named(info.pColumn) || !Named(info.pUnit) || !Named(info.pCostField) || !colour ||
+    if (!Named(info.pVerdict) || !Named(info.pColumn) || !Named(info.pUnit) || !Named(info.pCostField) || !colour ||
         !(info.unitMicrosecs > 0)) {
       return false;
     }
   }
   return true;
 }
-static_assert(EveryTermWritten(), "a term needs its column, unit, JSON field and #rrggbb colour");
+static_assert(EveryTermWritten(), "a term needs its verdict, column, unit, JSON field and #rrggbb colour");
 
 }  // namespace
 
@@ -64,4 +76,8 @@ const AnalysisAxisInfo& AxisInfo(AnalysisAxis axis) {
 
 const CostTermInfo& TermInfo(CostTerm term) {
   return costTerms[term];
+}
+
+const PixelChargeInfo& ChargeInfo(PixelCharge charge) {
+  return pixelCharges[charge];
 }
