@@ -1,7 +1,6 @@
 #include "app/loop/analysisVariations.h"
 
 #include "app/figures/loadAnalysis.h"
-#include "app/loop/displayActions.h"
 #include "app/loop/keys.h"
 #include "scene/models.h"
 #include "scene/shaderLoader.h"

@@ -1,6 +1,7 @@
 #include "app/loop/displayActions.h"
 
 #include "app/loop/renderState.h"
+#include "app/records/loadSettings.h"
 #include "display/surface.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"
@@ -20,15 +21,6 @@ void ResetFramebuffer() {
   InitModel();
   InitFont(rs.fbWidth, rs.fbHeight);
   ApplyTextureFilter();
-}
-
-bool StepFramebufferDown(uint32_t* pWidth, uint32_t* pHeight) {
-  if (*pHeight <= SMALLEST_STEPPED_HEIGHT) {
-    return false;
-  }
-  *pWidth = 2 * *pWidth / 3;
-  *pHeight = 2 * *pHeight / 3;
-  return true;
 }
 
 void SetNextFramebufferResolution() {
