@@ -20,12 +20,12 @@ static_assert(FitsItsTables(frogMesh, sizeof(frog_verts) / sizeof(float), sizeof
 }  // namespace
 
 constexpr ModelDescription models[NUM_MODEL_TYPES] = {
-    // name   triangles  overlay label  built-in mesh  mesh file    texture file
-    {"cube",  12,        "12 TRIS",     &cubeMesh,     nullptr,     "cube.ktx"},
-    {"frog",  496,       "496 TRIS",    &frogMesh,     nullptr,     "frog.ktx"},
-    {"kid",   5682,      "5682 TRIS",   nullptr,       "kid.dat",   "kid.ktx"},
-    {"trex",  18940,     "18940 TRIS",  nullptr,       "trex.dat",  "trex.ktx"},
-    {"robot", 55593,     "55593 TRIS",  nullptr,       "robot.dat", "robot.ktx"},
+    // name   plural     triangles  overlay label  built-in mesh  mesh file    texture file
+    {"cube",  "cubes",   12,        "12 TRIS",     &cubeMesh,     nullptr,     "cube.ktx"},
+    {"frog",  "frogs",   496,       "496 TRIS",    &frogMesh,     nullptr,     "frog.ktx"},
+    {"kid",   "kids",    5682,      "5682 TRIS",   nullptr,       "kid.dat",   "kid.ktx"},
+    {"trex",  "trexes",  18940,     "18940 TRIS",  nullptr,       "trex.dat",  "trex.ktx"},
+    {"robot", "robots",  55593,     "55593 TRIS",  nullptr,       "robot.dat", "robot.ktx"},
 };
 
 namespace {

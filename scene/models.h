@@ -25,6 +25,7 @@ struct BuiltInMesh {
 
 struct ModelDescription {
   const char* pName;  // in load lists' names and results files
+  const char* pPluralName;  // in the names --analyse gives loads: "81 cubes"
   // What the overlay announces; the mesh holds exactly these triangles.
   uint32_t triangles;
   const char* pOverlayLabel;

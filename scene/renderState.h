@@ -14,6 +14,13 @@ struct RenderState {
   uint32_t fbWidth = 0;
   uint32_t fbHeight = 0;
 
+  // The objects' viewport, from the framebuffer's corner, where it is not the
+  // whole framebuffer (0 x 0): how --analyse varies the pixels where F
+  // cannot step the framebuffer lower. The clear and the overlay keep the
+  // whole. No key sets it.
+  uint32_t sceneWidth = 0;
+  uint32_t sceneHeight = 0;
+
   uint32_t numObjects = 81;
 
   bool showStats = true;

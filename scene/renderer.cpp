@@ -25,8 +25,20 @@ const void* BufferOffset(size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
 }
 
-void SetSceneState(const RenderState& settings, const ShaderInfo& currentShader, const ModelInfo& currentModel,
+// The frame loop's scene, or the counting pass's: the program, what the
+// framebuffer is cleared to, and whether fragments add up.
+struct ScenePass {
+  const ShaderInfo& shader;
+  vec4 clearColour;
+  bool additive;
+};
+
+const vec4 SCENE_CLEAR_COLOUR(0.1f, 0.2f, 0.3f, 1.0f);
+const vec4 NO_COUNT(0, 0, 0, 0);
+
+void SetSceneState(const RenderState& settings, const ScenePass& pass, const ModelInfo& currentModel,
                    const mat4& view) {
+  const ShaderInfo& currentShader = pass.shader;
   const vec4 lightPosition_viewspace = view * LIGHT_POSITION_WORLDSPACE;
   glUseProgram(static_cast<GLuint>(currentShader.shaderProgram));
   glUniform3fv(currentShader.lightLoc, 1, &lightPosition_viewspace.x);
@@ -50,8 +62,12 @@ void SetSceneState(const RenderState& settings, const ShaderInfo& currentShader,
   }
   glDepthFunc(GL_LESS);
 
-  glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+  glClearColor(pass.clearColour.x, pass.clearColour.y, pass.clearColour.z, pass.clearColour.w);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (pass.additive) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+  }
 
   // A location of -1 makes these calls fail without effect, which is what a
   // shader without that attribute needs.
@@ -120,7 +136,9 @@ uint32_t GridRowSize(uint32_t numObjects) {
   return rowSize == 0 ? 1 : static_cast<uint32_t>(rowSize);
 }
 
-bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)()) {
+namespace {
+
+bool RenderPass(const RenderState& settings, float spin, const ScenePass& pass, bool (*BetweenDraws)()) {
   // The framebuffer's shape changes with a window's: a cube must stay square.
   const mat4 proj =
       mat4::perspective(45, static_cast<float>(settings.fbWidth) / static_cast<float>(settings.fbHeight), 1, 1000);
@@ -128,11 +146,23 @@ bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)()) {
   const vec4 eye = mat4::rotate(static_cast<float>(settings.cameraYaw), Y_AXIS) *
                    vec4(0, 0, static_cast<float>(settings.cameraDistance), 1);
   const mat4 view = mat4::lookAt(eye, lookPos, Y_AXIS);
-  const ShaderInfo& currentShader = GetShaderInfo(static_cast<ShaderType>(settings.shaderType));
   const ModelInfo& currentModel = GetModelInfo(static_cast<ModelType>(settings.modelType));
 
-  SetSceneState(settings, currentShader, currentModel, view);
-  const bool drawnWhole = DrawObjectGrid(settings, spin, currentShader, currentModel, proj, view, BetweenDraws);
+  SetSceneState(settings, pass, currentModel, view);
+  const bool ownViewport = settings.sceneWidth != 0 && settings.sceneHeight != 0;
+  GLint viewport[4] = {0, 0, 0, 0};
+  if (ownViewport) {
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(viewport[0], viewport[1], static_cast<GLsizei>(settings.sceneWidth),
+               static_cast<GLsizei>(settings.sceneHeight));
+  }
+  const bool drawnWhole = DrawObjectGrid(settings, spin, pass.shader, currentModel, proj, view, BetweenDraws);
+  if (ownViewport) {
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+  if (pass.additive) {
+    glDisable(GL_BLEND);
+  }
 
   glUseProgram(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -141,3 +171,13 @@ bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)()) {
   return drawnWhole;
 }
 
+}  // namespace
+
+bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)()) {
+  const ScenePass pass = {GetShaderInfo(static_cast<ShaderType>(settings.shaderType)), SCENE_CLEAR_COLOUR, false};
+  return RenderPass(settings, spin, pass, BetweenDraws);
+}
+
+bool RenderCountingFragments(const RenderState& settings, float spin, bool (*BetweenDraws)()) {
+  return RenderPass(settings, spin, {GetCountingShaderInfo(), NO_COUNT, true}, BetweenDraws);
+}

@@ -15,6 +15,15 @@
 constexpr uint32_t STOP_CHECK_DRAWS = 8;
 bool Render(const RenderState& settings, float spin, bool (*BetweenDraws)());
 
+// The same scene, objects and settings (culling, depth test as the load has
+// it, wireframe, the scene's viewport), drawn by the counting program into
+// the bound framebuffer cleared to 0, each fragment adding one to its red
+// channel: what each pixel shaded. The load's shaders write no depth and
+// discard nothing, so the fragments that pass the depth test in draw order
+// are those they shade. An 8-bit channel holds 255 at most: a pixel at 255
+// may have shaded more.
+bool RenderCountingFragments(const RenderState& settings, float spin, bool (*BetweenDraws)());
+
 // The grid's side: the fewest rows (and copies a row) that hold every copy,
 // 1 for none. Found in constant time, so that a frame of any count reaches its
 // first look between draws at once.

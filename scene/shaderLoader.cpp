@@ -10,22 +10,38 @@
 
 namespace {
 
-const char* const shaderNames[NUM_SHADER_TYPES] = {
-    "PER-PIXEL LIGHTING", "PER-VERTEX LIGHTING", "PER-PIXEL UNTEXTURED", "PER-VERTEX UNTEXTURED", "FLAT COLORED"};
-
-// Vertex shader, then fragment shader. The untextured types reuse the vertex
-// shaders of their textured twins.
-const char* const shaderFilenames[NUM_SHADER_TYPES][2] = {
-    {"phong.vertexShader", "phong.fragmentShader"},
-    {"gouraud.vertexShader", "gouraud.fragmentShader"},
-    {"phong.vertexShader", "untextured-phong.fragmentShader"},
-    {"gouraud.vertexShader", "untextured-gouraud.fragmentShader"},
-    {"flat.vertexShader", "flat.fragmentShader"},
+struct ShaderDescription {
+  const char* pName;       // as the overlay and results files name it
+  const char* pShortName;  // in the names --analyse gives the loads it sets up
+  const char* pVertexFile;
+  const char* pFragmentFile;
 };
 
-// The five programs of the current context, indexed by ShaderType.
+// The untextured types reuse the vertex shaders of their textured twins.
+constexpr ShaderDescription shaderDescriptions[NUM_SHADER_TYPES] = {
+    {"PER-PIXEL LIGHTING", "per-pixel", "phong.vertexShader", "phong.fragmentShader"},
+    {"PER-VERTEX LIGHTING", "per-vertex", "gouraud.vertexShader", "gouraud.fragmentShader"},
+    {"PER-PIXEL UNTEXTURED", "untextured per-pixel", "phong.vertexShader", "untextured-phong.fragmentShader"},
+    {"PER-VERTEX UNTEXTURED", "untextured per-vertex", "gouraud.vertexShader", "untextured-gouraud.fragmentShader"},
+    {"FLAT COLORED", "flat", "flat.vertexShader", "flat.fragmentShader"},
+};
+
+// The counting program is an instrument, not a load: its source is the
+// program's own, whatever the data folder's shaders say. Each fragment adds
+// one to the red channel of an 8-bit target under additive blending.
+constexpr const char* COUNTING_VERTEX_SHADER =
+    "attribute vec3 vertPosition_modelspace;\n"
+    "uniform mat4 mvpMatrix;\n"
+    "void main() { gl_Position = mvpMatrix * vec4(vertPosition_modelspace, 1.0); }\n";
+constexpr const char* COUNTING_FRAGMENT_SHADER =
+    "precision mediump float;\n"
+    "void main() { gl_FragColor = vec4(1.0 / 255.0, 0.0, 0.0, 0.0); }\n";
+
+// The five programs of the current context, indexed by ShaderType, and the
+// counting program.
 struct ShaderPrograms {
   ShaderInfo programs[NUM_SHADER_TYPES];
+  ShaderInfo counting;
 };
 
 ShaderPrograms shaders;
@@ -33,7 +49,11 @@ ShaderPrograms shaders;
 }  // namespace
 
 const char* GetShaderNameByType(ShaderType shaderType) {
-  return shaderNames[shaderType];
+  return shaderDescriptions[shaderType].pName;
+}
+
+const char* GetShaderShortName(ShaderType shaderType) {
+  return shaderDescriptions[shaderType].pShortName;
 }
 
 namespace {
@@ -91,19 +111,10 @@ bool CompileShader(GLuint shader, const char* shaderSource) {
   return false;
 }
 
-GLint LoadShader(const char* vertexShaderFilename, const char* fragmentShaderFilename) {
-  PrintProgress("Compiling %s", vertexShaderFilename);
-  const char* vsSource = GetFileText(vertexShaderFilename);
-  const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-  FATAL_CHECK(CompileShader(vs, vsSource));
-  free(const_cast<char*>(vsSource));
+namespace {
 
-  PrintProgress("Compiling %s", fragmentShaderFilename);
-  const char* fsSource = GetFileText(fragmentShaderFilename);
-  const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-  FATAL_CHECK(CompileShader(fs, fsSource));
-  free(const_cast<char*>(fsSource));
-
+// Links the two compiled stages; 0 after printing why it failed.
+GLint LinkProgram(GLuint vs, GLuint fs) {
   const GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
@@ -126,17 +137,46 @@ GLint LoadShader(const char* vertexShaderFilename, const char* fragmentShaderFil
   return 0;
 }
 
-bool LoadShaderByType(ShaderType shaderType, ShaderInfo* shaderInfo) {
-  const GLint program = LoadShader(shaderFilenames[shaderType][0], shaderFilenames[shaderType][1]);
+ShaderInfo InfoOf(GLint program) {
   const GLuint programName = static_cast<GLuint>(program);
-  shaderInfo->shaderProgram = program;
-  shaderInfo->vertLoc = glGetAttribLocation(programName, "vertPosition_modelspace");
-  shaderInfo->normalLoc = glGetAttribLocation(programName, "vertNormal_modelspace");
-  shaderInfo->texcoordLoc = glGetAttribLocation(programName, "vertTexCoord0");
-  shaderInfo->mvLoc = glGetUniformLocation(programName, "mvMatrix");
-  shaderInfo->mvpLoc = glGetUniformLocation(programName, "mvpMatrix");
-  shaderInfo->lightLoc = glGetUniformLocation(programName, "lightPosition_viewspace");
-  shaderInfo->texSamplerLoc = glGetUniformLocation(programName, "textureSampler");
+  return {.shaderProgram = program,
+          .vertLoc = glGetAttribLocation(programName, "vertPosition_modelspace"),
+          .mvLoc = glGetUniformLocation(programName, "mvMatrix"),
+          .mvpLoc = glGetUniformLocation(programName, "mvpMatrix"),
+          .lightLoc = glGetUniformLocation(programName, "lightPosition_viewspace"),
+          .normalLoc = glGetAttribLocation(programName, "vertNormal_modelspace"),
+          .texcoordLoc = glGetAttribLocation(programName, "vertTexCoord0"),
+          .texSamplerLoc = glGetUniformLocation(programName, "textureSampler")};
+}
+
+GLint BuildCountingProgram() {
+  const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+  FATAL_CHECK(CompileShader(vs, COUNTING_VERTEX_SHADER));
+  const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+  FATAL_CHECK(CompileShader(fs, COUNTING_FRAGMENT_SHADER));
+  return LinkProgram(vs, fs);
+}
+
+}  // namespace
+
+GLint LoadShader(const char* vertexShaderFilename, const char* fragmentShaderFilename) {
+  PrintProgress("Compiling %s", vertexShaderFilename);
+  const char* vsSource = GetFileText(vertexShaderFilename);
+  const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+  FATAL_CHECK(CompileShader(vs, vsSource));
+  free(const_cast<char*>(vsSource));
+
+  PrintProgress("Compiling %s", fragmentShaderFilename);
+  const char* fsSource = GetFileText(fragmentShaderFilename);
+  const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+  FATAL_CHECK(CompileShader(fs, fsSource));
+  free(const_cast<char*>(fsSource));
+  return LinkProgram(vs, fs);
+}
+
+bool LoadShaderByType(ShaderType shaderType, ShaderInfo* shaderInfo) {
+  const ShaderDescription& description = shaderDescriptions[shaderType];
+  *shaderInfo = InfoOf(LoadShader(description.pVertexFile, description.pFragmentFile));
   return true;
 }
 
@@ -144,14 +184,20 @@ void InitShaderProgram() {
   for (uint8_t type = FIRST_SHADER_TYPE; type < NUM_SHADER_TYPES; ++type) {
     LoadShaderByType(static_cast<ShaderType>(type), &shaders.programs[type]);
   }
+  shaders.counting = InfoOf(BuildCountingProgram());
 }
 
 void DeleteShaderPrograms() {
   for (uint8_t type = FIRST_SHADER_TYPE; type < NUM_SHADER_TYPES; ++type) {
     glDeleteProgram(static_cast<GLuint>(shaders.programs[type].shaderProgram));
   }
+  glDeleteProgram(static_cast<GLuint>(shaders.counting.shaderProgram));
 }
 
 const ShaderInfo& GetShaderInfo(ShaderType shaderType) {
   return shaders.programs[shaderType];
+}
+
+const ShaderInfo& GetCountingShaderInfo() {
+  return shaders.counting;
 }

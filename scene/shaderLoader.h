@@ -26,14 +26,20 @@ struct ShaderInfo {
 };
 
 const char* GetShaderNameByType(ShaderType shaderType);
+// "per-pixel", "flat": as the names --analyse gives loads call it.
+const char* GetShaderShortName(ShaderType shaderType);
 
 const char* GetFileText(const char* filename);
 bool CompileShader(GLuint shader, const char* shaderSource);
 GLint LoadShader(const char* vertexShaderFilename, const char* fragmentShaderFilename);
 bool LoadShaderByType(ShaderType shaderType, ShaderInfo* shaderInfo);
 
-// The five programs, one per type, in the current GL context: built and
-// deleted with the model set.
+// The five programs, one per type, and the counting program, in the current
+// GL context: built and deleted with the model set.
 void InitShaderProgram();
 void DeleteShaderPrograms();
 const ShaderInfo& GetShaderInfo(ShaderType shaderType);
+// The program of the pass that counts the fragments a scene shades
+// (RenderCountingFragments in scene/renderer.h): the position alone, and one
+// in the red channel for each fragment.
+const ShaderInfo& GetCountingShaderInfo();

@@ -3,6 +3,8 @@
 // run, comparisons, and mistakes caught before anything runs. Runs are short:
 // a small display, small loads, fractions of a second per repeat.
 
+#include "app/figures/loadAnalysis.h"
+#include "app/records/schema.h"
 #include "app/run/benchmarkRun.h"
 #include "formats/png.h"
 #include "tests/programRunner.h"
@@ -303,7 +305,7 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
 
   const Json run = ReadJson("run.json");
   EXPECT_EQ(run["format"], "gridmark-results");
-  EXPECT_EQ(run["schemaVersion"], 4);
+  EXPECT_EQ(run["schemaVersion"], RESULTS_SCHEMA_VERSION);
   EXPECT_FALSE(run["gridmark"]["version"].get<std::string>().empty());
   EXPECT_FALSE(run["gridmark"]["revision"].get<std::string>().empty());
   EXPECT_TRUE(run["startedAt"].is_string());
@@ -403,18 +405,20 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   const std::string text = ReadFile(folder + "/a.json");
   WriteFile(folder + "/cut.json", text.substr(0, text.size() / 2));
   Json future = a;
-  future["schemaVersion"] = 5;
+  future["schemaVersion"] = RESULTS_SCHEMA_VERSION + 1;
   WriteFile(folder + "/future.json", future.dump());
   const struct {
     const char* pFile;
-    const char* pMessage;
+    std::string message;
   } refusals[] = {{"cut.json", "cut.json: it is damaged or cut short"},
-                  {"future.json", "future.json: it has results schema version 5; this gridmark reads versions 1 to 4"},
+                  {"future.json", "future.json: it has results schema version " +
+                                      std::to_string(RESULTS_SCHEMA_VERSION + 1) + "; this gridmark reads versions 1 to " +
+                                      std::to_string(RESULTS_SCHEMA_VERSION)},
                   {"missing.json", "missing.json: cannot open it: No such file or directory"}};
   for (const auto& refusal : refusals) {
     const ProgramResult refused = Run({"--compare", "a.json", refusal.pFile});
     EXPECT_TRUE(refused.exited && refused.exitStatus == 1) << refusal.pFile;
-    EXPECT_TRUE(Contains(refused.err, refusal.pMessage)) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, refusal.message)) << refused.err;
   }
   EXPECT_EQ(FilesNamed("gridmark-compare-").size(), 1u);
 }
@@ -687,65 +691,104 @@ TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
 
 // 4 robots on the smallest framebuffer: the vertex work of 222 000
 // triangles a frame bounds it, or, when the machine is too busy for the
-// figures to tell, the fit says it explains them poorly.
+// figures to tell, the fit says it explains them poorly. The framebuffer is
+// the smallest of F's steps, so the pixels vary by the objects' viewport.
 TEST_F(Benchmark, AnalyseSaysWhatBoundsALoad) {
   const ProgramResult result = Run({"--display=568x320", "--analyse", "--objects=4", "--keys=xxxx",
                                     "--duration=0.2", "--results=analysis.json"});
   ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-  EXPECT_TRUE(Contains(result.out, "command-line: left out pixels: the framebuffer is the smallest")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "4 robots 568x320: pixels varied by the objects' viewport (378x213, 252x142)"))
+      << result.out;
   const Json run = ReadJson("analysis.json");
+  ASSERT_GE(run["schemaVersion"], ANALYSIS_FRAGMENTS_SCHEMA_VERSION);
   ASSERT_EQ(run["analyses"].size(), 1u);
   const Json& analysis = run["analyses"][0];
   const std::string verdict = analysis["verdict"];
   EXPECT_TRUE(verdict == "triangles" || (verdict == "no single limit" && analysis["rSquared"].get<double>() < 0.9))
       << analysis.dump(1);
-  EXPECT_TRUE(Contains(result.out, "\ncommand-line  " + verdict + " ")) << result.out;
-  // The load and its variations are loads of the results: two other models,
-  // three object counts, flat shading, multisampling.
-  ASSERT_EQ(run["loads"].size(), 8u);
-  ASSERT_EQ(analysis["points"].size(), 8u);
-  EXPECT_EQ(run["loads"][1]["name"], "command-line:model-trex");
-  EXPECT_EQ(run["loads"][1]["settings"]["objects"], 4);
-  EXPECT_TRUE(analysis["costs"]["microsecsPerPixel"].is_null());
+  EXPECT_TRUE(Contains(result.out, "\n4 robots 568x320  " + verdict + " ")) << result.out;
+  // The load and its variations are loads of the results: two viewports,
+  // two other models, three object counts, flat shading, multisampling.
+  ASSERT_EQ(run["loads"].size(), 10u);
+  ASSERT_EQ(analysis["points"].size(), 10u);
+  EXPECT_EQ(run["loads"][0]["name"], "4 robots 568x320");
+  EXPECT_EQ(run["loads"][3]["name"], "4 robots 568x320:model-trex");
+  EXPECT_EQ(run["loads"][3]["settings"]["objects"], 4);
+  EXPECT_GE(analysis["costs"]["microsecsPerPixel"].get<double>(), 0);
   EXPECT_GT(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
-  // The robots cover part of the framebuffer, one robot less than four,
-  // none nothing.
+  EXPECT_EQ(analysis["pixelsCharged"], "shaded");
+  EXPECT_TRUE(analysis["fixedCostAnchored"].get<bool>());
+  // The shares are of the fitted frame; the rest of the measured one is the
+  // residual.
+  double shares = 0;
+  for (const auto& share : analysis["shares"].items()) {
+    shares += share.value().get<double>();
+  }
+  EXPECT_NEAR(shares, 1, 1e-9) << analysis["shares"].dump();
   const Json& points = analysis["points"];
-  ASSERT_EQ(points[4]["load"], "command-line:objects-1");
-  ASSERT_EQ(points[5]["load"], "command-line:objects-0");
+  EXPECT_NEAR(analysis["residualMicrosecs"].get<double>(),
+              points[0]["measuredMicrosecs"].get<double>() - points[0]["fittedMicrosecs"].get<double>(), 1e-6);
+  // The viewports' points have their pixels; the robots cover part of them,
+  // shade at least what they cover, one robot less than four, none nothing.
+  EXPECT_EQ(points[1]["sceneViewport"], "378x213");
+  EXPECT_EQ(points[1]["pixels"], 378 * 213);
+  EXPECT_TRUE(points[0]["sceneViewport"].is_null());
+  ASSERT_EQ(points[6]["load"], "4 robots 568x320:objects-1");
+  ASSERT_EQ(points[7]["load"], "4 robots 568x320:objects-0");
   for (const Json& point : points) {
     const double drawn = point["pixelsDrawn"].get<double>();
-    if (point["load"] == "command-line:objects-0") {
+    const double shaded = point["fragmentsShaded"].get<double>();
+    EXPECT_EQ(point["saturatedPixels"], 0) << point.dump();
+    if (point["load"] == "4 robots 568x320:objects-0") {
       EXPECT_EQ(drawn, 0) << point.dump();
+      EXPECT_EQ(shaded, 0) << point.dump();
     } else {
       EXPECT_GT(drawn, 0) << point.dump();
       EXPECT_LT(drawn, point["pixels"].get<double>()) << point.dump();
+      EXPECT_GE(shaded, drawn) << point.dump();
     }
   }
-  EXPECT_LT(points[4]["pixelsDrawn"].get<double>(), points[0]["pixelsDrawn"].get<double>() / 2) << points.dump(1);
+  EXPECT_LT(points[6]["pixelsDrawn"].get<double>(), points[0]["pixelsDrawn"].get<double>() / 2) << points.dump(1);
+  // At 0.2 s a measurement, --duration ended each before its 0.5 s.
+  EXPECT_TRUE(Contains(result.out, "4 robots 568x320: the load: ")) << result.out;
   const std::string html = ReadFile(folder + "/analysis.html");
   EXPECT_TRUE(Contains(html, "What bounds each load")) << html.substr(0, 500);
+  EXPECT_TRUE(Contains(html, "pixels varied by the objects&#39; viewport")) << html;
+}
+
+double MeasuredSeconds(const Json& load) {
+  double microsecs = 0;
+  for (const Json& repeat : load["repeats"]) {
+    for (const Json& frame : repeat["frameMicrosecs"]) {
+      microsecs += frame.get<double>();
+    }
+  }
+  return microsecs / 1e6;
 }
 
 // No objects: draws and triangles cannot vary, so their terms are left out
-// and said so. Its frames are fast: each measurement ends at
-// ANALYSIS_MAX_FRAMES frames, long before --duration.
-TEST_F(Benchmark, AnalyseOfNoObjectsLeavesTheirTermsOutAndStopsAtAFrameCount) {
+// and said so. Its frames are fast: each measurement ends once it has 30
+// frames and half a second, long before --duration.
+TEST_F(Benchmark, AnalyseOfNoObjectsLeavesTheirTermsOutAndStopsAtItsMinimum) {
   const ProgramResult result =
-      Run({"--display=640x360", "--analyse", "--objects=0", "--duration=5", "--results=empty.json"});
+      Run({"--display=640x360", "--analyse", "--objects=0", "--duration=20", "--results=empty.json"});
   ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-  EXPECT_TRUE(Contains(result.out, "command-line: left out draws and triangles: no objects")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "0 cubes 640x360: left out draws and triangles: no objects")) << result.out;
   const Json run = ReadJson("empty.json");
   ASSERT_EQ(run["analyses"].size(), 1u);
   EXPECT_TRUE(run["analyses"][0]["costs"]["microsecsPerDraw"].is_null()) << run["analyses"][0].dump(1);
   EXPECT_TRUE(run["analyses"][0]["costs"]["microsecsPerTriangle"].is_null());
+  EXPECT_FALSE(run["analyses"][0]["fixedCostAnchored"].get<bool>());
   std::vector<std::string> names;
   for (const Json& load : run["loads"]) {
     names.push_back(load["name"]);
-    EXPECT_EQ(load["statistics"]["frames"], ANALYSIS_MAX_FRAMES) << load["name"];
+    EXPECT_GE(load["statistics"]["frames"], ANALYSIS_MIN_FRAMES) << load["name"];
+    EXPECT_GE(MeasuredSeconds(load), ANALYSIS_MIN_SECONDS - 1e-3) << load["name"];
+    EXPECT_LT(MeasuredSeconds(load), 20) << load["name"];
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"command-line", "command-line:fb-426x240", "command-line:flat",
-                                             "command-line:multisampling"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"0 cubes 640x360", "0 cubes 640x360:fb-426x240",
+                                             "0 cubes 640x360:flat", "0 cubes 640x360:multisampling"}));
+  EXPECT_FALSE(Contains(result.out, "--duration ended it")) << result.out;
 }
 
 // A/B runs: a child gridmark per round of each side, in private folders under
@@ -794,7 +837,7 @@ TEST_F(AbRun, IdenticalSidesShowNoDifference) {
         << result.out;
     const Json ab = ReadJson(file);
     EXPECT_EQ(ab["format"], "gridmark-ab-results");
-    EXPECT_EQ(ab["schemaVersion"], 4);
+    EXPECT_EQ(ab["schemaVersion"], RESULTS_SCHEMA_VERSION);
     EXPECT_EQ(ab["order"], "ABBAAB");
     EXPECT_TRUE(ab["complete"].get<bool>());
     ASSERT_EQ(ab["sides"].size(), 2u);

@@ -1,6 +1,8 @@
 // The scene renderer on a real context: what it draws at framebuffers of
-// different shapes.
+// different shapes and into a viewport of its own, and what the counting
+// pass finds the scene shades.
 
+#include "app/loop/drawnPixels.h"
 #include "scene/modelSet.h"
 #include "scene/renderStats.h"
 #include "scene/renderer.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -112,6 +115,113 @@ TEST_F(Renderer, AStopCutsTheGridShortBetweenDraws) {
     EXPECT_EQ(GetDrawCallCount(), c.drawsIssued) << c.name;
   }
   FreeModel();
+}
+
+// The objects into a viewport of their own, as --analyse varies the pixels
+// on the smallest framebuffer: smaller, in the framebuffer's corner, the
+// clear still over the whole.
+TEST_F(Renderer, TheObjectsViewportHoldsThemAndTheClearTheWholeFramebuffer) {
+  const WorkingDir inData(GRIDMARK_DATA_DIR);
+  InitModel();
+  OffscreenTarget target(300, 300);
+  RenderState settings;
+  settings.fbWidth = 300;
+  settings.fbHeight = 300;
+  settings.numObjects = 1;
+  Render(settings, 0, [] { return false; });
+  const Extent whole = DrawnExtent(target);
+  settings.sceneWidth = 200;
+  settings.sceneHeight = 200;
+  Render(settings, 0, [] { return false; });
+  const Extent inViewport = DrawnExtent(target);
+  const std::vector<uint8_t> pixels = target.Read();
+  FreeModel();
+  EXPECT_NEAR(inViewport.width, whole.width * 2 / 3, 2);
+  EXPECT_NEAR(inViewport.height, whole.height * 2 / 3, 2);
+  // The top right corner, outside the viewport: cleared, and left so.
+  const uint8_t* pCorner = &pixels[(static_cast<size_t>(299) * 300 + 299) * 4];
+  EXPECT_NEAR(pCorner[0], 26, 2);
+  EXPECT_NEAR(pCorner[2], 77, 2);
+  // The viewport was put back for what follows (the overlay).
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 300);
+  EXPECT_EQ(viewport[3], 300);
+}
+
+// A closed cube covers each pixel it covers with one front face and one
+// back face. Culled, only the front one is shaded; drawn whole without the
+// depth test, both are; with the depth test, the back one where it came
+// first. No objects shade nothing.
+TEST_F(Renderer, TheCountingPassCountsTheFragmentsEachPixelShades) {
+  const WorkingDir inData(GRIDMARK_DATA_DIR);
+  InitModel();
+  const struct {
+    const char* pName;
+    uint32_t objects;
+    bool culling;
+    bool depthTest;
+    double fewestPerPixel;  // fragments over pixels covered
+    double mostPerPixel;
+  } cases[] = {
+      {"culled", 1, true, true, 1.0, 1.0},
+      {"culled, no depth test", 1, true, false, 1.0, 1.0},
+      {"both faces, no depth test", 1, false, false, 1.98, 2.02},
+      {"both faces, depth test", 1, false, true, 1.0, 2.0},
+      {"no objects", 0, true, true, NAN, NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pName);
+    RenderState settings;
+    settings.fbWidth = 320;
+    settings.fbHeight = 180;
+    settings.numObjects = c.objects;
+    settings.backFaceCull = c.culling;
+    settings.depthTest = c.depthTest;
+    // Drawn off screen without multisampling whatever the load has.
+    settings.multisampling = true;
+    const ScenePixels pixels = CountScenePixels(settings);
+    EXPECT_EQ(pixels.saturatedPixels, 0);
+    if (c.objects == 0) {
+      EXPECT_EQ(pixels.pixelsCovered, 0);
+      EXPECT_EQ(pixels.fragmentsShaded, 0);
+      continue;
+    }
+    ASSERT_GT(pixels.pixelsCovered, 100);
+    EXPECT_GE(pixels.fragmentsShaded / pixels.pixelsCovered, c.fewestPerPixel) << pixels.fragmentsShaded;
+    EXPECT_LE(pixels.fragmentsShaded / pixels.pixelsCovered, c.mostPerPixel) << pixels.fragmentsShaded;
+  }
+  // A viewport of two thirds a side holds four ninths of the pixels.
+  RenderState settings;
+  settings.fbWidth = 320;
+  settings.fbHeight = 180;
+  settings.numObjects = 81;
+  const ScenePixels whole = CountScenePixels(settings);
+  settings.sceneWidth = 213;
+  settings.sceneHeight = 120;
+  const ScenePixels inViewport = CountScenePixels(settings);
+  FreeModel();
+  EXPECT_NEAR(inViewport.fragmentsShaded / whole.fragmentsShaded, 4.0 / 9, 0.03);
+  EXPECT_NEAR(inViewport.pixelsCovered / whole.pixelsCovered, 4.0 / 9, 0.03);
+}
+
+// Cubes piled deeper than 255 layers, drawn whole without the depth test:
+// the 8-bit count stops at 255 where they pile, and says how many pixels
+// it stopped at.
+TEST_F(Renderer, ACountPastWhatEightBitsHoldSaysWhereItSaturated) {
+  const WorkingDir inData(GRIDMARK_DATA_DIR);
+  InitModel();
+  RenderState settings;
+  settings.fbWidth = 64;
+  settings.fbHeight = 36;
+  settings.numObjects = 40000;
+  settings.backFaceCull = false;
+  settings.depthTest = false;
+  const ScenePixels pixels = CountScenePixels(settings);
+  FreeModel();
+  EXPECT_GT(pixels.saturatedPixels, 0);
+  EXPECT_LE(pixels.saturatedPixels, pixels.pixelsCovered);
+  EXPECT_GE(pixels.fragmentsShaded, 255 * pixels.saturatedPixels);
 }
 
 TEST(GridRowSize, IsTheSmallestSideWhoseSquareHoldsTheCount) {

@@ -182,14 +182,19 @@ TEST(Results, EverySettingIsWrittenReadBackAndCompared) {
 struct Damage {
   const char* pName;
   void (*pApply)(Json* pDocument);
-  const char* pProblem;
+  std::string problem;
 };
 
+// What the reader says of a file of a version it does not read.
+std::string VersionProblem(const char* pKind, int version, int oldest) {
+  return std::string("it has ") + pKind + " schema version " + std::to_string(version) +
+         "; this gridmark reads versions " + std::to_string(oldest) + " to " + std::to_string(RESULTS_SCHEMA_VERSION);
+}
+
 const Damage damages[] = {
-    {"a later schema", [](Json* p) { (*p)["schemaVersion"] = 5; },
-     "it has results schema version 5; this gridmark reads versions 1 to 4"},
-    {"a schema before the first", [](Json* p) { (*p)["schemaVersion"] = 0; },
-     "it has results schema version 0; this gridmark reads versions 1 to 4"},
+    {"a later schema", [](Json* p) { (*p)["schemaVersion"] = RESULTS_SCHEMA_VERSION + 1; },
+     VersionProblem("results", RESULTS_SCHEMA_VERSION + 1, 1)},
+    {"a schema before the first", [](Json* p) { (*p)["schemaVersion"] = 0; }, VersionProblem("results", 0, 1)},
     {"no schema", [](Json* p) { p->erase("schemaVersion"); }, "the file.schemaVersion is missing"},
     {"another format", [](Json* p) { (*p)["format"] = "something-else"; }, "it is not a gridmark results file"},
     {"not an object", [](Json* p) { *p = Json::array(); }, "it is not a gridmark results file"},
@@ -232,7 +237,7 @@ void ExpectEachDamageRefused(const Json& intact, const Damage (&damagesDone)[N])
     RunResults read;
     std::string problem;
     EXPECT_FALSE(ParseResults(document.dump(), &read, &problem));
-    EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
+    EXPECT_NE(problem.find(damage.problem), std::string::npos) << problem;
   }
 }
 
@@ -796,7 +801,7 @@ TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
       {"a side damaged", [](Json* p) { (*p)["sides"][1]["results"]["loads"][0]["repeats"][0].erase("startSeconds"); },
        "sides[1].results: loads[0].repeats[0].startSeconds is missing"},
       {"from before A/B runs", [](Json* p) { (*p)["schemaVersion"] = 1; },
-       "it has A/B results schema version 1; this gridmark reads versions 2 to 4"},
+       VersionProblem("A/B results", 1, ROUNDS_SCHEMA_VERSION)},
       {"a run's file", [](Json* p) { (*p)["format"] = "gridmark-results"; }, "it is not a gridmark A/B results file"},
   };
   for (const Damage& damage : abDamages) {
@@ -804,7 +809,7 @@ TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
     Json damaged = document;
     damage.pApply(&damaged);
     EXPECT_FALSE(ParseAbResults(damaged.dump(), &read, &problem));
-    EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
+    EXPECT_NE(problem.find(damage.problem), std::string::npos) << problem;
   }
 }
 

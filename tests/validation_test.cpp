@@ -9,6 +9,7 @@
 #include "app/loop/keys.h"
 #include "app/loop/referenceFrame.h"
 #include "app/loop/renderState.h"
+#include "app/records/schema.h"
 #include "formats/png.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"
@@ -765,7 +766,7 @@ TEST(Validate, ABenchmarkRunRecordsWhetherEachLoadWasDrawnRight) {
   // The run says what the checks took of it.
   EXPECT_TRUE(Contains(run.out, "Pictures checked in ")) << run.out;
   const Json results = Json::parse(ReadFile(folder.path + "/run.json"));
-  EXPECT_EQ(results["schemaVersion"], 4);
+  EXPECT_EQ(results["schemaVersion"], RESULTS_SCHEMA_VERSION);
   const Json& loads = results["loads"];
   ASSERT_EQ(loads.size(), 3u);
   EXPECT_EQ(loads[0]["validation"]["outcome"], "passed");

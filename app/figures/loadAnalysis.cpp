@@ -11,19 +11,6 @@
 
 namespace {
 
-struct TermText {
-  const char* pName;
-  const char* pUnit;
-  double unitMicrosecs;  // one unit in microseconds
-};
-
-constexpr TermText termTexts[NUM_COST_TERMS] = {
-    {"fixed", "ms", 1000.0},
-    {"draws", "us/draw", 1.0},
-    {"triangles", "ns/triangle", 0.001},
-    {"pixels", "ns/pixel", 0.001},
-};
-
 double ShareOf(const LoadAnalysis& analysis, CostTerm term) {
   return analysis.shares[term];
 }
@@ -77,46 +64,67 @@ bool SolveLeastSquares(const std::vector<std::vector<double>>& columns, const st
   return true;
 }
 
-// The pixels shaded are those drawn, where any are. Where none are (no
-// objects, or none in view), the clear is what pixels cost, and it covers the
-// framebuffer.
-bool AnyPixelsDrawn(const std::vector<AnalysisPoint>& points) {
-  return std::any_of(points.begin(), points.end(), [](const AnalysisPoint& point) { return point.pixelsDrawn > 0; });
+// The fragments shaded where they were counted, else the pixels covered;
+// where no point's objects cover any (no objects, or none in view), the
+// clear is what pixels cost, and it covers the framebuffer.
+PixelCharge ChargeOf(const std::vector<AnalysisPoint>& points) {
+  const auto any = [&](double AnalysisPoint::*pQuantity) {
+    return std::any_of(points.begin(), points.end(), [&](const AnalysisPoint& point) { return point.*pQuantity > 0; });
+  };
+  return any(&AnalysisPoint::fragmentsShaded) ? FRAGMENTS_SHADED
+         : any(&AnalysisPoint::pixelsDrawn)   ? PIXELS_COVERED
+                                              : FRAMEBUFFER_PIXELS;
 }
 
-double Quantity(bool pixelsDrawnCharged, const AnalysisPoint& point, CostTerm term) {
+double Quantity(PixelCharge charge, const AnalysisPoint& point, CostTerm term) {
   switch (term) {
     case DRAW_COST:
       return point.draws;
     case TRIANGLE_COST:
       return point.triangles;
     case PIXEL_COST:
-      return pixelsDrawnCharged ? point.pixelsDrawn : point.pixels;
+      return charge == FRAGMENTS_SHADED ? point.fragmentsShaded
+             : charge == PIXELS_COVERED ? point.pixelsDrawn
+                                        : point.pixels;
     default:
       return 1.0;
   }
 }
 
+// What the term is charged for at the point: its quantity beyond the frame
+// without objects, where that anchors the fixed cost.
+double Charged(const CostFit& fit, const AnalysisPoint& point, CostTerm term) {
+  return Quantity(fit.pixelsCharged, point, term) - fit.anchorQuantities[term];
+}
+
 double Fitted(const CostFit& fit, const AnalysisPoint& point) {
   double microsecs = 0;
   for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
-    microsecs += fit.costs[term] * Quantity(fit.pixelsDrawnCharged, point, static_cast<CostTerm>(term));
+    microsecs += fit.costs[term] * Charged(fit, point, static_cast<CostTerm>(term));
   }
   return microsecs;
 }
 
 bool Fits(const AnalysisPoint& point) {
-  return point.axis == THE_LOAD || point.axis == PIXELS_AXIS || point.axis == TRIANGLES_AXIS ||
-         point.axis == DRAWS_AXIS;
+  return AxisInfo(point.axis).fitted;
 }
 
-// The pixels drawn vary with the objects too, but along with the draws: only
-// a framebuffer of another size tells their cost apart.
+// The draw variation without objects: present, clear and overlay alone.
+const AnalysisPoint* EmptyFrame(const std::vector<AnalysisPoint>& points) {
+  const auto empty = std::find_if(points.begin(), points.end(), [](const AnalysisPoint& point) {
+    return point.axis == DRAWS_AXIS && point.triangles == 0;
+  });
+  return empty != points.end() ? &*empty : nullptr;
+}
+
+// The pixels covered and shaded vary with the objects too, but along with
+// the draws: only a framebuffer or viewport of another size tells their
+// costs apart.
 bool Varies(const std::vector<AnalysisPoint>& points, CostTerm term) {
   double lowest = INFINITY;
   double highest = -INFINITY;
   for (const AnalysisPoint& point : points) {
-    const double quantity = Quantity(/*pixelsDrawnCharged=*/false, point, term);
+    const double quantity = Quantity(FRAMEBUFFER_PIXELS, point, term);
     lowest = std::min(lowest, quantity);
     highest = std::max(highest, quantity);
   }
@@ -139,6 +147,17 @@ double RatioTo(const std::vector<AnalysisPoint>& points, AnalysisAxis axis) {
   return NAN;
 }
 
+// The terms by their share of the load's frame, largest first.
+std::vector<CostTerm> TermsByShare(const LoadAnalysis& analysis) {
+  std::vector<CostTerm> terms;
+  for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+    terms.push_back(static_cast<CostTerm>(term));
+  }
+  std::stable_sort(terms.begin(), terms.end(),
+                   [&](CostTerm a, CostTerm b) { return ShareOf(analysis, a) > ShareOf(analysis, b); });
+  return terms;
+}
+
 std::string Verdict(const LoadAnalysis& analysis, double refreshMicrosecs) {
   const double frame = analysis.points.front().measuredMicrosecs;
   if (refreshMicrosecs > 0) {
@@ -150,20 +169,29 @@ std::string Verdict(const LoadAnalysis& analysis, double refreshMicrosecs) {
   if (!(analysis.fit.rSquared >= MIN_R_SQUARED)) {
     return "no single limit";
   }
-  CostTerm largest = DRAW_COST;
-  for (CostTerm term : {TRIANGLE_COST, PIXEL_COST}) {
-    largest = ShareOf(analysis, term) > ShareOf(analysis, largest) ? term : largest;
-  }
-  return ShareOf(analysis, largest) >= VERDICT_SHARE ? termTexts[largest].pName : "mixed";
+  const CostTerm largest = TermsByShare(analysis).front();
+  return ShareOf(analysis, largest) >= VERDICT_SHARE ? TermInfo(largest).pVerdict : "mixed";
 }
 
 std::string CostText(const LoadAnalysis& analysis, CostTerm term) {
   if (!analysis.fit.used[term]) {
     return "-";
   }
+  const CostTermInfo& info = TermInfo(term);
   char text[64];
-  snprintf(text, sizeof(text), "%.3g %s %2.0f%%", analysis.fit.costs[term] / termTexts[term].unitMicrosecs,
-           termTexts[term].pUnit, 100.0 * analysis.shares[term]);
+  snprintf(text, sizeof(text), "%.3g %s %2.0f%%", analysis.fit.costs[term] / info.unitMicrosecs, info.pUnit,
+           100.0 * analysis.shares[term]);
+  return text;
+}
+
+std::string ResidualText(const LoadAnalysis& analysis) {
+  const double measured = analysis.points.front().measuredMicrosecs;
+  if (!std::isfinite(analysis.residualMicrosecs) || !(measured > 0)) {
+    return "-";
+  }
+  char text[64];
+  snprintf(text, sizeof(text), "%+.3g ms %+.0f%%", analysis.residualMicrosecs / 1000.0,
+           100.0 * analysis.residualMicrosecs / measured);
   return text;
 }
 
@@ -171,131 +199,280 @@ std::string RatioText(double ratio) {
   return std::isfinite(ratio) ? FormatNumber("%.2fx", ratio) : "-";
 }
 
-}  // namespace
-
-const char* CostTermName(CostTerm term) {
-  return termTexts[term].pName;
+std::string SizeText(double width, double height) {
+  return FormatNumber("%.0f", width) + "x" + FormatNumber("%.0f", height);
 }
 
-AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis, double pixelsDrawn) {
+std::string CountText(double count) {
+  return count >= 1e6 ? FormatNumber("%.3g M", count / 1e6) : FormatNumber("%.0f", count);
+}
+
+// The highest load average while the analysis's measurements ran, and
+// whether it passed the CPUs.
+struct Busyness {
+  double highestLoadAverage;
+  bool busy;
+};
+
+Busyness BusynessOf(const LoadAnalysis& analysis, const RunResults& run) {
+  Busyness busyness = {NAN, false};
+  for (const LoadResult& load : run.loads) {
+    const bool measured = std::any_of(analysis.points.begin(), analysis.points.end(),
+                                      [&](const AnalysisPoint& point) { return point.load == load.name; });
+    const ConditionsFigures& figures = load.conditions.figures;
+    if (measured && std::isfinite(figures.loadAverageHighest)) {
+      busyness.highestLoadAverage = std::isfinite(busyness.highestLoadAverage)
+                                        ? std::max(busyness.highestLoadAverage, figures.loadAverageHighest)
+                                        : figures.loadAverageHighest;
+      busyness.busy = busyness.busy || figures.busy;
+    }
+  }
+  return busyness;
+}
+
+// The two largest shares of a fit that explains too little, and what would
+// tell more: a quieter machine where others shared it, else more frames.
+std::string NoSingleLimitNote(const LoadAnalysis& analysis, const RunResults& run) {
+  const std::vector<CostTerm> terms = TermsByShare(analysis);
+  const Busyness busyness = BusynessOf(analysis, run);
+  const std::string next =
+      busyness.busy ? "Measure again on a quieter machine (the load average reached " +
+                          FormatNumber("%.1f", busyness.highestLoadAverage) + " of " +
+                          std::to_string(run.system.cpuCount) + " CPUs)."
+                    : "Measure again with --repeat=3, which gives each point three times the frames.";
+  const std::string rSquared =
+      std::isfinite(analysis.fit.rSquared) ? "R2 " + FormatNumber("%.2f", analysis.fit.rSquared) : "no R2";
+  return "no single limit: the fit leaves too much of the frame times unexplained (" + rSquared +
+         "); its largest shares are " + TermInfo(terms[0]).pName + " " +
+         FormatNumber("%.0f %%", 100 * ShareOf(analysis, terms[0])) + " and " + TermInfo(terms[1]).pName + " " +
+         FormatNumber("%.0f %%", 100 * ShareOf(analysis, terms[1])) + ". " + next;
+}
+
+// Where the F steps could go no lower: the viewports the pixels varied by.
+std::string ViewportNote(const LoadAnalysis& analysis) {
+  std::string viewports;
+  for (const AnalysisPoint& point : analysis.points) {
+    if (point.axis == PIXELS_AXIS && point.sceneWidth != 0) {
+      viewports += (viewports.empty() ? "" : ", ") + SizeText(point.sceneWidth, point.sceneHeight);
+    }
+  }
+  return viewports.empty() ? ""
+                           : "pixels varied by the objects' viewport (" + viewports +
+                                 "): the framebuffer is the smallest of F's steps";
+}
+
+std::string ShadedNote(const LoadAnalysis& analysis) {
+  const AnalysisPoint& load = analysis.points.front();
+  if (analysis.fit.pixelsCharged != FRAGMENTS_SHADED) {
+    return "the cost per fragment is that of " + std::string(ChargeInfo(analysis.fit.pixelsCharged).pWords);
+  }
+  std::string note = CountText(load.fragmentsShaded) + " fragments shaded a frame on " +
+                     CountText(load.pixelsDrawn) + " pixels covered";
+  if (load.pixelsDrawn > 0) {
+    note += FormatNumber(" (%.2f a covered pixel)", load.fragmentsShaded / load.pixelsDrawn);
+  }
+  return note + " of " + CountText(load.pixels);
+}
+
+// A variation by what it varied ("objects-40"), the load as "the load".
+std::string PointName(const LoadAnalysis& analysis, const AnalysisPoint& point) {
+  const std::string prefix = analysis.load + ":";
+  return point.load.rfind(prefix, 0) == 0 ? point.load.substr(prefix.size())
+         : point.axis == THE_LOAD         ? "the load"
+                                          : point.load;
+}
+
+void AddPointNotes(const LoadAnalysis& analysis, std::vector<std::string>* pNotes) {
+  for (const AnalysisPoint& point : analysis.points) {
+    const std::string name = PointName(analysis, point);
+    if (point.saturatedPixels > 0) {
+      pNotes->push_back(name + ": " + FormatNumber("%.0f", point.saturatedPixels) +
+                        " pixels shaded 255 fragments or more, the most the count holds: its fragments are a floor");
+    }
+    if (point.frames > 0 && (point.frames < ANALYSIS_MIN_FRAMES || point.seconds < ANALYSIS_MIN_SECONDS)) {
+      pNotes->push_back(name + ": " + std::to_string(point.frames) + " frames in " +
+                        FormatNumber("%.2f s", point.seconds) + ", fewer than " +
+                        std::to_string(ANALYSIS_MIN_FRAMES) + " frames and " +
+                        FormatNumber("%.1f s", ANALYSIS_MIN_SECONDS) + " together: --duration ended it");
+    }
+    if (point.axis == SHADING_AXIS && point.draws != analysis.points.front().draws) {
+      // The overlay's draw is no object.
+      pNotes->push_back("other models, shading and MSAA at " + FormatNumber("%.0f", point.draws - 1) +
+                        " objects, as its frames take over " + FormatNumber("%.0f s", SLOW_FRAME_MICROSECS / 1e6));
+    }
+  }
+}
+
+}  // namespace
+
+AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis, double fragmentsShaded, double saturatedPixels,
+                      double pixelsCovered) {
   const RenderState& state = result.settings.state;
   std::vector<double> frames;
   for (const RepeatResult& repeat : result.repeats) {
     frames.insert(frames.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
   }
+  double microsecs = 0;
+  for (double frame : frames) {
+    microsecs += frame;
+  }
+  const bool ownViewport = state.sceneWidth != 0 && state.sceneHeight != 0;
   // The overlay's text is one draw of its own. Its triangles are left to the
   // fixed cost: they change with the digits it shows, which would let a
   // load without objects fit a cost per triangle to noise.
-  return {result.name,
-          axis,
-          static_cast<double>(state.numObjects) + 1.0,
-          static_cast<double>(state.numObjects) * models[state.modelType].triangles,
-          static_cast<double>(state.fbWidth) * state.fbHeight,
-          pixelsDrawn,
-          ComputeFrameStatistics(frames).medianMicrosecs,
-          NAN};
+  AnalysisPoint point = {result.name,
+                         axis,
+                         static_cast<double>(state.numObjects) + 1.0,
+                         static_cast<double>(state.numObjects) * models[state.modelType].triangles,
+                         ownViewport ? static_cast<double>(state.sceneWidth) * state.sceneHeight
+                                     : static_cast<double>(state.fbWidth) * state.fbHeight,
+                         pixelsCovered,
+                         ComputeFrameStatistics(frames).medianMicrosecs,
+                         NAN};
+  point.fragmentsShaded = fragmentsShaded;
+  point.saturatedPixels = saturatedPixels;
+  point.sceneWidth = ownViewport ? state.sceneWidth : 0;
+  point.sceneHeight = ownViewport ? state.sceneHeight : 0;
+  point.frames = frames.size();
+  point.seconds = microsecs / 1e6;
+  return point;
 }
 
 CostFit FitFrameCosts(const std::vector<AnalysisPoint>& points) {
   std::vector<AnalysisPoint> fitted;
   std::copy_if(points.begin(), points.end(), std::back_inserter(fitted), Fits);
-  CostFit best = {{0, 0, 0, 0}, {true, false, false, false}, NAN, AnyPixelsDrawn(fitted)};
+  const AnalysisPoint* pEmpty = EmptyFrame(fitted);
+  CostFit best = {{0, 0, 0, 0}, {true, false, false, false}, NAN, ChargeOf(fitted), pEmpty != nullptr, {0, 0, 0, 0}};
   for (int term = DRAW_COST; term < NUM_COST_TERMS; ++term) {
     best.used[term] = Varies(fitted, static_cast<CostTerm>(term));
+    best.anchorQuantities[term] =
+        pEmpty != nullptr ? Quantity(best.pixelsCharged, *pEmpty, static_cast<CostTerm>(term)) : 0;
   }
+  // Anchored, the fixed cost is measured rather than fitted: the intercept
+  // of counts whose cost per draw is far from constant would not be it.
+  best.costs[FIXED_COST] = pEmpty != nullptr ? pEmpty->measuredMicrosecs : 0;
+  const double anchor = best.costs[FIXED_COST];
   std::vector<double> times;
   double mean = 0;
   for (const AnalysisPoint& point : fitted) {
-    times.push_back(point.measuredMicrosecs);
+    times.push_back(point.measuredMicrosecs - anchor);
     mean += point.measuredMicrosecs / static_cast<double>(fitted.size());
   }
-  // No cost is below zero: of every subset of the terms, the least-squares
-  // solution with no negative cost that leaves the least behind.
-  double bestResidual = INFINITY;
+  const auto residualOf = [&](const CostFit& fit) {
+    double residual = 0;
+    for (const AnalysisPoint& point : fitted) {
+      residual += std::pow(point.measuredMicrosecs - Fitted(fit, point), 2);
+    }
+    return residual;
+  };
+  // No cost is below zero: of every subset of the terms (none of them
+  // included), the least-squares solution with no negative cost that leaves
+  // the least behind.
+  CostFit chosen = best;
+  double bestResidual = residualOf(best);
   for (uint32_t subset = 1; subset < (1u << NUM_COST_TERMS); ++subset) {
     std::vector<int> terms;
     std::vector<std::vector<double>> columns;
-    bool onlyUsedTerms = true;
+    bool onlyFittedTerms = true;
     for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
       const bool inSubset = (subset & (1u << term)) != 0;
-      onlyUsedTerms = onlyUsedTerms && (!inSubset || best.used[term]);
+      const bool fittable = best.used[term] && !(term == FIXED_COST && best.anchored);
+      onlyFittedTerms = onlyFittedTerms && (!inSubset || fittable);
       if (inSubset) {
         terms.push_back(term);
         columns.emplace_back();
         for (const AnalysisPoint& point : fitted) {
-          columns.back().push_back(Quantity(best.pixelsDrawnCharged, point, static_cast<CostTerm>(term)));
+          columns.back().push_back(Charged(best, point, static_cast<CostTerm>(term)));
         }
       }
     }
     std::vector<double> costs;
-    if (!onlyUsedTerms || terms.size() > fitted.size() ||
-        !SolveLeastSquares(columns, times, &costs) ||
+    if (!onlyFittedTerms || terms.size() > fitted.size() || !SolveLeastSquares(columns, times, &costs) ||
         std::any_of(costs.begin(), costs.end(), [](double cost) { return cost < 0; })) {
       continue;
     }
     CostFit candidate = best;
-    std::fill(std::begin(candidate.costs), std::end(candidate.costs), 0.0);
     for (size_t i = 0; i < terms.size(); ++i) {
       candidate.costs[terms[i]] = costs[i];
     }
-    double residual = 0;
-    for (const AnalysisPoint& point : fitted) {
-      residual += std::pow(point.measuredMicrosecs - Fitted(candidate, point), 2);
-    }
+    const double residual = residualOf(candidate);
     if (residual < bestResidual) {
       bestResidual = residual;
-      best = candidate;
+      chosen = candidate;
     }
   }
   double total = 0;
-  for (double time : times) {
-    total += (time - mean) * (time - mean);
+  for (const AnalysisPoint& point : fitted) {
+    total += (point.measuredMicrosecs - mean) * (point.measuredMicrosecs - mean);
   }
-  best.rSquared = total > 0 ? 1.0 - bestResidual / total : NAN;
-  return best;
+  chosen.rSquared = total > 0 ? 1.0 - bestResidual / total : NAN;
+  return chosen;
 }
 
 LoadAnalysis AnalyseLoad(const std::string& name, const std::vector<AnalysisPoint>& points,
                          const std::vector<std::string>& leftOut, double refreshMicrosecs) {
-  LoadAnalysis analysis = {name, points, leftOut, FitFrameCosts(points), {0, 0, 0, 0}, "", NAN, NAN};
+  LoadAnalysis analysis = {name, points, leftOut, FitFrameCosts(points), {0, 0, 0, 0}, NAN, "", NAN, NAN};
   for (AnalysisPoint& point : analysis.points) {
     point.fittedMicrosecs = Fits(point) ? Fitted(analysis.fit, point) : NAN;
   }
   const AnalysisPoint& load = analysis.points.front();
+  const double fitted = Fitted(analysis.fit, load);
   for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
-    const double quantity = Quantity(analysis.fit.pixelsDrawnCharged, load, static_cast<CostTerm>(term));
-    analysis.shares[term] = analysis.fit.costs[term] * quantity / load.measuredMicrosecs;
+    const double explained = analysis.fit.costs[term] * Charged(analysis.fit, load, static_cast<CostTerm>(term));
+    analysis.shares[term] = fitted > 0 ? explained / fitted : 0;
   }
+  analysis.residualMicrosecs = load.measuredMicrosecs - fitted;
   analysis.verdict = Verdict(analysis, refreshMicrosecs);
   analysis.shadingRatio = RatioTo(analysis.points, SHADING_AXIS);
   analysis.multisamplingRatio = RatioTo(analysis.points, MULTISAMPLING_AXIS);
   return analysis;
 }
 
-void PrintAnalysisTable(FILE* pStream, const std::vector<LoadAnalysis>& analyses) {
-  std::vector<std::vector<std::string>> rows = {
-      {"load", "bound by", "R2", "median ms", "fixed", "per draw", "per triangle", "per pixel", "shading", "MSAA"}};
-  for (const LoadAnalysis& analysis : analyses) {
-    rows.push_back({analysis.load, analysis.verdict,
-                    std::isfinite(analysis.fit.rSquared) ? FormatNumber("%.3f", analysis.fit.rSquared) : "-",
-                    FormatMillisecs(analysis.points.front().measuredMicrosecs), CostText(analysis, FIXED_COST),
-                    CostText(analysis, DRAW_COST), CostText(analysis, TRIANGLE_COST), CostText(analysis, PIXEL_COST),
-                    RatioText(analysis.shadingRatio), RatioText(analysis.multisamplingRatio)});
+std::vector<std::string> AnalysisNotes(const LoadAnalysis& analysis, const RunResults& run) {
+  std::vector<std::string> notes;
+  for (const std::string& reason : analysis.leftOut) {
+    notes.push_back("left out " + reason);
+  }
+  const std::string viewport = ViewportNote(analysis);
+  if (!viewport.empty()) {
+    notes.push_back(viewport);
+  }
+  notes.push_back(ShadedNote(analysis));
+  AddPointNotes(analysis, &notes);
+  if (analysis.verdict == "no single limit") {
+    notes.push_back(NoSingleLimitNote(analysis, run));
+  }
+  return notes;
+}
+
+void PrintAnalysisTable(FILE* pStream, const RunResults& run) {
+  std::vector<std::string> header = {"load", "bound by", "R2", "median ms"};
+  for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+    header.push_back(TermInfo(static_cast<CostTerm>(term)).pColumn);
+  }
+  header.insert(header.end(), {"residual", "shading", "MSAA"});
+  std::vector<std::vector<std::string>> rows = {header};
+  for (const LoadAnalysis& analysis : run.analyses) {
+    std::vector<std::string> row = {analysis.load, analysis.verdict,
+                                    std::isfinite(analysis.fit.rSquared) ? FormatNumber("%.3f", analysis.fit.rSquared)
+                                                                         : "-",
+                                    FormatMillisecs(analysis.points.front().measuredMicrosecs)};
+    for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+      row.push_back(CostText(analysis, static_cast<CostTerm>(term)));
+    }
+    row.insert(row.end(),
+               {ResidualText(analysis), RatioText(analysis.shadingRatio), RatioText(analysis.multisamplingRatio)});
+    rows.push_back(row);
   }
   PrintAlignedTable(pStream, rows);
   fprintf(pStream,
-          "\nEach cost with the share of the load's frame it explains; shading and MSAA: the frame time with the "
-          "other shading, with multisampling switched, over the load's.\n");
-  for (const LoadAnalysis& analysis : analyses) {
-    for (const std::string& reason : analysis.leftOut) {
-      fprintf(pStream, "%s: left out %s\n", analysis.load.c_str(), reason.c_str());
-    }
-    for (const AnalysisPoint& point : analysis.points) {
-      if (point.axis == SHADING_AXIS && point.draws != analysis.points.front().draws) {
-        // The overlay's draw is no object.
-        fprintf(pStream, "%s: other models, shading and MSAA at %.0f objects, as its frames take over %.0f s\n",
-                analysis.load.c_str(), point.draws - 1, SLOW_FRAME_MICROSECS / 1e6);
-      }
+          "\nEach cost with its share of the load's fitted frame (the shares add up to 100 %%); residual: the "
+          "measured frame less the fitted. Fixed: the frame without objects (present, clear, overlay); per "
+          "fragment: each fragment the objects shade. Shading and MSAA: the frame time with the other shading, "
+          "with multisampling switched, over the load's.\n");
+  for (const LoadAnalysis& analysis : run.analyses) {
+    for (const std::string& note : AnalysisNotes(analysis, run)) {
+      fprintf(pStream, "%s: %s\n", analysis.load.c_str(), note.c_str());
     }
   }
 }

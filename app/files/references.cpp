@@ -14,11 +14,10 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// The F cycle of a 1920 x 1080 display: two thirds a side while the height
-// is above 320, then the display's size again, which is drawn smaller.
-constexpr ReferenceFramebuffer REFERENCE_FRAMEBUFFERS[] = {
-    {REFERENCE_WIDTH, REFERENCE_HEIGHT}, {1280, 720}, {853, 480}, {568, 320}};
-constexpr uint32_t REFERENCE_FRAMEBUFFER_CYCLE = sizeof(REFERENCE_FRAMEBUFFERS) / sizeof(REFERENCE_FRAMEBUFFERS[0]);
+// The references are drawn at the F steps of a display of this size
+// (1280 x 720, 853 x 480, 568 x 320); its own size, the start of the cycle,
+// at the reference size, smaller.
+constexpr ReferenceFramebuffer REFERENCE_DISPLAY = {1920, 1080};
 
 // The frames the pictures show, so that pictures of other frames are never
 // compared with these.
@@ -183,7 +182,14 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 }  // namespace
 
 ReferenceFramebuffer ReferenceFramebufferAfter(uint32_t framebufferSteps) {
-  return REFERENCE_FRAMEBUFFERS[framebufferSteps % REFERENCE_FRAMEBUFFER_CYCLE];
+  ReferenceFramebuffer framebuffer = REFERENCE_DISPLAY;
+  for (uint32_t step = 0; step < framebufferSteps; ++step) {
+    if (!StepFramebufferDown(&framebuffer.width, &framebuffer.height)) {
+      framebuffer = REFERENCE_DISPLAY;
+    }
+  }
+  const bool displaysOwn = framebuffer.width == REFERENCE_DISPLAY.width && framebuffer.height == REFERENCE_DISPLAY.height;
+  return displaysOwn ? ReferenceFramebuffer{REFERENCE_WIDTH, REFERENCE_HEIGHT} : framebuffer;
 }
 
 LoadSettings ReferenceSettings(const RenderState& state, uint32_t framebufferSteps) {

@@ -5,6 +5,7 @@
 #include "app/figures/presentFigures.h"
 #include "app/figures/stressFigures.h"
 #include "app/files/settingsJson.h"
+#include "app/records/analysis.h"
 #include "app/records/schema.h"
 #include "app/records/validation.h"
 #include "platform/sensors.h"
@@ -229,43 +230,44 @@ OrderedJson TimeSplitMethodJson(const RunResults& results) {
               "dropped. DRM busy time: the busiest engine's share of each repeat"}};
 }
 
-// --analyse (schema version 2 on).
+// --analyse (schema version 2 on; the fragments shaded, the anchor and the
+// residual from ANALYSIS_FRAGMENTS_SCHEMA_VERSION on).
 
-const char* const axisNames[NUM_ANALYSIS_AXES] = {"load", "pixels", "triangles", "draws", "shading",
-                                                   "multisampling"};
+OrderedJson SizeOrNull(uint32_t width, uint32_t height) {
+  return width != 0 ? OrderedJson(std::to_string(width) + "x" + std::to_string(height)) : OrderedJson(nullptr);
+}
 
 OrderedJson AnalysisJson(const LoadAnalysis& analysis) {
   OrderedJson points = OrderedJson::array();
   for (const AnalysisPoint& point : analysis.points) {
     points.push_back(OrderedJson{{"load", point.load},
-                                 {"axis", axisNames[point.axis]},
+                                 {"axis", AxisInfo(point.axis).pName},
                                  {"draws", point.draws},
                                  {"triangles", point.triangles},
                                  {"pixels", point.pixels},
                                  {"pixelsDrawn", NumberOrNull(point.pixelsDrawn)},
+                                 {"fragmentsShaded", NumberOrNull(point.fragmentsShaded)},
+                                 {"saturatedPixels", point.saturatedPixels},
+                                 {"sceneViewport", SizeOrNull(point.sceneWidth, point.sceneHeight)},
                                  {"measuredMicrosecs", point.measuredMicrosecs},
                                  {"fittedMicrosecs", point.fittedMicrosecs}});
   }
-  const auto cost = [&](CostTerm term) {
-    return analysis.fit.used[term] ? OrderedJson(analysis.fit.costs[term]) : OrderedJson(nullptr);
-  };
-  const auto share = [&](CostTerm term) {
-    return analysis.fit.used[term] ? OrderedJson(analysis.shares[term]) : OrderedJson(nullptr);
-  };
+  OrderedJson costs = OrderedJson::object();
+  OrderedJson shares = OrderedJson::object();
+  for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
+    const CostTermInfo& info = TermInfo(static_cast<CostTerm>(term));
+    const bool used = analysis.fit.used[term];
+    costs[info.pCostField] = used ? OrderedJson(analysis.fit.costs[term]) : OrderedJson(nullptr);
+    shares[info.pName] = used ? OrderedJson(analysis.shares[term]) : OrderedJson(nullptr);
+  }
   return OrderedJson{{"load", analysis.load},
                      {"verdict", analysis.verdict},
                      {"rSquared", analysis.fit.rSquared},
-                     {"pixelsCharged", analysis.fit.pixelsDrawnCharged ? "drawn" : "framebuffer"},
-                     {"costs",
-                      {{"fixedMicrosecs", cost(FIXED_COST)},
-                       {"microsecsPerDraw", cost(DRAW_COST)},
-                       {"microsecsPerTriangle", cost(TRIANGLE_COST)},
-                       {"microsecsPerPixel", cost(PIXEL_COST)}}},
-                     {"shares",
-                      {{"fixed", share(FIXED_COST)},
-                       {"draws", share(DRAW_COST)},
-                       {"triangles", share(TRIANGLE_COST)},
-                       {"pixels", share(PIXEL_COST)}}},
+                     {"pixelsCharged", ChargeInfo(analysis.fit.pixelsCharged).pName},
+                     {"fixedCostAnchored", analysis.fit.anchored},
+                     {"costs", costs},
+                     {"shares", shares},
+                     {"residualMicrosecs", NumberOrNull(analysis.residualMicrosecs)},
                      {"shadingRatio", analysis.shadingRatio},
                      {"multisamplingRatio", analysis.multisamplingRatio},
                      {"leftOut", analysis.leftOut},

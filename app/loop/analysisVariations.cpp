@@ -3,18 +3,19 @@
 #include "app/figures/loadAnalysis.h"
 #include "app/loop/keys.h"
 #include "scene/models.h"
+#include "scene/shaderLoader.h"
 
 namespace {
 
-// The smallest framebuffer of the F steps.
-constexpr uint32_t SMALLEST_FRAMEBUFFER_HEIGHT = 320;
+// Pixel variations a load gets: F steps, or viewports.
+constexpr int PIXEL_STEPS = 2;
 
 // The keys of a load without those of the object count, which a variation
 // sets itself.
 std::string KeysBesideObjects(const std::string& keys) {
   std::string kept;
   for (char key : keys) {
-    if (FindKeyCommand(key) != FindKeyCommand('+')) {
+    if (FindKeyCommand(key) != FindKeyCommand(SteppingKeyByte(OBJECT_COUNT_KEY))) {
       kept += key;
     }
   }
@@ -46,22 +47,46 @@ AnalysisVariation Variation(const Load& load, AnalysisAxis axis, const std::stri
   return {variation, axis};
 }
 
-// F steps from the load's framebuffer down to the smallest.
+std::string SizeText(uint32_t width, uint32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// At the smallest framebuffer of the F steps, the objects drawn into a
+// smaller viewport of it, two thirds of each side a step, as F would: the
+// same framebuffer to clear and present, fewer pixels to shade.
+void AddViewportVariations(const Load& load, const LoadSettings& settings,
+                           std::vector<AnalysisVariation>* pVariations, std::vector<std::string>* pLeftOut) {
+  uint32_t width = settings.state.fbWidth;
+  uint32_t height = settings.state.fbHeight;
+  for (int step = 0; step < PIXEL_STEPS; ++step) {
+    width = 2 * width / 3;
+    height = 2 * height / 3;
+    if (width == 0 || height == 0) {
+      pLeftOut->push_back("pixels: the framebuffer is too small for a viewport two thirds its size");
+      return;
+    }
+    AnalysisVariation variation =
+        Variation(load, PIXELS_AXIS, "viewport-" + SizeText(width, height), "", settings.state.numObjects);
+    variation.load.sceneWidth = width;
+    variation.load.sceneHeight = height;
+    pVariations->push_back(variation);
+  }
+}
+
+// F steps from the load's framebuffer down to the smallest; where it is the
+// smallest already, smaller viewports of it.
 void AddPixelVariations(const Load& load, const LoadSettings& settings, std::vector<AnalysisVariation>* pVariations,
                         std::vector<std::string>* pLeftOut) {
   uint32_t width = settings.state.fbWidth;
   uint32_t height = settings.state.fbHeight;
   std::string keys;
-  for (int step = 0; step < 2 && height > SMALLEST_FRAMEBUFFER_HEIGHT; ++step) {
-    width = 2 * width / 3;
-    height = 2 * height / 3;
-    keys += 'f';
-    pVariations->push_back(Variation(load, PIXELS_AXIS,
-                                     "fb-" + std::to_string(width) + "x" + std::to_string(height), keys,
-                                     settings.state.numObjects));
+  for (int step = 0; step < PIXEL_STEPS && StepFramebufferDown(&width, &height); ++step) {
+    keys += SteppingKeyByte(FRAMEBUFFER_KEY);
+    pVariations->push_back(
+        Variation(load, PIXELS_AXIS, "fb-" + SizeText(width, height), keys, settings.state.numObjects));
   }
   if (keys.empty()) {
-    pLeftOut->push_back("pixels: the framebuffer is the smallest of the F steps already");
+    AddViewportVariations(load, settings, pVariations, pLeftOut);
   }
 }
 
@@ -83,7 +108,7 @@ void AddTriangleVariations(const Load& load, const LoadSettings& settings, uint3
     if (added == 2 || triangles > MAX_VARIATION_TRIANGLES) {
       continue;
     }
-    const std::string presses((model + NUM_MODEL_TYPES - current) % NUM_MODEL_TYPES, 'x');
+    const std::string presses((model + NUM_MODEL_TYPES - current) % NUM_MODEL_TYPES, SteppingKeyByte(MODEL_KEY));
     pVariations->push_back(Variation(load, TRIANGLES_AXIS,
                                      std::string("model-") + models[model].pName + ObjectsSuffix(settings, objects),
                                      presses, objects));
@@ -115,12 +140,13 @@ void AddOffFitVariations(const Load& load, const LoadSettings& settings, uint32_
                          std::vector<AnalysisVariation>* pVariations) {
   const uint32_t shader = settings.state.shaderType;
   const uint32_t target = shader == FLAT ? PHONG : FLAT;
-  const std::string presses((target + NUM_SHADER_TYPES - shader) % NUM_SHADER_TYPES, 'h');
+  const std::string presses((target + NUM_SHADER_TYPES - shader) % NUM_SHADER_TYPES, SteppingKeyByte(SHADER_KEY));
   const std::string at = ObjectsSuffix(settings, objects);
-  pVariations->push_back(Variation(load, SHADING_AXIS, (target == FLAT ? "flat" : "per-pixel") + at, presses, objects));
+  pVariations->push_back(
+      Variation(load, SHADING_AXIS, GetShaderShortName(static_cast<ShaderType>(target)) + at, presses, objects));
   pVariations->push_back(Variation(load, MULTISAMPLING_AXIS,
-                                   (settings.state.multisampling ? "no-multisampling" : "multisampling") + at, "p",
-                                   objects));
+                                   (settings.state.multisampling ? "no-multisampling" : "multisampling") + at,
+                                   std::string(1, SteppingKeyByte(MULTISAMPLING_KEY)), objects));
 }
 
 }  // namespace
@@ -138,4 +164,15 @@ std::vector<AnalysisVariation> AnalysisVariations(const Load& load, const LoadSe
   }
   AddOffFitVariations(load, settings, objects, &variations);
   return variations;
+}
+
+std::string LoadNameOf(const LoadSettings& settings) {
+  const RenderState& state = settings.state;
+  const ModelDescription& model = models[state.modelType];
+  std::string name = std::to_string(state.numObjects) + " " + (state.numObjects == 1 ? model.pName : model.pPluralName);
+  if (state.shaderType != PHONG) {
+    name += std::string(" ") + GetShaderShortName(static_cast<ShaderType>(state.shaderType));
+  }
+  name += " " + FramebufferText(settings);
+  return state.multisampling ? name + " multisampling" : name;
 }

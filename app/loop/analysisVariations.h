@@ -3,10 +3,12 @@
 // The variations --analyse measures of a load (app/figures/loadAnalysis.h
 // fits their frame times), each set up as a load of its own.
 //
-// An axis that cannot vary is left out and said: no objects (nothing is
-// drawn per object, so neither draws nor triangles vary), the smallest
-// framebuffer already, no other model within MAX_VARIATION_TRIANGLES a
-// frame.
+// The pixels vary by F's steps; where the framebuffer is the smallest of
+// them already, by the objects' viewport within it (Load's sceneWidth and
+// sceneHeight). An axis that cannot vary is left out and said: no objects
+// (nothing is drawn per object, so neither draws nor triangles vary), a
+// framebuffer too small for a smaller viewport, no other model within
+// MAX_VARIATION_TRIANGLES a frame.
 //
 // Variations stay short: a load whose frames take longer than
 // SLOW_FRAME_MICROSECS has its model, shading and multisampling variations
@@ -37,3 +39,9 @@ struct AnalysisVariation {
 // frame time; the axes that cannot vary go into *pLeftOut with the reason.
 std::vector<AnalysisVariation> AnalysisVariations(const Load& load, const LoadSettings& settings,
                                                   double frameMicrosecs, std::vector<std::string>* pLeftOut);
+
+// What --analyse alone calls the load the command line set up, from its
+// settings: "81 cubes 1920x1080", "1 trex 320x180", "81 kids flat 1920x1080",
+// "16 robots 568x320 multisampling" (the shader where it is not the start's
+// per-pixel lighting).
+std::string LoadNameOf(const LoadSettings& settings);

@@ -1,6 +1,7 @@
 #include "app/loop/displayActions.h"
 
 #include "app/loop/renderState.h"
+#include "app/records/loadSettings.h"
 #include "display/surface.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"
@@ -23,9 +24,7 @@ void ResetFramebuffer() {
 }
 
 void SetNextFramebufferResolution() {
-  if (rs.fbHeight > 320) {
-    rs.fbWidth = (2 * rs.fbWidth) / 3;
-    rs.fbHeight = (2 * rs.fbHeight) / 3;
+  if (StepFramebufferDown(&rs.fbWidth, &rs.fbHeight)) {
     ResetFramebuffer();
   } else {
     RestartFramebufferCycle();

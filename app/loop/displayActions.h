@@ -2,6 +2,8 @@
 
 // What the keys that change the display do: a rebuild at another framebuffer
 // size or multisampling setting, and the texture filters of the current model.
+// F's steps follow StepFramebufferDown (app/records/loadSettings.h).
+
 void ApplyTextureFilter();
 void ResetFramebuffer();
 void SetNextFramebufferResolution();

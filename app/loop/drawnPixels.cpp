@@ -12,10 +12,12 @@ namespace {
 // Every copy is turned by its place in the grid besides the spin, so the
 // copies of one frame stand at many angles whatever the spin.
 constexpr float COUNTED_SPIN = 20.0f;
+constexpr uint8_t MOST_COUNTED = 255;
 
-bool DrawScene(const RenderState& settings, RgbImage* pImage) {
+bool DrawScene(const RenderState& settings, bool (*pRender)(const RenderState&, float, bool (*)()),
+               RgbImage* pImage) {
   OffscreenFrameBegin(settings.fbWidth, settings.fbHeight);
-  const bool drawn = Render(settings, COUNTED_SPIN, StopSignalCaught);
+  const bool drawn = pRender(settings, COUNTED_SPIN, StopSignalCaught);
   OffscreenFrameRead(pImage);
   OffscreenFrameEnd();
   return drawn;
@@ -23,19 +25,23 @@ bool DrawScene(const RenderState& settings, RgbImage* pImage) {
 
 }  // namespace
 
-double CountDrawnPixels(const RenderState& settings) {
+ScenePixels CountScenePixels(const RenderState& settings) {
   RenderState scene = settings;
   scene.multisampling = false;
   RenderState background = scene;
   background.numObjects = 0;
   RgbImage empty;
   RgbImage drawn;
-  if (!DrawScene(background, &empty) || !DrawScene(scene, &drawn)) {
-    return NAN;
+  RgbImage counts;
+  if (!DrawScene(background, Render, &empty) || !DrawScene(scene, Render, &drawn) ||
+      !DrawScene(scene, RenderCountingFragments, &counts)) {
+    return {NAN, NAN, NAN};
   }
-  double covered = 0;
+  ScenePixels pixels = {0, 0, 0};
   for (size_t i = 0; i < drawn.pixels.size(); i += 3) {
-    covered += memcmp(&drawn.pixels[i], &empty.pixels[i], 3) != 0 ? 1 : 0;
+    pixels.pixelsCovered += memcmp(&drawn.pixels[i], &empty.pixels[i], 3) != 0 ? 1 : 0;
+    pixels.fragmentsShaded += counts.pixels[i];
+    pixels.saturatedPixels += counts.pixels[i] == MOST_COUNTED ? 1 : 0;
   }
-  return covered;
+  return pixels;
 }

@@ -235,6 +235,30 @@ constexpr bool EachByteOnceInLowerCase() {
 }
 static_assert(EachByteOnceInLowerCase(), "a key's bytes must be its own, letters in lower case");
 
+// What each stepping key does, in SteppingKey's order.
+constexpr void (*steppingKeyEffects[NUM_STEPPING_KEYS])(int32_t) = {
+    ChangeObjectCount, NextModel, NextShader, NextFramebufferSize, SwitchMultisampling,
+};
+
+constexpr char FirstByteDoing(void (*pEffect)(int32_t)) {
+  for (const KeyCommand& key : keyCommands) {
+    if (key.pApply == pEffect) {
+      return key.pBytes[0];
+    }
+  }
+  return '\0';
+}
+
+constexpr bool EverySteppingKeyInTheTable() {
+  for (void (*pEffect)(int32_t) : steppingKeyEffects) {
+    if (pEffect == nullptr || FirstByteDoing(pEffect) == '\0') {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EverySteppingKeyInTheTable(), "every stepping key's effect must be some key's in the table");
+
 // Letters work in either case, so the table names each once.
 int32_t FoldCase(int32_t key) {
   return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
@@ -248,6 +272,10 @@ TableView<KeyCommand> KeyCommands() {
 
 TableView<const KeyCommand*> KeysInOverlayOrder() {
   return {keysByRow.pKeys, keysByRow.count};
+}
+
+char SteppingKeyByte(SteppingKey key) {
+  return FirstByteDoing(steppingKeyEffects[key]);
 }
 
 const KeyCommand* FindKeyCommand(int32_t key) {

@@ -47,6 +47,22 @@ TableView<KeyCommand> KeyCommands();
 // The keys with an overlay row, in the rows' order.
 TableView<const KeyCommand*> KeysInOverlayOrder();
 
+// Keys that other code presses for what they do (--analyse's variations step
+// the load's settings), found in the table by their effect rather than
+// written as letters.
+enum SteppingKey {
+  FIRST_STEPPING_KEY = 0,
+  OBJECT_COUNT_KEY = 0,  // one object more
+  MODEL_KEY,             // the next model
+  SHADER_KEY,            // the next shader
+  FRAMEBUFFER_KEY,       // the next framebuffer size
+  MULTISAMPLING_KEY,     // multisampling switched
+  NUM_STEPPING_KEYS
+};
+
+// The byte that presses it.
+char SteppingKeyByte(SteppingKey key);
+
 // The key a byte presses, letters in either case; null for none.
 const KeyCommand* FindKeyCommand(int32_t key);
 

@@ -28,6 +28,11 @@ struct Load {
   bool objectCountGiven;
   uint32_t objectCount;
   uint32_t lineNumber;
+  // The objects' viewport after the keys (RenderState's sceneWidth and
+  // sceneHeight), which only --analyse's variations set: 0 x 0, the whole
+  // framebuffer.
+  uint32_t sceneWidth = 0;
+  uint32_t sceneHeight = 0;
 };
 
 struct LoadListProblem {

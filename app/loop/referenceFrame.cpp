@@ -12,7 +12,7 @@
 #include "scene/renderer.h"
 
 uint32_t FramebufferSteps(const std::string& keys) {
-  const KeyCommand* pStep = FindKeyCommand('f');
+  const KeyCommand* pStep = FindKeyCommand(SteppingKeyByte(FRAMEBUFFER_KEY));
   uint32_t steps = 0;
   for (char key : keys) {
     steps += FindKeyCommand(static_cast<unsigned char>(key)) == pStep ? 1 : 0;

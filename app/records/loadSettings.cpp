@@ -56,6 +56,15 @@ std::string FramebufferText(const LoadSettings& settings) {
   return std::to_string(settings.state.fbWidth) + "x" + std::to_string(settings.state.fbHeight);
 }
 
+bool StepFramebufferDown(uint32_t* pWidth, uint32_t* pHeight) {
+  if (*pHeight <= SMALLEST_STEPPED_HEIGHT) {
+    return false;
+  }
+  *pWidth = 2 * *pWidth / 3;
+  *pHeight = 2 * *pHeight / 3;
+  return true;
+}
+
 bool SameLoadSettings(const LoadSettings& a, const LoadSettings& b) {
   for (const SettingField& field : settingFields) {
     if (!SameField(field, a, b)) {

@@ -26,6 +26,15 @@ LoadSettings TakeLoadSettings(const RenderState& state);
 // "1920x1080"
 std::string FramebufferText(const LoadSettings& settings);
 
+// F steps the framebuffer down to two thirds of each side while it is taller
+// than this; the step after the smallest returns to the display's size. The
+// key, --analyse's variations and the references' sizes follow the rule.
+constexpr uint32_t SMALLEST_STEPPED_HEIGHT = 320;
+
+// The size one F step below width x height; false, and the size left as it
+// is, where it is the smallest of the steps already.
+bool StepFramebufferDown(uint32_t* pWidth, uint32_t* pHeight);
+
 // Everything a load's settings are compared by: two loads with the same
 // settings drew the same thing.
 bool SameLoadSettings(const LoadSettings& a, const LoadSettings& b);

@@ -6,7 +6,7 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 4;
+constexpr int RESULTS_SCHEMA_VERSION = 5;
 // The step that brought the display's timing: how it presents, and what it
 // did with each repeat's frames.
 constexpr int PRESENT_SCHEMA_VERSION = 2;
@@ -29,6 +29,12 @@ constexpr int GPU_JUDGED_SCHEMA_VERSION = 3;
 // left unchecked because the GL offers no multisampling, and a failure may
 // name its likely cause. Earlier files measured the whole picture.
 constexpr int MASKED_VALIDATION_SCHEMA_VERSION = 4;
+// The step that brought the fragments an analysis's points shade (and the
+// pixels whose count saturated, and the objects' viewport of a point),
+// the fixed cost anchored on the frame without objects, shares of the
+// fitted frame and the residual apart. Earlier analyses charged the pixels
+// covered, fitted the fixed cost, and gave shares of the measured frame.
+constexpr int ANALYSIS_FRAGMENTS_SCHEMA_VERSION = 5;
 
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // An A/B run's file (app/records/abResults.h), from ROUNDS_SCHEMA_VERSION on.

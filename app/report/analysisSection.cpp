@@ -2,6 +2,7 @@
 
 #include "app/figures/loadAnalysis.h"
 #include "app/figures/numberText.h"
+#include "app/records/analysis.h"
 #include "app/report/frameCharts.h"
 #include "app/report/html.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char* const termColours[NUM_COST_TERMS] = {"#bbbbbb", "#1f77b4", "#2ca02c", "#ff7f0e"};
 constexpr double SCATTER_SIZE = 220;
 constexpr double SCATTER_MARGIN = 40;
 constexpr double BARS_WIDTH = 900;
@@ -49,19 +49,26 @@ std::string FitScatter(const LoadAnalysis& analysis) {
   return svg + "</svg>";
 }
 
-// Each load's measured frame time as a bar of the terms that explain it.
+double FittedOf(const LoadAnalysis& analysis) {
+  const AnalysisPoint& load = analysis.points.front();
+  return std::isfinite(load.fittedMicrosecs) ? load.fittedMicrosecs : 0;
+}
+
+// Each load's fitted frame time as a bar of the terms that make it up,
+// beside a line at its measured frame time.
 std::string TermBars(const std::vector<LoadAnalysis>& analyses) {
   double longest = 0;
   for (const LoadAnalysis& analysis : analyses) {
-    longest = std::max(longest, analysis.points.front().measuredMicrosecs);
+    longest = std::max({longest, analysis.points.front().measuredMicrosecs, FittedOf(analysis)});
   }
   longest = longest > 0 ? longest : 1;
   const double height = RATE_TOP + BAR_STEP * static_cast<double>(analyses.size());
   std::string svg = SvgOpen(BARS_WIDTH, height + 8, "the terms of each load's frame time");
   double legendX = BARS_PLOT_LEFT;
   for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
-    svg += "<rect x=\"" + Px(legendX) + "\" y=\"6\" width=\"12\" height=\"12\" fill=\"" + termColours[term] +
-           "\"/>" + SvgText(legendX + 16, 16, "start", CostTermName(static_cast<CostTerm>(term)));
+    const CostTermInfo& info = TermInfo(static_cast<CostTerm>(term));
+    svg += "<rect x=\"" + Px(legendX) + "\" y=\"6\" width=\"12\" height=\"12\" fill=\"" + info.pColour + "\"/>" +
+           SvgText(legendX + 16, 16, "start", info.pName);
     legendX += 110;
   }
   for (size_t i = 0; i < analyses.size(); ++i) {
@@ -71,10 +78,10 @@ std::string TermBars(const std::vector<LoadAnalysis>& analyses) {
     double x = BARS_PLOT_LEFT;
     const double frame = analysis.points.front().measuredMicrosecs;
     for (int term = FIRST_COST_TERM; term < NUM_COST_TERMS; ++term) {
-      const double width = analysis.shares[term] * frame / longest * (BARS_PLOT_RIGHT - BARS_PLOT_LEFT);
+      const double width = analysis.shares[term] * FittedOf(analysis) / longest * (BARS_PLOT_RIGHT - BARS_PLOT_LEFT);
       if (width > 0) {
         svg += "<rect x=\"" + Px(x) + "\" y=\"" + Px(top + 2) + "\" width=\"" + Px(width) + "\" height=\"" +
-               Px(BAR_STEP - 8) + "\" fill=\"" + termColours[term] + "\"/>";
+               Px(BAR_STEP - 8) + "\" fill=\"" + TermInfo(static_cast<CostTerm>(term)).pColour + "\"/>";
         x += width;
       }
     }
@@ -91,9 +98,11 @@ std::string AnalysisSection(const RunResults& run) {
     return "";
   }
   std::string html =
-      "<h2>What bounds each load</h2>\n<p>Frame time = fixed + per draw + per triangle + per pixel, fitted to the "
-      "median frame times of each load and its variations. Bars: the load's frame time split into the terms "
-      "(the black line is the frame time measured); points: measured against fitted frame time.</p>\n"
+      "<h2>What bounds each load</h2>\n<p>Frame time = fixed + per draw + per triangle + per fragment shaded, "
+      "fitted to the median frame times of each load and its variations; the fixed cost is the frame without "
+      "objects (present, clear, overlay). Bars: the load's fitted frame time split into the terms, which add up "
+      "to it (the black line is the frame time measured: the gap is the residual); points: measured against "
+      "fitted frame time.</p>\n"
       "<div class=\"scroll\">" +
       TermBars(run.analyses) + "</div>\n<div class=\"wrap\">";
   for (const LoadAnalysis& analysis : run.analyses) {
@@ -104,8 +113,8 @@ std::string AnalysisSection(const RunResults& run) {
   }
   html += "</div>\n";
   for (const LoadAnalysis& analysis : run.analyses) {
-    for (const std::string& reason : analysis.leftOut) {
-      html += "<p>" + Escape(analysis.load) + ": left out " + Escape(reason) + "</p>\n";
+    for (const std::string& note : AnalysisNotes(analysis, run)) {
+      html += "<p>" + Escape(analysis.load + ": " + note) + "</p>\n";
     }
   }
   return html;

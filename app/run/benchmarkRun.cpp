@@ -69,6 +69,7 @@ struct BenchmarkState {
   double warmUpSeconds;
   uint32_t warmUpFrames;
   bool analyse;  // each load's variations too, and what bounds it
+  bool commandLineLoad;  // --analyse alone: the one load named from its settings
   bool progressOnTerminal;
 
   timespec lastPresent;         // when the last pass's frame was presented
@@ -227,22 +228,20 @@ void WarmUp(bool full, const timespec& since, uint32_t framesDrawn, RepeatResult
   }
 }
 
+// Under --analyse a measurement ends as soon as it has its minimum frames
+// and seconds, --duration being its cap.
 bool RepeatDone(const RepeatResult& repeat, const timespec& start) {
   if (bench.framesPerRepeat != 0) {
     return repeat.frameMicrosecs.size() >= bench.framesPerRepeat;
   }
-  if (bench.analyse && repeat.frameMicrosecs.size() >= ANALYSIS_MAX_FRAMES) {
-    return true;
-  }
-  return SecondsBetween(start, bench.lastPresent) >= bench.durationSeconds;
+  const double seconds = SecondsBetween(start, bench.lastPresent);
+  const bool enough = repeat.frameMicrosecs.size() >= ANALYSIS_MIN_FRAMES && seconds >= ANALYSIS_MIN_SECONDS;
+  return (bench.analyse && enough) || seconds >= bench.durationSeconds;
 }
 
 size_t FrameCapacity() {
   if (bench.framesPerRepeat != 0) {
     return bench.framesPerRepeat;
-  }
-  if (bench.analyse) {
-    return ANALYSIS_MAX_FRAMES;
   }
   const double expected = bench.recentFps * bench.durationSeconds * FRAME_CAPACITY_MARGIN;
   return std::max(MIN_FRAME_CAPACITY, static_cast<size_t>(std::min(expected, 1e8)));
@@ -407,12 +406,13 @@ std::vector<LoadResult> MeasureRounds() {
   return measured;
 }
 
-// The pixels the measured settings draw; a stop that cuts their frame short
-// stops the run.
-double PixelsDrawnNow() {
-  const double pixels = CountDrawnPixels(rs);
-  bench.stopped = bench.stopped || std::isnan(pixels);
-  return pixels;
+// The point of a measured load, with what its settings shade and cover,
+// counted while the render state is still its own; a stop that cuts a
+// counted frame short stops the run.
+AnalysisPoint CountedPointOf(const LoadResult& result, AnalysisAxis axis) {
+  const ScenePixels pixels = CountScenePixels(rs);
+  bench.stopped = bench.stopped || std::isnan(pixels.fragmentsShaded);
+  return PointOf(result, axis, pixels.fragmentsShaded, pixels.saturatedPixels, pixels.pixelsCovered);
 }
 
 // --analyse: the load's variations, measured after it as loads of their own,
@@ -420,7 +420,7 @@ double PixelsDrawnNow() {
 // is display-bound.
 void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pResults) {
   std::vector<std::string> leftOut;
-  std::vector<AnalysisPoint> points = {PointOf(measured, THE_LOAD, PixelsDrawnNow())};
+  std::vector<AnalysisPoint> points = {CountedPointOf(measured, THE_LOAD)};
   std::vector<double> frameMicrosecs;
   for (const RepeatResult& repeat : measured.repeats) {
     frameMicrosecs.insert(frameMicrosecs.end(), repeat.frameMicrosecs.begin(), repeat.frameMicrosecs.end());
@@ -434,7 +434,7 @@ void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pRes
     if (bench.stopped || result.repeats.empty()) {
       return;
     }
-    points.push_back(PointOf(result, variation.axis, PixelsDrawnNow()));
+    points.push_back(CountedPointOf(result, variation.axis));
     pResults->loads.push_back(std::move(result));
   }
   if (!bench.stopped) {
@@ -480,9 +480,12 @@ void KeepGpuJudgement(RunResults* pResults) {
 }
 
 // The load of --analyse alone: the start settings, --objects=N, then
-// --keys=K, checked as a load list's line would be.
+// --keys=K, checked as a load list's line would be. Its settings name it
+// once the display is up (NameCommandLineLoad); until then it goes by this.
+constexpr const char* UNNAMED_LOAD = "command-line";
+
 bool CommandLineLoad(const Options& options, std::vector<Load>* pLoads) {
-  std::string line = COMMAND_LINE_LOAD;
+  std::string line = UNNAMED_LOAD;
   if (options.objectCountGiven) {
     line += " objects=" + std::to_string(options.objectCount);
   }
@@ -497,6 +500,14 @@ bool CommandLineLoad(const Options& options, std::vector<Load>* pLoads) {
     return false;
   }
   return true;
+}
+
+// "81 cubes 1920x1080": what its keys made of the start settings on this
+// display. A user's list names its loads itself.
+void NameCommandLineLoad() {
+  Load& load = bench.loads.front();
+  SetUpLoadSettings(load);
+  load.name = LoadNameOf(TakeLoadSettings(rs));
 }
 
 // The frames drawn wrong go beside the results, with their own page.
@@ -529,7 +540,7 @@ int ReportResults(RunResults* pResults) {
   PrintStressSummary(stdout, *pResults);
   if (!pResults->analyses.empty()) {
     printf("\n");
-    PrintAnalysisTable(stdout, pResults->analyses);
+    PrintAnalysisTable(stdout, *pResults);
   }
   const std::string stem = WriteResultsFiles(*pResults, bench.resultsStem);
   if (stem.empty()) {
@@ -547,6 +558,7 @@ int PrepareBenchmark(const Options& options) {
   const BenchmarkOptions& benchmark = options.benchmark;
   const uint32_t framesPerRepeat = options.benchmarkFrames;
   bench.analyse = benchmark.analyse;
+  bench.commandLineLoad = false;
   bench.standardList = benchmark.pLoadList == nullptr;
   bench.loadList = bench.standardList ? STANDARD_LOAD_LIST : benchmark.pLoadList;
   bench.framesPerRepeat = framesPerRepeat;
@@ -563,6 +575,7 @@ int PrepareBenchmark(const Options& options) {
     }
     bench.loadList = "";
     bench.standardList = false;
+    bench.commandLineLoad = true;
   } else if (!ReadRunLoads(benchmark.pLoadList, &bench.loads) ||
              !PrepareStressRun(benchmark, bench.loadList, &bench.loads, &bench.repeats)) {
     fprintf(stderr, "gridmark: nothing was run\n");
@@ -589,6 +602,9 @@ int RunBenchmark() {
   bench.runStart = bench.lastPresent;
   bench.checkSeconds = 0;
   bench.gaveWayDuring.clear();
+  if (bench.commandLineLoad) {
+    NameCommandLineLoad();
+  }
   if (bench.analyse) {
     for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
       LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
@@ -634,5 +650,7 @@ bool SetUpLoadSettings(const Load& load) {
     ApplyKey(key);
     rebuilt = rebuilt || FindKeyCommand(key)->rebuildsDisplay;
   }
+  rs.sceneWidth = load.sceneWidth;
+  rs.sceneHeight = load.sceneHeight;
   return rebuilt;
 }

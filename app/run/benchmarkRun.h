@@ -28,19 +28,19 @@ constexpr double WARM_UP_SECONDS = 2.0;
 constexpr uint32_t WARM_UP_FRAMES = 30;
 constexpr double DEFAULT_DURATION_SECONDS = 5.0;
 constexpr uint32_t DEFAULT_REPEATS = 3;
-// --analyse measures each load and its variations briefly: for
-// ANALYSIS_DURATION_SECONDS or ANALYSIS_MAX_FRAMES frames, whichever comes
-// first, and at least one frame, after a warm-up of its own. (Warming up
-// only after a rebuild or a shader change, the others after one pass, cost
-// 16 robots their triangles verdict in four runs of seven on a busy machine,
-// against none with the warm-up.)
-constexpr double ANALYSIS_DURATION_SECONDS = 1.0;
-constexpr uint32_t ANALYSIS_MAX_FRAMES = 30;
+// --analyse measures each load and its variations briefly: until it has
+// ANALYSIS_MIN_FRAMES and ANALYSIS_MIN_SECONDS (app/figures/loadAnalysis.h),
+// at most for --duration (by default ANALYSIS_DURATION_SECONDS), and at
+// least one frame, after a warm-up of its own. The cap keeps an analysis of
+// slow frames within half a minute, at fewer frames: a load of 100 ms
+// frames gets 20 a measurement. (Warming up only after a
+// rebuild or a shader change, the others after one pass, cost 16 robots
+// their triangles verdict in four runs of seven on a busy machine, against
+// none with the warm-up.)
+constexpr double ANALYSIS_DURATION_SECONDS = 2.0;
 constexpr uint32_t ANALYSIS_REPEATS = 1;
 constexpr double ANALYSIS_WARM_UP_SECONDS = 0.5;
 constexpr uint32_t ANALYSIS_WARM_UP_FRAMES = 2;
-// The name of the load that --analyse alone sets up from the command line.
-constexpr const char* COMMAND_LINE_LOAD = "command-line";
 // The standard list, in the data folder.
 constexpr const char* STANDARD_LOAD_LIST = "benchmark.loads";
 

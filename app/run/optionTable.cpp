@@ -422,9 +422,9 @@ constexpr OptionRow optionRows[] = {
      .usages = {{.section = LOAD_BOUNDS,
                  .pWords =
                      "with --benchmark: for every load of the list; alone: for the start settings, --objects=N and "
-                     "--keys=K; measures variations (framebuffer, model, objects, shading, multisampling) for "
-                     "--duration (default 1 s) or 30\nframes each, whichever comes first, fits\nframe time = fixed + "
-                     "per draw + per triangle + per pixel and says what bounds it; writes the results files"}}},
+                     "--keys=K; measures variations (framebuffer, model, objects, shading, multisampling) for 30 "
+                     "frames and 0.5 s each, at most --duration (default 2 s), fits\nframe time = fixed + per draw "
+                     "+ per triangle + per fragment shaded and says what bounds it; writes the results files"}}},
     {.pName = "--keys",
      .form = NEEDS_VALUE,
      .pRead = ReadName,
