@@ -8,14 +8,22 @@ set(GRIDMARK_INSTALL_DATA_DIR "${CMAKE_INSTALL_DATADIR}/gridmark")
 # The program finds the installed data from its own place, so a moved install keeps working; the
 # path between the two folders is the same whatever the prefix.
 file(RELATIVE_PATH dataFromProgram "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_DATADIR}/gridmark")
+# Nothing can be drawn without the shaders and the font: a folder is the data folder only when it
+# holds all of them, whatever else it holds (a copied load list alone makes no data folder).
 set(dataFileNames)
+set(requiredDataFileNames)
 foreach(path IN LISTS GRIDMARK_DATA_FILES)
   get_filename_component(name "${path}" NAME)
   list(APPEND dataFileNames "\"${name}\"")
+  if(name MATCHES "\\.(vertex|fragment)Shader$" OR name STREQUAL "atari-font.bmp")
+    list(APPEND requiredDataFileNames "\"${name}\"")
+  endif()
 endforeach()
 list(JOIN dataFileNames "," dataFileNames)
+list(JOIN requiredDataFileNames "," requiredDataFileNames)
 set_property(SOURCE app/run/dataFolder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   "GRIDMARK_DATA_FILE_NAMES=${dataFileNames}"
+  "GRIDMARK_REQUIRED_DATA_FILE_NAMES=${requiredDataFileNames}"
   "GRIDMARK_INSTALLED_DATA_FROM_PROGRAM=\"${dataFromProgram}\""
   "GRIDMARK_BUILD_PROGRAM_DIR=\"$<TARGET_FILE_DIR:gridmark>\""
   "GRIDMARK_BUILD_DATA_DIR=\"${GRIDMARK_DATA_DIR}\"")

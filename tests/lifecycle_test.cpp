@@ -203,12 +203,11 @@ TEST_F(Lifecycle, DisplayChoiceWithoutAScreen) {
 // The message printed just before the abnormal end must survive it, also
 // when standard output is a file.
 TEST_F(Lifecycle, FatalCheckKeepsItsMessageAndReport) {
-  unlink((folder + "/flat.fragmentShader").c_str());
+  WriteFile(folder + "/flat.fragmentShader", "no shader of ours\n");
   const ProgramResult result = RunWithKeys(folder, {}, "\x1b");
   EXPECT_FALSE(result.exited);
   EXPECT_EQ(result.terminatingSignal, SIGABRT);
-  EXPECT_NE(result.out.find("Compiling flat.fragmentShader\nFailed to read shader file flat.fragmentShader\n"),
-            std::string::npos)
+  EXPECT_NE(result.out.find("Compiling flat.fragmentShader\nFailed to create a shader.\n"), std::string::npos)
       << result.out;
   EXPECT_NE(result.err.find("scene/shaderLoader.cpp:"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Assertion `CompileShader(fs, fsSource)' failed."), std::string::npos) << result.err;

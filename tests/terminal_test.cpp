@@ -161,10 +161,10 @@ TEST_F(Terminal, ABenchmarkRunShowsItsProgressThere) {
   close(run.master);
 }
 
-// A text shader that cannot be read fails a fatal check after the terminal
+// A text shader that does not compile fails a fatal check after the terminal
 // went raw; the user's shell must still get its settings back.
 TEST_F(Terminal, RestoredAfterAFatalCheck) {
-  unlink((folder + "/text.fragmentShader").c_str());
+  WriteFile(folder + "/text.fragmentShader", "no shader of ours\n");
   TerminalRun run = StartOnTerminal(folder);
   EXPECT_EQ(WaitForEnd(&run), -1);
   EXPECT_NE(run.output.find("Assertion `CompileShader(fs, fsSource)' failed."), std::string::npos) << run.output;

@@ -11,13 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
-// Every file the build puts into the data folder; the build passes the list.
+// Every file the build puts into the data folder, and of them those that
+// nothing can be drawn without (the shaders and the font); the build passes
+// both lists.
 const char* const dataFileNames[] = {GRIDMARK_DATA_FILE_NAMES};
+const char* const requiredFileNames[] = {GRIDMARK_REQUIRED_DATA_FILE_NAMES};
 
-constexpr uint32_t MAX_PLACES = 3;
+constexpr uint32_t MAX_PLACES = 4;
 
 // The folder chosen, as an absolute path without links, for the child
 // processes of an A/B run, which work in a folder of their own.
@@ -45,17 +51,29 @@ void AddPlace(Places* pPlaces, const char* pPath, const char* pWhat) {
   }
 }
 
-bool HoldsDataFile(const char* pFolder) {
+// What a folder holds of the data files: any at all, and the files it lacks
+// of those nothing can be drawn without (all of them for a folder that
+// cannot be opened).
+struct FolderContents {
+  bool anyDataFile;
+  std::vector<const char*> lacking;
+};
+
+FolderContents ContentsOf(const char* pFolder) {
+  FolderContents contents = {false, {}};
   const int folder = open(pFolder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
-    return false;
-  }
-  bool found = false;
   for (const char* pName : dataFileNames) {
-    found = found || faccessat(folder, pName, F_OK, 0) == 0;
+    contents.anyDataFile = contents.anyDataFile || (folder >= 0 && faccessat(folder, pName, F_OK, 0) == 0);
   }
-  close(folder);
-  return found;
+  for (const char* pName : requiredFileNames) {
+    if (folder < 0 || faccessat(folder, pName, F_OK, 0) != 0) {
+      contents.lacking.push_back(pName);
+    }
+  }
+  if (folder >= 0) {
+    close(folder);
+  }
+  return contents;
 }
 
 // The folder the running program's file is in. /proc gives it without
@@ -100,6 +118,9 @@ bool SameFolder(const char* pFirst, const char* pSecond) {
          first.st_ino == second.st_ino;
 }
 
+// The working directory, then the program's own places: a folder named data
+// beside it (a program copied to a board with its data), the installed data
+// folder, and for the build's program the build's.
 void AddDefaultPlaces(Places* pPlaces) {
   char workingFolder[PATH_MAX];
   AddPlace(pPlaces, getcwd(workingFolder, sizeof(workingFolder)) != nullptr ? workingFolder : ".",
@@ -108,18 +129,39 @@ void AddDefaultPlaces(Places* pPlaces) {
   if (!ProgramFolder(programFolder, sizeof(programFolder))) {
     return;
   }
+  AddRelativePlace(pPlaces, programFolder, "data", "the data folder beside the program");
   AddRelativePlace(pPlaces, programFolder, GRIDMARK_INSTALLED_DATA_FROM_PROGRAM, "the installed data folder");
   // Only the build's own program looks there: an installed one must not pick up
-  // whatever a build on the same machine holds.
-  if (SameFolder(programFolder, GRIDMARK_BUILD_PROGRAM_DIR)) {
+  // whatever a build on the same machine holds. The build's data folder may be
+  // the one beside it already.
+  const std::string beside = std::string(programFolder) + "/data";
+  if (SameFolder(programFolder, GRIDMARK_BUILD_PROGRAM_DIR) && !SameFolder(beside.c_str(), GRIDMARK_BUILD_DATA_DIR)) {
     AddPlace(pPlaces, GRIDMARK_BUILD_DATA_DIR, "the build's data folder");
   }
+}
+
+// ": lacks text.vertexShader, atari-font.bmp" for a folder holding some data
+// files but not those nothing can be drawn without; nothing for a folder
+// holding none.
+std::string LackingText(const FolderContents& contents) {
+  if (!contents.anyDataFile || contents.lacking.empty()) {
+    return "";
+  }
+  if (contents.lacking.size() == std::size(requiredFileNames)) {
+    return ": holds none of the shaders or the font";
+  }
+  std::string text = ": lacks ";
+  for (size_t i = 0; i < contents.lacking.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + std::string(contents.lacking[i]);
+  }
+  return text;
 }
 
 void ReportNoDataFolder(const Places& places) {
   fputs("gridmark: cannot find the data files (shaders, textures, meshes, font); looked in:\n", stderr);
   for (uint32_t i = 0; i < places.count; ++i) {
-    fprintf(stderr, "  %s (%s)\n", places.place[i].path, places.place[i].pWhat);
+    fprintf(stderr, "  %s (%s)%s\n", places.place[i].path, places.place[i].pWhat,
+            LackingText(ContentsOf(places.place[i].path)).c_str());
   }
   fputs("Run gridmark in the folder that holds them, or name it with --data-dir=DIR.\n", stderr);
 }
@@ -134,7 +176,7 @@ bool ChooseDataFolder(const char* pNamedFolder) {
     AddDefaultPlaces(&places);
   }
   for (uint32_t i = 0; i < places.count; ++i) {
-    if (HoldsDataFile(places.place[i].path) && SetDataFolder(places.place[i].path)) {
+    if (ContentsOf(places.place[i].path).lacking.empty() && SetDataFolder(places.place[i].path)) {
       if (realpath(places.place[i].path, dataFolder.chosen) == nullptr) {
         snprintf(dataFolder.chosen, sizeof(dataFolder.chosen), "%s", places.place[i].path);
       }
