@@ -310,6 +310,8 @@ TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
   EXPECT_FALSE(run["gridmark"]["revision"].get<std::string>().empty());
   EXPECT_TRUE(run["startedAt"].is_string());
   EXPECT_TRUE(run["complete"].get<bool>());
+  EXPECT_FALSE(run["inProgress"].get<bool>());
+  EXPECT_EQ(run["loadsNotAvailable"], Json::array());
   EXPECT_EQ(run["loadList"]["file"], "test.loads");
   EXPECT_FALSE(run["loadList"]["standard"].get<bool>());
   EXPECT_EQ(run["method"]["durationSeconds"], DURATION);
@@ -501,6 +503,131 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
   EXPECT_EQ(ReadFile(folder + "/taken.csv"), "someone else's");
 }
 
+// The JSON as a run left it on disk; discarded while there is none.
+Json JsonOnDisk(const std::string& path) {
+  return Json::parse(ReadFile(path), nullptr, false);
+}
+
+// A crash, a power cut or a reset of a board leaves the results file as the
+// run last wrote it: every load measured until then, readable, and said to
+// be from a run that never ended.
+TEST_F(Benchmark, AKilledRunLeavesEveryLoadItFinished) {
+  WriteFile(folder + "/three.loads", "few objects=4\nlit objects=2 keys=h\nmore objects=6\n");
+  RunningProgram program = StartWithOpenInput(
+      folder, {SMALL_DISPLAY, "--benchmark=three.loads", "--duration=1", "--repeat=2", "--results=killed.json"});
+  const std::string path = folder + "/killed.json";
+  bool twoLoads = false;
+  for (const time_t deadline = time(nullptr) + GENEROUS_TIMEOUT_SECONDS; !twoLoads && time(nullptr) < deadline;) {
+    const Json onDisk = JsonOnDisk(path);
+    twoLoads = !onDisk.is_discarded() && onDisk["loads"].size() >= 2;
+    usleep(20000);
+  }
+  ASSERT_TRUE(twoLoads) << ReadFile(program.errPath);
+  ASSERT_EQ(kill(program.pid, SIGKILL), 0);
+  const ProgramResult result = WaitForEnd(&program, 300);
+  ASSERT_FALSE(result.exited);
+  EXPECT_EQ(result.terminatingSignal, SIGKILL);
+
+  const Json run = ReadJson("killed.json");
+  EXPECT_FALSE(run["complete"].get<bool>());
+  EXPECT_TRUE(run["inProgress"].get<bool>());
+  ASSERT_GE(run["loads"].size(), 2u);
+  EXPECT_EQ(run["loads"][0]["name"], "few");
+  EXPECT_EQ(run["loads"][1]["name"], "lit");
+  for (const Json& load : run["loads"]) {
+    SCOPED_TRACE(load["name"].get<std::string>());
+    std::vector<double> all;
+    for (const Json& repeat : load["repeats"]) {
+      EXPECT_TRUE(repeat["complete"].get<bool>());
+      const std::vector<double> times = repeat["frameMicrosecs"].get<std::vector<double>>();
+      CheckStatistics(repeat["statistics"], times, "a repeat");
+      all.insert(all.end(), times.begin(), times.end());
+    }
+    CheckStatistics(load["statistics"], all, "the load");
+    CheckSplit(load);
+  }
+  EXPECT_GT(run["score"]["value"].get<double>(), 0);
+  // The CSV and the page come at the end, which never came.
+  EXPECT_TRUE(FilesNamed("killed.csv").empty());
+  EXPECT_TRUE(FilesNamed("killed.html").empty());
+
+  const ProgramResult compared = Run({"--compare", "killed.json", "killed.json"});
+  ASSERT_TRUE(compared.exited && compared.exitStatus == 0) << compared.err;
+  EXPECT_TRUE(Contains(compared.out, "incomplete: the run ended without finishing (a crash or a power cut); ")) << compared.out;
+  EXPECT_TRUE(Contains(compared.out, "\nfew ") && Contains(compared.out, "\nlit ")) << compared.out;
+}
+
+// A byte typed during a run that is no UTF-8 (half of a character, say) is
+// recorded as keys pressed; the files are written all the same, the byte as
+// U+FFFD.
+TEST_F(Benchmark, AKeyThatIsNoUtf8IsWrittenAsTheReplacementCharacter) {
+  WriteFile(folder + "/one.loads", "one objects=4\n");
+  RunningProgram program = StartWithOpenInput(
+      folder, {SMALL_DISPLAY, "--benchmark=one.loads", "--duration=1", "--repeat=1", "--results=typed.json"});
+  ASSERT_TRUE(WaitForErrorOutput(program, "gridmark: display: ", 300));
+  ASSERT_TRUE(TypeAndWaitUntilTaken(program, "\xc3"));
+  const ProgramResult result = WaitForEnd(&program, 300);
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Warning: keys were pressed while one ran")) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Results: typed.json, typed.csv; report: typed.html")) << result.out;
+  const Json run = ReadJson("typed.json");
+  EXPECT_EQ(run["loads"][0]["repeats"][0]["keysPressed"], "\xef\xbf\xbd");
+}
+
+// Results onto a disk that fills up: a file written whole is kept when a
+// later one cannot be written, and the message names what was kept and what
+// was not. The limit stands for the space left: a write that would take a
+// file past it fails.
+TEST_F(Benchmark, AFileWrittenWholeIsKeptWhenALaterOneCannotBe) {
+  WriteFile(folder + "/one.loads", "one objects=4\n");
+  const std::vector<std::string> arguments = {SMALL_DISPLAY, "--benchmark=one.loads", "--frames=10", "--repeat=1"};
+  std::vector<std::string> whole = arguments;
+  whole.push_back("--results=whole.json");
+  ASSERT_EQ(Run(whole).exitStatus, 0);
+  const long json = static_cast<long>(ReadFile(folder + "/whole.json").size());
+  const long csv = static_cast<long>(ReadFile(folder + "/whole.csv").size());
+  const long html = static_cast<long>(ReadFile(folder + "/whole.html").size());
+  ASSERT_LT(json, html);
+  // The run's first JSON, written before its load, names the system and
+  // the method: far more than the CSV's row.
+  const struct {
+    const char* pStem;
+    long limit;
+    std::vector<std::string> kept;
+    std::vector<std::string> notWritten;
+  } disks[] = {
+      {"page", (json + html) / 2, {"json", "csv"}, {"html"}},
+      {"table", csv, {"csv"}, {"json", "html"}},
+  };
+  for (const auto& disk : disks) {
+    SCOPED_TRACE(disk.pStem);
+    const std::string stem = disk.pStem;
+    std::vector<std::string> full = arguments;
+    full.push_back("--results=" + stem + ".json");
+    const ProgramResult result = RunWithKeysOnAFullDisk(folder, full, "", disk.limit);
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(Contains(result.out, "Results: ")) << result.out;
+    std::string kept;
+    for (const std::string& extension : disk.kept) {
+      kept += (kept.empty() ? "" : ", ") + stem + "." + extension;
+      EXPECT_FALSE(ReadFile(folder + "/" + stem + "." + extension).empty()) << extension;
+    }
+    std::string notWritten;
+    for (const std::string& extension : disk.notWritten) {
+      notWritten += (notWritten.empty() ? "" : ", ") + stem + "." + extension;
+      EXPECT_TRUE(Contains(result.err, "gridmark: cannot write " + stem + "." + extension + ": File too large\n"))
+          << result.err;
+      EXPECT_TRUE(FilesNamed(stem + "." + extension).empty()) << extension;
+    }
+    EXPECT_TRUE(Contains(result.err, "gridmark: kept " + kept + "; not written: " + notWritten + "\n")) << result.err;
+    EXPECT_TRUE(FilesNamed("." + stem).empty()) << "a temporary file was left";
+  }
+  const Json page = ReadJson("page.json");
+  EXPECT_TRUE(page["complete"].get<bool>());
+  EXPECT_FALSE(page["inProgress"].get<bool>());
+}
+
 // ---------------------------------------------------------------------------
 // Conditions and stability runs
 
@@ -679,12 +806,12 @@ TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
   const std::string verdict = stability >= 97 ? "PASS" : "FAIL";
   EXPECT_EQ(stress["verdict"], verdict);
   EXPECT_TRUE(Contains(result.out, "(the slowest loop's frame rate over the fastest's): " + verdict)) << result.out;
-  // Without a rebuild or a warm-up between them, each loop begins at the
-  // present that ended the one before.
+  // Without a rebuild or a warm-up between them, each loop begins after the
+  // one before, a frame after its results were written.
   const Json& spans = load["conditions"]["repeatSpans"];
   ASSERT_EQ(spans.size(), 3u);
   for (size_t i = 1; i < spans.size(); ++i) {
-    EXPECT_EQ(spans[i][0], spans[i - 1][1]);
+    EXPECT_GT(spans[i][0], spans[i - 1][1]);
   }
   EXPECT_TRUE(Contains(ReadFile(folder + "/stress.html"), "<h2>Stability</h2>"));
 }
@@ -919,6 +1046,113 @@ TEST_F(AbRun, AFailingChildEndsItWithItsOutput) {
       << result.out;
   EXPECT_TRUE(FilesNamed("failed.").empty());
   ExpectNothingOfTheChildrenLeft();
+}
+
+// ---------------------------------------------------------------------------
+// A GL without multisampling: Mesa's softpipe offers no 4-sample buffer
+// (GL_MAX_SAMPLES 1, no EGL config with samples), llvmpipe does.
+
+class Multisampling : public Benchmark {
+ protected:
+  void TearDown() override {
+    SetProgramEnvironment({});
+    Benchmark::TearDown();
+  }
+  void UseDriver(const std::string& driver) { SetProgramEnvironment({"GALLIUM_DRIVER=" + driver}); }
+};
+
+const char NOT_OFFERED[] = "multisampling: not offered by this GL";
+
+// P where the GL has no multisampling says so, on standard error and in its
+// row, and leaves it off; where it has, P turns it on without a word.
+TEST_F(Multisampling, PStaysOffWhereTheGlOffersNone) {
+  const struct {
+    const char* pDriver;
+    const char* pRowAfterP;
+    bool said;
+  } drivers[] = {{"softpipe", "P: MULTISAMPLING [NOT OFFERED]", true}, {"llvmpipe", "P: MULTISAMPLING [ON]", false}};
+  for (const auto& driver : drivers) {
+    SCOPED_TRACE(driver.pDriver);
+    UseDriver(driver.pDriver);
+    const ProgramResult result = RunWithKeys(folder, {"--display=160x90", "--print-overlay", "--frames=4"}, "p", 300);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+    EXPECT_EQ(Contains(result.err, std::string("gridmark: ") + NOT_OFFERED + " (GL_MAX_SAMPLES "), driver.said)
+        << result.err;
+    const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
+    ASSERT_EQ(frames.size(), 4u) << result.out;
+    // P is read in the first frame; the rows show the setting drawn with.
+    const std::vector<std::string>& last = frames.back();
+    EXPECT_NE(std::find(last.begin(), last.end(), driver.pRowAfterP), last.end()) << result.out;
+  }
+}
+
+// A load whose keys turn multisampling on is not measured where the GL
+// cannot multisample: the table, the JSON, the CSV and the page name it and
+// why, with no figures, and the score is over the loads that ran. On
+// llvmpipe the same list measures both.
+TEST_F(Multisampling, ALoadThatAsksForItIsNotAvailableAndTheOthersAreMeasured) {
+  WriteFile(folder + "/ms.loads", "fill-fff keys=fff\nms keys=fffp\n");
+  const struct {
+    const char* pDriver;
+    std::vector<std::string> measured;
+    bool msAvailable;
+  } drivers[] = {{"softpipe", {"fill-fff"}, false}, {"llvmpipe", {"fill-fff", "ms"}, true}};
+  for (const auto& driver : drivers) {
+    SCOPED_TRACE(driver.pDriver);
+    UseDriver(driver.pDriver);
+    const std::string stem = std::string("ms-") + driver.pDriver;
+    const ProgramResult result =
+        Run({SMALL_DISPLAY, "--benchmark=ms.loads", "--frames=10", "--repeat=2", "--results=" + stem + ".json"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+    const Json run = ReadJson(stem + ".json");
+    std::vector<std::string> measured;
+    for (const Json& load : run["loads"]) {
+      measured.push_back(load["name"]);
+      EXPECT_EQ(load["repeats"].size(), 2u);
+    }
+    EXPECT_EQ(measured, driver.measured);
+    if (driver.msAvailable) {
+      EXPECT_EQ(run["loadsNotAvailable"], Json::array());
+      EXPECT_TRUE(run["loads"][1]["settings"]["multisampling"].get<bool>());
+      EXPECT_FALSE(Contains(result.out, "Not available")) << result.out;
+      continue;
+    }
+    EXPECT_EQ(run["loadsNotAvailable"],
+              Json::array({{{"name", "ms"}, {"keys", "fffp"}, {"reason", NOT_OFFERED}}}));
+    EXPECT_TRUE(Contains(result.err, std::string("gridmark: load 2 of 2: ms: not available (") + NOT_OFFERED + ")\n"))
+        << result.err;
+    EXPECT_TRUE(Contains(result.out, "frame rates (ms not available here, left out), spread")) << result.out;
+    EXPECT_TRUE(Contains(result.out, std::string("\nNot available here: ms (") + NOT_OFFERED + ")\n")) << result.out;
+    const std::string row = TableRow(Lines(result.out), "ms");
+    EXPECT_TRUE(Contains(row, " n/a ") && row.find_first_of("0123456789") == std::string::npos) << row;
+    const std::vector<std::string> csv = Lines(ReadFile(folder + "/" + stem + ".csv"));
+    ASSERT_EQ(csv.size(), 3u);
+    EXPECT_EQ(csv[2].rfind("ms,fffp,,", 0), 0u) << csv[2];
+    EXPECT_EQ(csv[2].substr(csv[2].rfind(',') + 1), NOT_OFFERED);
+    EXPECT_TRUE(Contains(ReadFile(folder + "/" + stem + ".html"), std::string("Not available here: ms (") + NOT_OFFERED));
+
+    const ProgramResult compared = Run({"--compare", stem + ".json", stem + ".json"});
+    ASSERT_TRUE(compared.exited && compared.exitStatus == 0) << compared.err;
+    EXPECT_TRUE(Contains(compared.out, "Missing from 1 (" + stem + ".json): ms (not available: " + NOT_OFFERED + ")"))
+        << compared.out;
+    EXPECT_TRUE(Contains(compared.out, "\nScore: 1 ")) << compared.out;
+  }
+}
+
+// --analyse leaves the multisampling variation out where the GL has none,
+// saying why, rather than measure single-sampled frames as multisampled.
+TEST_F(Multisampling, AnalyseLeavesItsVariationOutWhereTheGlOffersNone) {
+  UseDriver("softpipe");
+  const ProgramResult result = Run({"--display=160x90", "--analyse", "--objects=4", "--duration=0.1",
+                                    "--results=analysis.json"});
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, std::string("command-line: left out ") + NOT_OFFERED)) << result.out;
+  const Json run = ReadJson("analysis.json");
+  ASSERT_EQ(run["analyses"].size(), 1u);
+  EXPECT_TRUE(run["analyses"][0]["multisamplingRatio"].is_null());
+  for (const Json& load : run["loads"]) {
+    EXPECT_NE(load["name"], "command-line:multisampling");
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -225,6 +226,14 @@ const Damage damages[] = {
      "loads[1].validation.outcome 'fine' is none of gridmark's"},
     {"a failure without its PSNR", [](Json* p) { (*p)["loads"][1]["validation"]["psnrDb"] = "low"; },
      "loads[1].validation.psnrDb is not a number"},
+    {"a load not available without its reason",
+     [](Json* p) { (*p)["loadsNotAvailable"] = Json::array({{{"name", "ms"}, {"keys", "p"}}}); },
+     "loadsNotAvailable[0].reason is missing"},
+    {"a load both measured and not available",
+     [](Json* p) { (*p)["loadsNotAvailable"] = Json::array({{{"name", "cube"}, {"keys", ""}, {"reason", "r"}}}); },
+     "loadsNotAvailable[0].name 'cube' is given to an earlier load too"},
+    {"complete and still in progress", [](Json* p) { (*p)["complete"] = (*p)["inProgress"] = true; },
+     "the file says its run is complete and still in progress"},
 };
 
 // Each damage done to the intact file is refused, naming what is wrong.
@@ -483,6 +492,136 @@ TEST(Results, TableWarnsOfScatterKeysPressedAndAnEarlyStop) {
   EXPECT_NE(table.find("Incomplete: the run was stopped; 2 of its 3 loads have figures"), std::string::npos) << table;
 }
 
+const char NOT_OFFERED[] = "multisampling: not offered by this GL";
+
+// The small run with a third load of its list that could not be measured.
+RunResults RunWithALoadNotAvailable() {
+  RunResults results = SmallRunResults();
+  results.unavailableLoads = {{"ms", "fffp", NOT_OFFERED}};
+  return results;
+}
+
+// A load the machine could not measure has no figures anywhere, not zeros:
+// the files and the table name it and why, and the score is that of the
+// loads that ran.
+TEST(Results, ALoadNotAvailableHasNoFiguresAndTheScoreLeavesItOut) {
+  const RunResults results = RunWithALoadNotAvailable();
+  EXPECT_DOUBLE_EQ(results.score.value, SmallRunResults().score.value);
+
+  const Json document = Json::parse(ResultsJson(results));
+  EXPECT_EQ(document["loads"].size(), 2u);
+  EXPECT_EQ(document["loadsNotAvailable"],
+            Json::parse(R"([{"name": "ms", "keys": "fffp", "reason": "multisampling: not offered by this GL"}])"));
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(ResultsJson(results), &read, &problem)) << problem;
+  ASSERT_EQ(read.unavailableLoads.size(), 1u);
+  EXPECT_EQ(read.unavailableLoads[0].name, "ms");
+  EXPECT_EQ(read.unavailableLoads[0].keys, "fffp");
+  EXPECT_EQ(read.unavailableLoads[0].reason, NOT_OFFERED);
+  EXPECT_DOUBLE_EQ(read.score.value, results.score.value);
+
+  const std::string table = Captured([&](FILE* pStream) { PrintResultsTable(pStream, results); });
+  const size_t row = table.find("\nms ");
+  ASSERT_NE(row, std::string::npos) << table;
+  const std::string rowText = table.substr(row + 1, table.find('\n', row + 1) - row - 1);
+  EXPECT_EQ(rowText.find_first_of("0123456789"), std::string::npos) << rowText;
+  EXPECT_NE(rowText.find(" n/a "), std::string::npos) << rowText;
+  EXPECT_NE(table.find("frame rates (ms not available here, left out), spread"), std::string::npos) << table;
+  EXPECT_NE(table.find("\nNot available here: ms (multisampling: not offered by this GL)\n"), std::string::npos)
+      << table;
+
+  std::vector<std::string> lines;
+  std::istringstream csv(ResultsCsv(results));
+  for (std::string line; std::getline(csv, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  const size_t columns = static_cast<size_t>(std::count(lines[0].begin(), lines[0].end(), ',')) + 1;
+  EXPECT_EQ(lines[0].substr(lines[0].rfind(',') + 1), "not_available");
+  EXPECT_EQ(lines[1].back(), ',') << "a measured load's reason is empty";
+  EXPECT_EQ(lines[3], "ms,fffp" + std::string(columns - 2, ',') + NOT_OFFERED);
+
+  EXPECT_NE(RunReportHtml(results).find("Not available here: ms (multisampling: not offered by this GL)"),
+            std::string::npos);
+
+  // Two runs that could not measure it compare their scores; a run that
+  // measured it does not compare with one that could not.
+  std::vector<RunResults> runs = {results, results};
+  Comparison comparison = CompareRuns(runs);
+  EXPECT_TRUE(comparison.sameLoads);
+  ASSERT_EQ(comparison.loads.size(), 3u);
+  EXPECT_EQ(comparison.loads[2].pUnavailable[1], &runs[1].unavailableLoads[0]);
+  std::string printed =
+      Captured([&](FILE* pStream) { PrintComparison(pStream, runs, {"a.json", "b.json"}, comparison); });
+  EXPECT_NE(printed.find("\nms "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Missing from 2 (b.json): ms (not available: multisampling: not offered by this GL)"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("Score: 1 "), std::string::npos) << printed;
+
+  runs[1].unavailableLoads.clear();
+  runs[1].loads.push_back(runs[1].loads[1]);
+  runs[1].loads.back().name = "ms";
+  ComputeResultStatistics(&runs[1]);
+  comparison = CompareRuns(runs);
+  EXPECT_FALSE(comparison.sameLoads);
+  printed = Captured([&](FILE* pStream) { PrintComparison(pStream, runs, {"a.json", "b.json"}, comparison); });
+  EXPECT_NE(printed.find("Missing from 1 (a.json): ms (not available: multisampling: not offered by this GL)"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("scores are not compared"), std::string::npos) << printed;
+}
+
+// What gridmark writes holds text from outside: the GL's strings, a board's
+// model, keys typed at the terminal, sensors' names. Bytes that are no UTF-8
+// are written as U+FFFD; the files are still written, and read back.
+TEST(Results, TextThatIsNoUtf8IsWrittenReplaced) {
+  const char* const badTexts[] = {"\xc3", "a\x80" "b", "\xc0\xaf", "\xff\xfe", "\xed\xa0\x80"};
+  for (const char* pBad : badTexts) {
+    SCOPED_TRACE(testing::PrintToString(std::string(pBad)));
+    AbResults ab = SmallAbResults();
+    RunResults& results = ab.sides[0];
+    results.system.glRenderer = std::string("llvmpipe ") + pBad;
+    results.system.boardModel = pBad;
+    results.loads[1].repeats[0].keysPressed = pBad;
+    ab.environments[1] = {std::string("X=") + pBad};
+    std::string json;
+    ASSERT_NO_THROW(json = ResultsJson(results));
+    RunResults read;
+    std::string problem;
+    ASSERT_TRUE(ParseResults(json, &read, &problem)) << problem;
+    EXPECT_EQ(read.system.glRenderer.rfind("llvmpipe ", 0), 0u) << read.system.glRenderer;
+    EXPECT_NE(read.system.glRenderer.find("\xef\xbf\xbd"), std::string::npos) << read.system.glRenderer;
+    EXPECT_NE(read.loads[1].repeats[0].keysPressed.find("\xef\xbf\xbd"), std::string::npos);
+    std::string abJson;
+    ASSERT_NO_THROW(abJson = AbResultsJson(ab));
+    AbResults abRead;
+    ASSERT_TRUE(ParseAbResults(abJson, &abRead, &problem)) << problem;
+  }
+}
+
+// A file that a run keeps as it goes says so until the run's end: read
+// after a crash, it is told apart from a run that was stopped.
+TEST(Results, AFileLeftByARunThatNeverEndedSaysSo) {
+  RunResults results = SmallRunResults();
+  results.inProgress = true;
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(ResultsJson(results), &read, &problem)) << problem;
+  EXPECT_TRUE(read.inProgress);
+  const std::vector<RunResults> runs = {read, SmallRunResults()};
+  const std::string printed = Captured(
+      [&](FILE* pStream) { PrintComparison(pStream, runs, {"left.json", "stopped.json"}, CompareRuns(runs)); });
+  EXPECT_NE(printed.find("1: left.json (2024-05-01T10:00:00Z, llvmpipe (LLVM 15.0.6, 256 bits), incomplete: the run "
+                         "ended without finishing (a crash or a power cut); 2 of its 3 loads have figures)"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("2: stopped.json (2024-05-01T10:00:00Z, llvmpipe (LLVM 15.0.6, 256 bits), incomplete)"),
+            std::string::npos)
+      << printed;
+}
+
 TEST(SystemDescription, ReadsTheProcessorAndMesaVersionWhereTheyAreGiven) {
   const struct {
     const char* pCpuinfo;
@@ -544,7 +683,7 @@ TEST_F(ResultsFolder, ResultsMoveToAFreeNameWhenTheirsWasTaken) {
 
   const RunResults results = SmallRunResults();
   testing::internal::CaptureStderr();
-  const std::string written = WriteResultsFiles(results, stem);
+  const std::string written = WriteResultsFiles(results, stem, false).stem;
   const std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_EQ(written, stem + "-2");
   EXPECT_NE(messages.find("the results went to " + stem + "-2.* instead"), std::string::npos) << messages;
@@ -556,6 +695,34 @@ TEST_F(ResultsFolder, ResultsMoveToAFreeNameWhenTheirsWasTaken) {
   ASSERT_TRUE(ReadResultsFile(stem + "-2.json", &read, &problem)) << problem;
   for (const ResultsFormat& format : resultsFormats) {
     EXPECT_EQ(Slurp(stem + "-2" + format.pExtension), format.pWrite(results)) << format.pExtension;
+  }
+
+  // A run claims its name with its first JSON, a free one when its own was
+  // taken before, and replaces that JSON as it goes. When another file of
+  // its name appears meanwhile, all of its files go to a free name, the
+  // JSON too, and nothing of the other's is touched.
+  std::string claimed = stem;
+  RunResults soFar = SmallRunResults();
+  soFar.inProgress = true;
+  ASSERT_TRUE(ClaimResultsStem(&soFar, &claimed, &problem)) << problem;
+  EXPECT_EQ(claimed, stem + "-3");
+  ASSERT_TRUE(ReplaceResultsJson(&soFar, claimed, &problem)) << problem;
+  ASSERT_EQ(WriteNewFile(claimed + ".html", "someone else's page", &problem), WRITTEN);
+  testing::internal::CaptureStderr();
+  const StemWrite moved = WriteResultsFiles(results, claimed, true);
+  const std::string movedMessages = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(moved.stem, claimed + "-2");
+  EXPECT_TRUE(moved.complete);
+  EXPECT_NE(movedMessages.find("the results went to " + claimed + "-2.* instead"), std::string::npos)
+      << movedMessages;
+  EXPECT_EQ(Slurp(claimed + ".html"), "someone else's page");
+  EXPECT_NE(stat((claimed + ".json").c_str(), &status), 0) << "the claimed JSON moved";
+  EXPECT_NE(stat((claimed + ".csv").c_str(), &status), 0);
+  for (const ResultsFormat& format : resultsFormats) {
+    EXPECT_EQ(Slurp(claimed + "-2" + format.pExtension), format.pWrite(results)) << format.pExtension;
+  }
+  for (const std::string& name : Names()) {
+    EXPECT_NE(name[0], '.') << "a temporary file left: " << name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "app/records/loadSettings.h"
 #include "math/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -32,9 +33,10 @@ std::vector<double> RoundScores(const RunResults& run) {
 }
 
 ComparedLoad CompareLoad(const std::vector<RunResults>& runs, const std::string& name) {
-  ComparedLoad compared = {name, {}, {}, false};
+  ComparedLoad compared = {name, {}, {}, {}, false};
   for (const RunResults& run : runs) {
     compared.pResults.push_back(FindLoad(run, name));
+    compared.pUnavailable.push_back(FindUnavailableLoad(run, name));
   }
   const LoadResult* pFirst = compared.pResults[0];
   const LoadResult* pReference = nullptr;
@@ -53,6 +55,15 @@ ComparedLoad CompareLoad(const std::vector<RunResults>& runs, const std::string&
 }
 
 }  // namespace
+
+const UnavailableLoad* FindUnavailableLoad(const RunResults& run, const std::string& name) {
+  for (const UnavailableLoad& load : run.unavailableLoads) {
+    if (load.name == name) {
+      return &load;
+    }
+  }
+  return nullptr;
+}
 
 const char* SignificanceNote(Significance significance) {
   switch (significance) {
@@ -98,17 +109,25 @@ RatioEstimate CompareRounds(const std::vector<double>& firstRounds, const std::v
 Comparison CompareRuns(const std::vector<RunResults>& runs) {
   Comparison comparison = {{}, true, {}, false};
   std::map<std::string, bool> met;
+  const auto meet = [&](const std::string& name) {
+    if (met.emplace(name, true).second) {
+      comparison.loads.push_back(CompareLoad(runs, name));
+    }
+  };
   for (const RunResults& run : runs) {
     for (const LoadResult& load : run.loads) {
-      if (met.emplace(load.name, true).second) {
-        comparison.loads.push_back(CompareLoad(runs, load.name));
-      }
+      meet(load.name);
+    }
+    for (const UnavailableLoad& load : run.unavailableLoads) {
+      meet(load.name);
     }
   }
+  // A load that no run could measure is in no score.
   for (const ComparedLoad& load : comparison.loads) {
-    for (const LoadResult* pLoad : load.pResults) {
-      comparison.sameLoads = comparison.sameLoads && pLoad != nullptr && !load.settingsDiffer;
-    }
+    const size_t measured = static_cast<size_t>(
+        std::count_if(load.pResults.begin(), load.pResults.end(), [](const LoadResult* p) { return p != nullptr; }));
+    comparison.sameLoads =
+        comparison.sameLoads && (measured == 0 || measured == load.pResults.size()) && !load.settingsDiffer;
   }
   for (const RunResults& run : runs) {
     comparison.scores.push_back(&run == &runs[0] || !comparison.sameLoads

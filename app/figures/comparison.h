@@ -48,17 +48,24 @@ RatioEstimate CompareRounds(const std::vector<double>& firstRounds, const std::v
 struct ComparedLoad {
   std::string name;
   std::vector<const LoadResult*> pResults;  // null where a run lacks the load
+  // Where a run lacks it because it could not measure it, why; else null.
+  std::vector<const UnavailableLoad*> pUnavailable;
   std::vector<RatioEstimate> ratios;        // over the first run's; NOT_COMPARED where not compared
   bool settingsDiffer;                      // same name, but the runs drew something else
 };
 
 struct Comparison {
-  std::vector<ComparedLoad> loads;  // every load of every run, in the order first met
-  bool sameLoads;                   // every run measured the same loads, so scores compare
+  // Every load of every run, measured or not available, in the order first
+  // met.
+  std::vector<ComparedLoad> loads;
+  bool sameLoads;  // every run measured the same loads, so scores compare
   std::vector<RatioEstimate> scores;  // each run's score over the first's, when sameLoads
   // The runs' rounds alternated (an A/B run): drift fell on both alike.
   bool interleaved;
 };
+
+// The run's record of a load it could not measure; null for none.
+const UnavailableLoad* FindUnavailableLoad(const RunResults& run, const std::string& name);
 
 // The runs must outlive the comparison, which points into them.
 Comparison CompareRuns(const std::vector<RunResults>& runs);

@@ -20,9 +20,10 @@ const char* SignificanceMark(Significance significance) {
   }
 }
 
-std::string RateCell(const LoadResult* pLoad) {
+std::string RateCell(const ComparedLoad& load, size_t run) {
+  const LoadResult* pLoad = load.pResults[run];
   if (pLoad == nullptr) {
-    return "-";
+    return load.pUnavailable[run] != nullptr ? "n/a" : "-";
   }
   return FormatFps(pLoad->statistics.meanFps) + " +-" + FormatPercent(pLoad->spreadPercent);
 }
@@ -46,9 +47,9 @@ std::vector<std::vector<std::string>> ComparisonRows(const std::vector<std::stri
   }
   std::vector<std::vector<std::string>> rows = {header};
   for (const ComparedLoad& load : comparison.loads) {
-    std::vector<std::string> row = {load.name + (load.settingsDiffer ? " *" : ""), RateCell(load.pResults[0])};
+    std::vector<std::string> row = {load.name + (load.settingsDiffer ? " *" : ""), RateCell(load, 0)};
     for (size_t run = 1; run < names.size(); ++run) {
-      row.push_back(RateCell(load.pResults[run]));
+      row.push_back(RateCell(load, run));
       row.push_back(RatioCell(load.ratios[run]));
       row.push_back(IntervalText(load.ratios[run]));
     }
@@ -119,13 +120,17 @@ void PrintVerdicts(FILE* pStream, const std::vector<std::string>& names, const C
   }
 }
 
+// The loads a run has no figures of, and why where it could not measure
+// them.
 void PrintMissingLoads(FILE* pStream, const std::vector<std::string>& names, const std::vector<std::string>& labels,
                        const Comparison& comparison) {
   for (size_t run = 0; run < labels.size(); ++run) {
     std::string missing;
     for (const ComparedLoad& load : comparison.loads) {
       if (load.pResults[run] == nullptr) {
-        missing += (missing.empty() ? "" : ", ") + load.name;
+        const UnavailableLoad* pUnavailable = load.pUnavailable[run];
+        missing += (missing.empty() ? "" : ", ") + load.name +
+                   (pUnavailable != nullptr ? " (not available: " + pUnavailable->reason + ")" : "");
       }
     }
     if (!missing.empty()) {
@@ -147,6 +152,16 @@ void PrintScores(FILE* pStream, const std::vector<RunResults>& runs, const std::
             estimate.ratio, IntervalText(estimate).c_str(), SignificanceNote(estimate.significance));
   }
   fprintf(pStream, "\n");
+}
+
+// A run that never reached its end (a crash, a power cut) left the file it
+// kept as it went; one that was stopped wrote its own.
+std::string IncompleteNote(const RunResults& run) {
+  if (run.inProgress) {
+    return ", incomplete: the run ended without finishing (a crash or a power cut); " +
+           std::to_string(run.loads.size()) + " of its " + std::to_string(run.loadsInList) + " loads have figures";
+  }
+  return run.complete ? "" : ", incomplete";
 }
 
 }  // namespace
@@ -177,7 +192,7 @@ void PrintComparison(FILE* pStream, const std::vector<RunResults>& runs, const s
     const RunResults& results = runs[run];
     names.push_back(std::to_string(run + 1));
     fprintf(pStream, "%zu: %s (%s, %s%s)\n", run + 1, labels[run].c_str(), results.startedAt.c_str(),
-            results.system.glRenderer.c_str(), results.complete ? "" : ", incomplete");
+            results.system.glRenderer.c_str(), IncompleteNote(results).c_str());
   }
   fprintf(pStream, "\n");
   PrintComparisonTable(pStream, runs, names, labels, comparison);

@@ -90,9 +90,12 @@ Check JudgeLoad(const std::string& name, const RunResults& run, const RunResults
     check.baselineFps = pBase->statistics.meanFps;
   }
   if (pLoad == nullptr || !LoadMeasured(*pLoad)) {
+    const UnavailableLoad* pUnavailable = FindUnavailableLoad(run, name);
     check.outcome = NOT_MEASURED;
     check.reason = name + ": not measured: " +
-                   (run.complete ? "the run's list lacks it" : "the run was stopped before a repeat of it ended");
+                   (pUnavailable != nullptr ? "not available here (" + pUnavailable->reason + ")"
+                    : run.complete         ? "the run's list lacks it"
+                                           : "the run was stopped before a repeat of it ended");
     return check;
   }
   check.fps = pLoad->statistics.meanFps;

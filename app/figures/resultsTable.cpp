@@ -10,6 +10,7 @@
 #include "app/figures/splitStatistics.h"
 #include "app/figures/validationFigures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,6 +86,15 @@ std::vector<std::string> LaterWarnings(const RunResults& results) {
   return warnings;
 }
 
+// " (ms not available, left out)": what the score is not taken over.
+std::string LeftOutText(const RunResults& results) {
+  std::string names;
+  for (const UnavailableLoad& load : results.unavailableLoads) {
+    names += (names.empty() ? "" : ", ") + load.name;
+  }
+  return names.empty() ? "" : " (" + names + " not available here, left out)";
+}
+
 }  // namespace
 
 std::vector<std::string> RunWarnings(const RunResults& results) {
@@ -97,6 +107,12 @@ std::vector<std::string> RunWarnings(const RunResults& results) {
   const std::vector<std::string> later = LaterWarnings(results);
   warnings.insert(warnings.end(), later.begin(), later.end());
   return warnings;
+}
+
+void PrintUnavailableLoads(FILE* pStream, const RunResults& results) {
+  for (const UnavailableLoad& load : results.unavailableLoads) {
+    fprintf(pStream, "Not available here: %s (%s)\n", load.name.c_str(), load.reason.c_str());
+  }
 }
 
 void PrintResultsTable(FILE* pStream, const RunResults& results) {
@@ -125,12 +141,20 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
     rows.back().push_back(FormatTrend(load.trendPercentPerMinute));
   }
   rows.front().push_back("trend/min");
+  // No figures for a load not measured: not a zero in any column.
+  for (const UnavailableLoad& load : results.unavailableLoads) {
+    std::vector<std::string> row(rows.front().size(), "-");
+    row.front() = load.name;
+    row[std::find(rows.front().begin(), rows.front().end(), "FPS") - rows.front().begin()] = "n/a";
+    rows.push_back(row);
+  }
   PrintAlignedTable(pStream, rows);
-  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates, spread %s over %u rounds%s%s\n",
-          FormatFps(results.score.value).c_str(), results.loads.size(),
+  fprintf(pStream, "\nScore %s FPS: the geometric mean of %zu loads' frame rates%s, spread %s over %u rounds%s%s\n",
+          FormatFps(results.score.value).c_str(), results.loads.size(), LeftOutText(results).c_str(),
           FormatPercent(results.score.spreadPercent).c_str(), results.score.repeatsCounted,
           results.standardList ? "" : " (not the standard list: compare it only with runs of the same list)",
           ValidationScoreNote(results).c_str());
+  PrintUnavailableLoads(pStream, results);
   PrintDrift(pStream, results);
   PrintPresentLines(pStream, results);
   PrintValidationWarnings(pStream, results);

@@ -230,7 +230,7 @@ std::string ReferenceIndexJson(const ReferenceIndex& index) {
                                 {"check", CheckJson()},
                                 {"settingsSchemaVersion", RESULTS_SCHEMA_VERSION},
                                 {"references", references}};
-  return document.dump(1, '\t') + "\n";
+  return document.dump(1, '\t', false, OrderedJson::error_handler_t::replace) + "\n";
 }
 
 bool ParseReferenceIndex(const std::string& text, ReferenceIndex* pIndex, std::string* pProblem) {

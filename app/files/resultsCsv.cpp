@@ -207,9 +207,21 @@ std::string ResultsCsv(const RunResults& results) {
   header.insert(header.end(), conditions.begin(), conditions.end());
   header.insert(header.end(), std::begin(splitColumns), std::end(splitColumns));
   header.push_back("trend_percent_per_minute");
+  header.push_back("not_available");
   std::string csv = JoinCells(header);
   for (const LoadResult& load : results.loads) {
-    csv += JoinCells(CsvRow(load, results.conditions));
+    std::vector<std::string> cells = CsvRow(load, results.conditions);
+    cells.push_back("");
+    csv += JoinCells(cells);
+  }
+  // A load the run could not measure has empty figures, never zeros, and
+  // the reason in its last column.
+  for (const UnavailableLoad& load : results.unavailableLoads) {
+    std::vector<std::string> cells(header.size());
+    cells[0] = CsvText(load.name);
+    cells[1] = CsvText(load.keys);
+    cells.back() = CsvText(load.reason);
+    csv += JoinCells(cells);
   }
   return csv;
 }

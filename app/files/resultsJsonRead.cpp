@@ -375,6 +375,26 @@ LoadResult ReadLoad(const Json& object, const std::string& where, int fileVersio
   return load;
 }
 
+// Loads a run could not measure, from AVAILABILITY_SCHEMA_VERSION on; an
+// earlier file lists none, nor does one of that version from before they
+// were kept. A name must be no measured load's either.
+std::vector<UnavailableLoad> ReadUnavailableLoads(const Json& document, int fileVersion, std::set<std::string>* pNames) {
+  std::vector<UnavailableLoad> unavailable;
+  if (fileVersion < AVAILABILITY_SCHEMA_VERSION || !document.contains("loadsNotAvailable")) {
+    return unavailable;
+  }
+  const Json& loads = ListAt(document, "loadsNotAvailable", "the file");
+  for (size_t i = 0; i < loads.size(); ++i) {
+    const std::string where = "loadsNotAvailable[" + std::to_string(i) + "]";
+    unavailable.push_back(
+        {TextAt(loads[i], "name", where), TextAt(loads[i], "keys", where), TextAt(loads[i], "reason", where)});
+    if (!pNames->insert(unavailable.back().name).second) {
+      Refuse(where + ".name '" + unavailable.back().name + "' is given to an earlier load too");
+    }
+  }
+  return unavailable;
+}
+
 std::string ReadableVersions() {
   const std::string newest = std::to_string(RESULTS_SCHEMA_VERSION);
   return RESULTS_SCHEMA_VERSION == 1 ? "version 1" : "versions 1 to " + newest;
@@ -399,6 +419,11 @@ void ReadDocument(const Json& document, RunResults* pResults) {
   pResults->sourceRevision = TextAt(program, "revision", "gridmark");
   pResults->startedAt = TextAt(document, "startedAt", "the file");
   pResults->complete = FlagAt(document, "complete", "the file");
+  pResults->inProgress = fileVersion >= AVAILABILITY_SCHEMA_VERSION && document.contains("inProgress") &&
+                         FlagAt(document, "inProgress", "the file");
+  if (pResults->complete && pResults->inProgress) {
+    Refuse("the file says its run is complete and still in progress");
+  }
   const Json& list = Member(document, "loadList", "the file");
   pResults->loadList = TextAt(list, "file", "loadList");
   pResults->standardList = FlagAt(list, "standard", "loadList");
@@ -430,6 +455,7 @@ void ReadDocument(const Json& document, RunResults* pResults) {
       Refuse(where + ".name '" + pResults->loads.back().name + "' is given to an earlier load too");
     }
   }
+  pResults->unavailableLoads = ReadUnavailableLoads(document, fileVersion, &names);
   pResults->conditions = ReadConditions(document, fileVersion);
   pResults->stress = ReadStress(document, fileVersion);
 }

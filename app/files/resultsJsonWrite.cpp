@@ -386,6 +386,15 @@ OrderedJson RoundsJson(const RunResults& results) {
       {"driftWarning", drift.warning}};
 }
 
+// Loads the run could not measure: no figures at all, rather than zeros.
+OrderedJson UnavailableLoadsJson(const RunResults& results) {
+  OrderedJson loads = OrderedJson::array();
+  for (const UnavailableLoad& load : results.unavailableLoads) {
+    loads.push_back(OrderedJson{{"name", load.name}, {"keys", load.keys}, {"reason", load.reason}});
+  }
+  return loads;
+}
+
 OrderedJson RunDocument(const RunResults& results) {
   OrderedJson loads = OrderedJson::array();
   for (const LoadResult& load : results.loads) {
@@ -398,6 +407,7 @@ OrderedJson RunDocument(const RunResults& results) {
       {"gridmark", {{"version", results.gridmarkVersion}, {"revision", results.sourceRevision}}},
       {"startedAt", results.startedAt},
       {"complete", results.complete},
+      {"inProgress", results.inProgress},
       {"loadList", {{"file", results.loadList}, {"standard", results.standardList}, {"loads", results.loadsInList}}},
       {"method",
        {{"durationSeconds", results.durationSeconds},
@@ -409,7 +419,7 @@ OrderedJson RunDocument(const RunResults& results) {
         {"percentiles", "linear between the closest ranks of the sorted frame times"},
         {"onePercentLow", "frames per second of the slowest 1 % of the frames (at least one)"},
         {"spread", "sample standard deviation of the repeats' frame rates over their mean"},
-        {"score", "geometric mean of the loads' frame rates"}}},
+        {"score", "geometric mean of the measured loads' frame rates"}}},
       {"system", SystemJson(results.system)},
       {"timeSplit", TimeSplitMethodJson(results)},
       {"score",
@@ -417,6 +427,7 @@ OrderedJson RunDocument(const RunResults& results) {
         {"spreadPercent", results.score.spreadPercent},
         {"repeatsCounted", results.score.repeatsCounted}}},
       {"loads", loads},
+      {"loadsNotAvailable", UnavailableLoadsJson(results)},
       {"conditions", ConditionsJson(results.conditions)},
       {"stress", StressJson(results)},
       {"analyses", AnalysesJson(results)},
@@ -425,10 +436,16 @@ OrderedJson RunDocument(const RunResults& results) {
   return document;
 }
 
+// Text from outside (the GL's strings, keys typed at the terminal) may hold
+// bytes that are no UTF-8: each is written as U+FFFD rather than refused.
+std::string DocumentText(const OrderedJson& document) {
+  return document.dump(1, '\t', false, OrderedJson::error_handler_t::replace) + "\n";
+}
+
 }  // namespace
 
 std::string ResultsJson(const RunResults& results) {
-  return RunDocument(results).dump(1, '\t') + "\n";
+  return DocumentText(RunDocument(results));
 }
 
 // ---------------------------------------------------------------------------
@@ -484,5 +501,5 @@ std::string AbResultsJson(const AbResults& results) {
                        "interval of Welch's t on their logarithms"}}},
       {"sides", sides},
       {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
-  return document.dump(1, '\t') + "\n";
+  return DocumentText(document);
 }

@@ -225,6 +225,10 @@ ConditionsSeries EndConditions() {
   return series;
 }
 
+ConditionsSeries ConditionsSoFar() {
+  return conditions.running && conditions.keepSeries ? conditions.series : ConditionsSeries{false, {}, {}, {}, {}};
+}
+
 const LatestConditions* LatestConditionsSample() {
   return conditions.running ? &conditions.shown : nullptr;
 }

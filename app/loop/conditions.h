@@ -41,6 +41,9 @@ void AddRepeatSpan(LoadConditions* pConditions, const timespec& start, const tim
 // Takes the last sample and closes the sensors; returns the series kept.
 ConditionsSeries EndConditions();
 
+// The series kept so far, while the run goes on.
+ConditionsSeries ConditionsSoFar();
+
 // What the overlay's row shows of the latest sample (app/loop/overlayRows.h).
 struct LatestConditions {
   uint64_t sample;          // counts the samples taken: a new count, new readings

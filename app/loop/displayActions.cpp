@@ -2,9 +2,13 @@
 
 #include "app/loop/renderState.h"
 #include "app/records/loadSettings.h"
+#include "display/host.h"
+#include "display/statusLine.h"
 #include "display/surface.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"
+
+#include <cstdio>
 
 void ApplyTextureFilter() {
   SetModelTextureFilter(static_cast<ModelType>(rs.modelType), rs.linearFiltering, rs.mipmapping);
@@ -18,6 +22,11 @@ void ResetFramebuffer() {
   FreeModel();
   DeInitFont();
   ReInitDisplay(&rs.fbWidth, &rs.fbHeight, rs.multisampling);
+  // A load list or --keys may ask for it before the GL was known.
+  if (rs.multisampling && !HostLayerMultisampled()) {
+    rs.multisampling = false;
+    SayMultisamplingNotOffered();
+  }
   InitModel();
   InitFont(rs.fbWidth, rs.fbHeight);
   ApplyTextureFilter();
@@ -37,3 +46,16 @@ void RestartFramebufferCycle() {
   ResetFramebuffer();
 }
 
+bool MultisamplingOffered() {
+  HostSamples samples;
+  return HostOffersMultisampling(&samples);
+}
+
+// On a line of its own, below a scripted run's progress line.
+void SayMultisamplingNotOffered() {
+  HostSamples samples;
+  HostOffersMultisampling(&samples);
+  StatusLineEnd();
+  fprintf(stderr, "gridmark: %s (GL_MAX_SAMPLES %d, EGL configs of up to %d samples; %d wanted)\n",
+          MULTISAMPLING_NOT_OFFERED, samples.glSamples, samples.configSamples, samples.wanted);
+}

@@ -43,7 +43,12 @@ void NextFramebufferSize(int32_t) {
   SetNextFramebufferResolution();
 }
 
+// Turned on only where the GL offers it; turned off always.
 void SwitchMultisampling(int32_t) {
+  if (!rs.multisampling && !MultisamplingOffered()) {
+    SayMultisamplingNotOffered();
+    return;
+  }
   Flip(&rs.multisampling);
   ResetFramebuffer();
 }
@@ -300,6 +305,19 @@ bool ApplyKey(int32_t key) {
   }
   pCommand->pApply(key);
   return true;
+}
+
+const char* MachineOverlayValue(const KeyCommand& key) {
+  return key.pApply == SwitchMultisampling && !MultisamplingOffered() ? "NOT OFFERED" : nullptr;
+}
+
+bool KeysTurnMultisamplingOn(const std::string& keys) {
+  bool on = RenderState{}.multisampling;
+  for (char key : keys) {
+    const KeyCommand* pCommand = FindKeyCommand(key);
+    on = on != (pCommand != nullptr && pCommand->pApply == SwitchMultisampling);
+  }
+  return on;
 }
 
 bool EndsTheFrameLoop(int32_t key) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Room for the text of a setting as an overlay row shows it.
 constexpr size_t OVERLAY_VALUE_BYTES = 32;
@@ -69,6 +70,15 @@ const KeyCommand* FindKeyCommand(int32_t key);
 // Applies one key byte to the render state; false when the key ends the
 // frame loop (ESC, Ctrl-D).
 bool ApplyKey(int32_t key);
+
+// What a key's row shows of this machine rather than of the setting (P's
+// NOT OFFERED where the GL cannot multisample), or null where it shows the
+// setting. Pictures that must come out the same anywhere show the setting.
+const char* MachineOverlayValue(const KeyCommand& key);
+
+// Whether a load's keys, pressed from the start settings, turn multisampling
+// on, whether or not the GL offers it.
+bool KeysTurnMultisamplingOn(const std::string& keys);
 
 // Whether a key byte ends the frame loop; such a key typed during a frame
 // also cuts that frame short.

@@ -105,14 +105,17 @@ void QueueConditionsRow(OverlayRows* pRows) {
   QueueRow(conditionsRow.text, pRows);
 }
 
-// A key's row: its name, what it changes and, where it has one, the setting.
-void QueueKeyRow(const KeyCommand& key, const RenderState& settings, OverlayRows* pRows) {
+// A key's row: its name, what it changes and, where it has one, the setting,
+// or on a live overlay what this machine says of it.
+void QueueKeyRow(const KeyCommand& key, const RenderState& settings, bool live, OverlayRows* pRows) {
   if (key.pOverlayValue == nullptr) {
     QueueFormattedRow(pRows, "%s: %s", key.pName, key.pOverlayLabel);
     return;
   }
   char value[OVERLAY_VALUE_BYTES];
-  QueueFormattedRow(pRows, "%s: %s [%s]", key.pName, key.pOverlayLabel, key.pOverlayValue(settings, value));
+  const char* pMachineValue = live ? MachineOverlayValue(key) : nullptr;
+  QueueFormattedRow(pRows, "%s: %s [%s]", key.pName, key.pOverlayLabel,
+                    pMachineValue != nullptr ? pMachineValue : key.pOverlayValue(settings, value));
 }
 
 // "8.2 MS", or "- MS" before the first frame has told it.
@@ -151,16 +154,17 @@ void QueueTimeRow(const TimeSplitShown& split, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "CPU %s PROCESS %s %s", thread, process, gpu);
 }
 
-void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, bool withConditions,
-                     OverlayRows* pRows) {
+// A live overlay says what this machine offers and what it runs in: the
+// conditions, and settings its GL cannot have; a fixed one neither.
+void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, bool live, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
   for (const KeyCommand* pKey : KeysInOverlayOrder()) {
-    QueueKeyRow(*pKey, settings, pRows);
+    QueueKeyRow(*pKey, settings, live, pRows);
   }
   // The times and conditions below the keys' rows, so that each key's row
   // keeps its fixed place (the object count on row 2) whatever rows follow.
   QueueTimeRow(figures.split, pRows);
-  if (withConditions) {
+  if (live) {
     QueueConditionsRow(pRows);
   }
 }

@@ -53,3 +53,11 @@ struct LoadResult {
   // not a number with fewer than two repeats or no times.
   double trendPercentPerMinute;
 };
+
+// A load of the list that could not be measured here, and why: its figures
+// are absent, not zero, and the score is taken over the loads that ran.
+struct UnavailableLoad {
+  std::string name;
+  std::string keys;
+  std::string reason;  // "multisampling: not offered by this GL"
+};

@@ -26,13 +26,19 @@ struct RunResults {
   bool standardList;
   uint32_t loadsInList;
   bool complete;  // false when stopped before every repeat of every load
+  // True in the file a run keeps current while it goes, until its end: a file
+  // still saying so was left by a run that never finished (a crash, a power
+  // cut), not by one that was stopped.
+  bool inProgress = false;
   double durationSeconds;  // per repeat; 0 when framesPerRepeat is given
   uint32_t framesPerRepeat;
   uint32_t repeats;
   double warmUpSeconds;
   uint32_t warmUpFrames;
   SystemDescription system;
-  std::vector<LoadResult> loads;
+  std::vector<LoadResult> loads;  // the loads measured, in the list's order
+  // The list's loads that could not be measured here, in the list's order.
+  std::vector<UnavailableLoad> unavailableLoads;
   // Where the GPU times come from (display/gpuTime.h's names): at the run's
   // end, after any giving way; "unknown" in files of schema version 1.
   std::string gpuTimeSource = "unknown";

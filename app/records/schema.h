@@ -35,6 +35,11 @@ constexpr int MASKED_VALIDATION_SCHEMA_VERSION = 4;
 // fitted frame and the residual apart. Earlier analyses charged the pixels
 // covered, fitted the fixed cost, and gave shares of the measured frame.
 constexpr int ANALYSIS_FRAGMENTS_SCHEMA_VERSION = 5;
+// The loads a run could not measure, with the reason, and whether the file
+// was written while its run still went, are written from this version on.
+// An earlier file measured every load it lists and was written at its run's
+// end.
+constexpr int AVAILABILITY_SCHEMA_VERSION = 5;
 
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // An A/B run's file (app/records/abResults.h), from ROUNDS_SCHEMA_VERSION on.

@@ -6,6 +6,7 @@
 #include "app/report/roundsSection.h"
 #include "app/report/systemTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,7 +26,7 @@ std::string ComparisonTable(const std::vector<std::string>& labels, const Compar
     std::vector<std::string> cells = {load.name + (load.settingsDiffer ? " (settings differ)" : "")};
     for (size_t run = 0; run < labels.size(); ++run) {
       const LoadResult* pLoad = load.pResults[run];
-      cells.push_back(pLoad == nullptr ? "missing"
+      cells.push_back(pLoad == nullptr ? (load.pUnavailable[run] != nullptr ? "not available" : "missing")
                                        : FormatFps(pLoad->statistics.meanFps) + " \u00b1" +
                                              FormatPercent(pLoad->spreadPercent));
       if (run > 0) {
@@ -46,7 +47,9 @@ std::string ComparisonBody(const std::vector<RunResults>& runs, const std::vecto
                            const Comparison& comparison) {
   std::vector<ChartRow> rows;
   for (const ComparedLoad& load : comparison.loads) {
-    rows.push_back({load.name, load.pResults});
+    if (std::any_of(load.pResults.begin(), load.pResults.end(), [](const LoadResult* p) { return p != nullptr; })) {
+      rows.push_back({load.name, load.pResults});
+    }
   }
   std::vector<const RunResults*> pRuns;
   for (const RunResults& run : runs) {

@@ -11,8 +11,11 @@
 #include "app/report/splitTimesSection.h"
 #include "app/report/systemTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,12 +28,11 @@ std::string CapText(CapVerdict cap) {
 }
 
 std::string FiguresTable(const RunResults& run) {
-  std::string html = "<table class=\"figures\">" +
-                     TableRow({"load", "keys", "objects", "model", "shader", "framebuffer", "MSAA", "frames",
-                               "seconds", "FPS", "spread", "median ms", "p1 ms", "p5 ms", "p95 ms", "p99 ms",
-                               "1% low FPS", "min ms", "max ms", "SD ms", "Mtris/s", "shown", "discarded",
-                               "display ms", "capped"},
-                              "th");
+  const std::vector<std::string> header = {"load", "keys", "objects", "model", "shader", "framebuffer", "MSAA",
+                                           "frames", "seconds", "FPS", "spread", "median ms", "p1 ms", "p5 ms",
+                                           "p95 ms", "p99 ms", "1% low FPS", "min ms", "max ms", "SD ms", "Mtris/s",
+                                           "shown", "discarded", "display ms", "capped"};
+  std::string html = "<table class=\"figures\">" + TableRow(header, "th");
   for (const LoadResult& load : run.loads) {
     const FrameStatistics& s = load.statistics;
     char seconds[32];
@@ -50,6 +52,13 @@ std::string FiguresTable(const RunResults& run) {
                           ? FormatMillisecs(load.present.medianDisplayIntervalMicrosecs)
                           : "-",
                       CapText(load.present.cap)});
+  }
+  for (const UnavailableLoad& load : run.unavailableLoads) {
+    std::vector<std::string> cells(header.size(), "-");
+    cells[0] = load.name;
+    cells[1] = load.keys;
+    cells[std::find(header.begin(), header.end(), "FPS") - header.begin()] = "not available";
+    html += TableRow(cells);
   }
   return html + "</table>\n";
 }
@@ -71,6 +80,10 @@ std::string RunSummary(const RunResults& run) {
                      std::to_string(run.loads.size()) + " loads' frame rates, spread " +
                      FormatPercent(run.score.spreadPercent) + " over " + std::to_string(run.score.repeatsCounted) +
                      " repeats.</p>\n";
+  for (const UnavailableLoad& load : run.unavailableLoads) {
+    html += "<p class=\"warning\">Not available here: " + Escape(load.name) + " (" + Escape(load.reason) +
+            "); the score is taken over the loads that ran.</p>\n";
+  }
   if (!run.complete) {
     html += "<p class=\"warning\">Incomplete: the run was stopped; " + std::to_string(run.loads.size()) + " of its " +
             std::to_string(run.loadsInList) + " loads have figures, measured until then.</p>\n";

@@ -210,6 +210,15 @@ void AddRound(int side, RunResults child, double childStartSeconds) {
         pLoad->conditions.span.endSeconds = load.conditions.span.endSeconds;
       }
     }
+    for (const UnavailableLoad& load : child.unavailableLoads) {
+      bool known = false;
+      for (const UnavailableLoad& listed : run.unavailableLoads) {
+        known = known || listed.name == load.name;
+      }
+      if (!known) {
+        run.unavailableLoads.push_back(load);
+      }
+    }
     AddConditions(child.conditions, &run.conditions);
     run.complete = run.complete && child.complete;
   }
@@ -321,12 +330,12 @@ int Finish(bool failed) {
   if (!ab.results.complete) {
     printf("Incomplete: the A/B run ended before its last round; the figures are those of the rounds that ran.\n");
   }
-  const std::string stem = WriteStemFiles(
-      {{".json", AbResultsJson(ab.results)}, {".html", AbReportHtml(ab.results, labels, comparison)}}, ab.stem);
-  if (stem.empty()) {
+  const StemWrite written = WriteStemFiles(
+      {{".json", AbResultsJson(ab.results)}, {".html", AbReportHtml(ab.results, labels, comparison)}}, ab.stem, false);
+  if (!written.complete) {
     return 1;
   }
-  printf("Results: %s.json; comparison page: %s.html\n", stem.c_str(), stem.c_str());
+  printf("Results: %s.json; comparison page: %s.html\n", written.stem.c_str(), written.stem.c_str());
   const bool toolFileWritten = ab.pPrometheus == nullptr || WriteAbPrometheus(ab.pPrometheus, ab.results);
   return failed || !toolFileWritten ? 1 : 0;
 }

@@ -84,6 +84,15 @@ struct BenchmarkState {
   // The load that ran when the timer query gave way; empty while it has not.
   std::string gaveWayDuring;
 
+  // The results file kept current as the run goes (KeepResultsCurrent).
+  bool resultsClaimed;   // its JSON is on disk, at resultsStem
+  bool writeFailureSaid;
+  uint32_t writes;
+  double writeSeconds;      // all of them together
+  double lastWriteSeconds;  // the last one's
+  timespec lastWriteEnd;
+  bool writtenSincePresent;  // the next repeat starts at a present after it
+
   // Where the run is, for the progress line. In rounds, the round is also the
   // repeat of each load measured in it.
   const Load* pMeasured;  // the load, or one of its variations
@@ -192,6 +201,7 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
   const timespec presented = MonotonicNow();
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
   bench.lastPresent = presented;
+  bench.writtenSincePresent = false;
   TickConditions(presented);
   bench.lastFrameMicrosecs = static_cast<uint32_t>(std::min<int64_t>(nanosecs / 1000, UINT32_MAX));
   bench.drawnShader = rs.shaderType;
@@ -206,6 +216,84 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The results file, kept current as the run goes
+
+// Where the GPU times came from, and how far the timer query's held. After
+// it gave way, a load's GPU column holds the next source's figures alone:
+// the timer's times of the frames before are dropped.
+void KeepGpuJudgement(RunResults* pResults) {
+  pResults->gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
+  pResults->gpuJudgement = {true, GpuTimeJudgedSoFar(), bench.gaveWayDuring};
+  if (!pResults->gpuJudgement.judged.gaveWay) {
+    return;
+  }
+  for (LoadResult& load : pResults->loads) {
+    for (RepeatResult& repeat : load.repeats) {
+      std::fill(repeat.split.gpuMicrosecs.begin(), repeat.split.gpuMicrosecs.end(), NAN);
+    }
+  }
+}
+
+// Writing the file takes at most this share of the run: a run of very fast
+// loads has long frame-time lists, and where writing them would take longer,
+// the write waits for a later load.
+constexpr double MAX_WRITE_SHARE = 0.02;
+
+void SayWriteFailure(const std::string& problem) {
+  if (!bench.writeFailureSaid) {
+    StatusLineEnd();
+    fprintf(stderr, "gridmark: cannot write %s as the run goes: %s; the run goes on, and writes its results at "
+                    "its end\n",
+            ResultsFilePaths(bench.resultsStem).front().c_str(), problem.c_str());
+    bench.writeFailureSaid = true;
+  }
+}
+
+// Replaces the results file with what was measured so far, marked as written
+// while the run goes; between two loads only, never while frames are
+// measured. The first write claims the results' name.
+void KeepResultsCurrent(RunResults soFar) {
+  if (bench.writes > 0 && bench.lastWriteSeconds > MAX_WRITE_SHARE * SecondsSince(bench.lastWriteEnd)) {
+    return;
+  }
+  const timespec start = MonotonicNow();
+  soFar.conditions = ConditionsSoFar();
+  soFar.present = TakeRunPresent();
+  soFar.complete = false;
+  soFar.inProgress = true;
+  KeepGpuJudgement(&soFar);
+  std::string problem;
+  const std::string chosen = bench.resultsStem;
+  const bool written = bench.resultsClaimed ? ReplaceResultsJson(&soFar, bench.resultsStem, &problem)
+                                            : ClaimResultsStem(&soFar, &bench.resultsStem, &problem);
+  if (!written) {
+    SayWriteFailure(problem);
+  } else if (bench.resultsStem != chosen) {
+    StatusLineEnd();
+    fprintf(stderr, "gridmark: %s.* appeared before the run; its results go to %s.* instead\n", chosen.c_str(),
+            bench.resultsStem.c_str());
+  }
+  bench.resultsClaimed = bench.resultsClaimed || written;
+  bench.lastWriteEnd = MonotonicNow();
+  bench.lastWriteSeconds = SecondsBetween(start, bench.lastWriteEnd);
+  bench.writeSeconds += bench.lastWriteSeconds;
+  bench.writes += 1;
+  bench.writtenSincePresent = true;
+}
+
+// What writing the file as the run went took of it: a user can see that it
+// is negligible rather than take it on trust.
+void PrintWriteCost() {
+  const double runSeconds = SecondsBetween(bench.runStart, MonotonicNow());
+  if (bench.resultsClaimed && runSeconds > 0) {
+    printf("Results kept on disk as the run went: %u writes, %.2f s in all (%.2f %% of the run), none while "
+           "frames were measured\n",
+           bench.writes, bench.writeSeconds, 100.0 * bench.writeSeconds / runSeconds);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Passes until the warm-up's seconds and frames have gone by since `since`,
 // counting framesDrawn frames already drawn in that time (a picture check);
 // at least one pass in any case, so that the first measured frame starts at a
@@ -311,15 +399,32 @@ bool SetUpLoad(const Load& load) {
   return SetUpLoadSettings(load) || rs.shaderType != bench.drawnShader;
 }
 
+// Why a load is not measured here, said where the run's log shows it.
+void ReportNotAvailable(const Load& load, const std::string& why) {
+  StatusLineEnd();
+  fprintf(stderr, "gridmark: load %zu of %zu: %s: not available (%s)\n", bench.loadIndex + 1, bench.loads.size(),
+          load.name.c_str(), why.c_str());
+}
+
 // The load's repeat: set up, warmed up where needed, measured. Its first
 // repeat warms it up in any case; later ones where its set-up asks for it,
 // else its frame-time buffer is sized by its own last repeat, not by the load
-// before it. A stress run's loops follow one another as they are.
-void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) {
+// before it. A stress run's loops follow one another as they are, but for a
+// pass after a write of the results file, so that no measured frame holds
+// it. False, with nothing measured, when its first set-up found the load not
+// available here (*pWhyNot says why).
+bool MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals, std::string* pWhyNot) {
   bench.pMeasured = &load;
   const bool firstRepeat = bench.repeatIndex == 0;
   const bool setUp = firstRepeat || StressLoops() == 0;
   const bool warmUpNeeded = setUp && SetUpLoad(load);
+  if (firstRepeat) {
+    *pWhyNot = WhyLoadNotAvailable(load);
+    if (!pWhyNot->empty()) {
+      ReportNotAvailable(load, *pWhyNot);
+      return false;
+    }
+  }
   const timespec warmUpStart = MonotonicNow();
   uint32_t framesBeforeWarmUp = 0;
   if (firstRepeat) {
@@ -336,7 +441,7 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
   }
   RepeatResult repeat = {};
   repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
-  if (setUp) {
+  if (setUp || bench.writtenSincePresent) {
     WarmUp(firstRepeat || warmUpNeeded, warmUpStart, framesBeforeWarmUp, &repeat);
   }
   if (!firstRepeat && !warmUpNeeded && !pResult->repeats.empty()) {
@@ -354,6 +459,7 @@ void MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals) 
     AddRepeatSpan(&pResult->conditions, bench.phaseStart, bench.lastPresent);
     pResult->repeats.push_back(std::move(repeat));
   }
+  return true;
 }
 
 void AverageFrameFigures(const FrameTotals& totals, LoadResult* pResult) {
@@ -364,36 +470,26 @@ void AverageFrameFigures(const FrameTotals& totals, LoadResult* pResult) {
 }
 
 // A load's repeats back to back, as --analyse measures a load and its
-// variations.
-LoadResult MeasureLoad(const Load& load) {
+// variations; none when it is not available here (*pWhyNot says why).
+LoadResult MeasureLoad(const Load& load, std::string* pWhyNot) {
   LoadResult result = {};
   result.name = load.name;
   result.keys = load.keys;
   FrameTotals totals = {0, 0, 0};
   BeginLoadConditions(&result.conditions);
   for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
-    MeasureRepeat(load, &result, &totals);
+    if (!MeasureRepeat(load, &result, &totals, pWhyNot)) {
+      break;
+    }
   }
   EndLoadConditions(&result.conditions);
   AverageFrameFigures(totals, &result);
   return result;
 }
 
-// Each round measures every load once, in the list's order, so that a
-// load's repeats spread over the whole run and their spread holds whatever
-// the machine did meanwhile. A load's conditions are those of its repeats.
-std::vector<LoadResult> MeasureRounds() {
-  std::vector<LoadResult> loads(bench.loads.size());
-  std::vector<FrameTotals> totals(bench.loads.size(), {0, 0, 0});
-  for (size_t i = 0; i < loads.size(); ++i) {
-    loads[i].name = bench.loads[i].name;
-    loads[i].keys = bench.loads[i].keys;
-  }
-  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
-    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
-      MeasureRepeat(bench.loads[bench.loadIndex], &loads[bench.loadIndex], &totals[bench.loadIndex]);
-    }
-  }
+// Of the rounds' loads, those with a repeat measured, with their figures per
+// frame and their conditions' span.
+std::vector<LoadResult> MeasuredLoads(std::vector<LoadResult> loads, const std::vector<FrameTotals>& totals) {
   std::vector<LoadResult> measured;
   for (size_t i = 0; i < loads.size(); ++i) {
     AverageFrameFigures(totals[i], &loads[i]);
@@ -404,6 +500,36 @@ std::vector<LoadResult> MeasureRounds() {
     }
   }
   return measured;
+}
+
+// Each round measures every load once, in the list's order, so that a
+// load's repeats spread over the whole run and their spread holds whatever
+// the machine did meanwhile. A load's conditions are those of its repeats. A
+// load not available here is found so in the first round, and left out of
+// the others. After each load the results file is brought up to date.
+void MeasureRounds(RunResults* pResults) {
+  std::vector<LoadResult> loads(bench.loads.size());
+  std::vector<FrameTotals> totals(bench.loads.size(), {0, 0, 0});
+  std::vector<std::string> whyNot(bench.loads.size());
+  for (size_t i = 0; i < loads.size(); ++i) {
+    loads[i].name = bench.loads[i].name;
+    loads[i].keys = bench.loads[i].keys;
+  }
+  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+      const Load& load = bench.loads[bench.loadIndex];
+      if (!whyNot[bench.loadIndex].empty()) {
+        continue;
+      }
+      if (!MeasureRepeat(load, &loads[bench.loadIndex], &totals[bench.loadIndex], &whyNot[bench.loadIndex])) {
+        pResults->unavailableLoads.push_back({load.name, load.keys, whyNot[bench.loadIndex]});
+      }
+      RunResults soFar = *pResults;
+      soFar.loads = MeasuredLoads(loads, totals);
+      KeepResultsCurrent(std::move(soFar));
+    }
+  }
+  pResults->loads = MeasuredLoads(std::move(loads), totals);
 }
 
 // The point of a measured load, with what its settings shade and cover,
@@ -430,7 +556,12 @@ void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pRes
       AnalysisVariations(load, measured.settings, points.front().measuredMicrosecs, &leftOut);
   pResults->loads.push_back(std::move(measured));
   for (const AnalysisVariation& variation : variations) {
-    LoadResult result = MeasureLoad(variation.load);
+    std::string whyNot;
+    LoadResult result = MeasureLoad(variation.load, &whyNot);
+    if (!whyNot.empty()) {
+      leftOut.push_back(whyNot);
+      continue;
+    }
     if (bench.stopped || result.repeats.empty()) {
       return;
     }
@@ -461,22 +592,6 @@ RunResults RunHeader() {
   results.system = DescribeSystem();
   results.stress.loops = StressLoops();
   return results;
-}
-
-// Where the GPU times came from, and how far the timer query's held. After
-// it gave way, a load's GPU column holds the next source's figures alone:
-// the timer's times of the frames before are dropped.
-void KeepGpuJudgement(RunResults* pResults) {
-  pResults->gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
-  pResults->gpuJudgement = {true, GpuTimeJudgedSoFar(), bench.gaveWayDuring};
-  if (!pResults->gpuJudgement.judged.gaveWay) {
-    return;
-  }
-  for (LoadResult& load : pResults->loads) {
-    for (RepeatResult& repeat : load.repeats) {
-      std::fill(repeat.split.gpuMicrosecs.begin(), repeat.split.gpuMicrosecs.end(), NAN);
-    }
-  }
 }
 
 // The load of --analyse alone: the start settings, --objects=N, then
@@ -532,7 +647,14 @@ void PrintCheckCost() {
 // The table and the files; the exit status.
 int ReportResults(RunResults* pResults) {
   if (pResults->loads.empty()) {
-    printf("Stopped before a frame was measured: no results written.\n");
+    // The file claimed at the start holds nothing measured.
+    if (bench.resultsClaimed) {
+      unlink(ResultsFilePaths(bench.resultsStem).front().c_str());
+    }
+    PrintUnavailableLoads(stdout, *pResults);
+    printf(pResults->unavailableLoads.empty() || bench.stopped
+               ? "Stopped before a frame was measured: no results written.\n"
+               : "No load of the list could be measured here: no results written.\n");
     return 0;
   }
   ComputeResultStatistics(pResults);
@@ -542,13 +664,14 @@ int ReportResults(RunResults* pResults) {
     printf("\n");
     PrintAnalysisTable(stdout, *pResults);
   }
-  const std::string stem = WriteResultsFiles(*pResults, bench.resultsStem);
-  if (stem.empty()) {
+  const StemWrite written = WriteResultsFiles(*pResults, bench.resultsStem, bench.resultsClaimed);
+  if (!written.complete) {
     return 1;
   }
-  printf("Results: %s\n", ResultsFilesText(stem).c_str());
+  printf("Results: %s\n", ResultsFilesText(written.stem).c_str());
   PrintCheckCost();
-  WriteFailedFramesBeside(stem);
+  PrintWriteCost();
+  WriteFailedFramesBeside(written.stem);
   return 0;
 }
 
@@ -605,20 +728,25 @@ int RunBenchmark() {
   if (bench.commandLineLoad) {
     NameCommandLineLoad();
   }
+  KeepResultsCurrent(results);
   if (bench.analyse) {
     for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
-      LoadResult load = MeasureLoad(bench.loads[bench.loadIndex]);
-      if (load.repeats.empty()) {
+      const Load& listLoad = bench.loads[bench.loadIndex];
+      std::string whyNot;
+      LoadResult load = MeasureLoad(listLoad, &whyNot);
+      if (!whyNot.empty()) {
+        results.unavailableLoads.push_back({listLoad.name, listLoad.keys, whyNot});
+      } else if (load.repeats.empty()) {
         continue;
-      }
-      if (bench.stopped) {
+      } else if (bench.stopped) {
         results.loads.push_back(std::move(load));
       } else {
-        AnalyseMeasuredLoad(bench.loads[bench.loadIndex], std::move(load), &results);
+        AnalyseMeasuredLoad(listLoad, std::move(load), &results);
       }
+      KeepResultsCurrent(results);
     }
   } else {
-    results.loads = MeasureRounds();
+    MeasureRounds(&results);
   }
   StatusLineEnd();
   SendProgressTo(nullptr);
@@ -640,6 +768,10 @@ bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads) {
                       pLoadList == nullptr ? STANDARD_LOAD_LIST : pLoadList, pLoads);
 }
 
+std::string WhyLoadNotAvailable(const Load& load) {
+  return KeysTurnMultisamplingOn(load.keys) && !HostLayerMultisampled() ? MULTISAMPLING_NOT_OFFERED : "";
+}
+
 bool SetUpLoadSettings(const Load& load) {
   // The load before may have rendered at another pace: a stop in this one's
   // first frame must not find its parts sized by the other's.
@@ -652,5 +784,10 @@ bool SetUpLoadSettings(const Load& load) {
   }
   rs.sceneWidth = load.sceneWidth;
   rs.sceneHeight = load.sceneHeight;
+  // The load's settings are those its keys ask for, multisampling too where
+  // P left it off for want of it: the layer stays single-sampled, the load is
+  // not available to measure (WhyLoadNotAvailable), and its check and its
+  // reference are those of the multisampled load it is.
+  rs.multisampling = KeysTurnMultisamplingOn(load.keys);
   return rebuilt;
 }

@@ -18,10 +18,21 @@
 // its variations (app/loop/analysisVariations.h), measured as loads of their
 // own, briefly: the fit compares frame times measured close together. The
 // results add what bounds each load.
+//
+// The results' JSON is on disk from the run's start and rewritten whole after
+// each load (after each analysed load with its variations), marked as written
+// while the run goes, so that a crash or a power cut leaves every load
+// measured until then; the CSV and the page follow at the end. The writes
+// fall between loads, before the next one's first measured frame.
+//
+// A load that this machine cannot draw as its keys ask (multisampling that
+// the GL does not offer) is not measured: the results name it and why, and
+// the score is taken over the loads that ran.
 
 #include "app/run/commandLine.h"
 #include "app/loop/loadList.h"
 
+#include <string>
 #include <vector>
 
 constexpr double WARM_UP_SECONDS = 2.0;
@@ -60,5 +71,11 @@ int RunBenchmark();
 bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads);
 
 // Sets a load up as a user would: the start settings, its object count,
-// then its keys. True when that rebuilt the display.
+// then its keys; the settings are those the keys ask for, even where the GL
+// cannot give them (WhyLoadNotAvailable). True when that rebuilt the display.
 bool SetUpLoadSettings(const Load& load);
+
+// Why the load just set up cannot be measured or checked here: its keys turn
+// multisampling on, and the GL does not offer it, so its frames would be
+// drawn without (MULTISAMPLING_NOT_OFFERED). Empty when it can be.
+std::string WhyLoadNotAvailable(const Load& load);

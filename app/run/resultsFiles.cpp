@@ -1,5 +1,6 @@
 #include "app/run/resultsFiles.h"
 
+#include "app/figures/runFigures.h"
 #include "app/run/resultsFormats.h"
 #include "formats/file.h"
 
@@ -21,6 +22,15 @@ std::string OtherResultsExtensions() {
     others += (i + 1 == count ? " or " : ", ") + std::string(resultsFormats[i].pExtension);
   }
   return others;
+}
+
+// "a.json, a.csv".
+std::string JoinedPaths(const std::vector<std::string>& paths) {
+  std::string joined;
+  for (const std::string& path : paths) {
+    joined += (joined.empty() ? "" : ", ") + path;
+  }
+  return joined;
 }
 
 }  // namespace
@@ -102,45 +112,88 @@ WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std
   return WriteWholeFile(path, {{bytes.data(), bytes.size()}}, false, pProblem);
 }
 
-std::string WriteResultsFiles(const RunResults& results, const std::string& stem) {
+StemWrite WriteResultsFiles(const RunResults& results, const std::string& stem, bool jsonIsOurs) {
   std::vector<StemFile> files;
   for (const ResultsFormat& format : resultsFormats) {
     files.push_back({format.pExtension, format.pWrite(results)});
   }
-  return WriteStemFiles(files, stem);
+  return WriteStemFiles(files, stem, jsonIsOurs);
 }
 
-std::string WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem) {
+StemWrite WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem, bool firstIsOurs) {
   std::string candidate = stem;
   // Each name taken meanwhile moves all the files on to a free stem; a
   // handful of races in a row means something else is going on.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    std::vector<std::string> paths;
-    for (const StemFile& file : files) {
-      paths.push_back(candidate + file.pExtension);
-    }
-    size_t done = 0;
-    WriteOutcome outcome = WRITTEN;
-    std::string problem;
-    while (done < paths.size() && (outcome = WriteNewFile(paths[done], files[done].bytes, &problem)) == WRITTEN) {
-      done += 1;
-    }
-    if (outcome == WRITTEN) {
-      if (candidate != stem) {
-        fprintf(stderr, "gridmark: %s.* appeared during the run; the results went to %s.* instead\n", stem.c_str(),
-                candidate.c_str());
+    std::vector<std::string> kept;
+    std::vector<std::string> notWritten;
+    bool taken = false;
+    for (size_t i = 0; i < files.size() && !taken; ++i) {
+      const std::string path = candidate + files[i].pExtension;
+      const bool ours = i == 0 && firstIsOurs && candidate == stem;
+      std::string problem;
+      const WriteOutcome outcome =
+          WriteWholeFile(path, {{files[i].bytes.data(), files[i].bytes.size()}}, ours, &problem);
+      if (outcome == WRITTEN) {
+        kept.push_back(path);
+      } else if (outcome == ALREADY_EXISTS) {
+        taken = true;
+      } else {
+        fprintf(stderr, "gridmark: cannot write %s: %s\n", path.c_str(), problem.c_str());
+        notWritten.push_back(path);
+        if (ours) {
+          kept.push_back(path + " as the run left it, incomplete");
+        }
       }
-      return candidate;
     }
-    for (size_t i = 0; i < done; ++i) {
-      unlink(paths[i].c_str());
+    if (taken) {
+      // Files written at the taken stem move on with the rest; the run's
+      // own first file stays until its copy is written at the free stem.
+      for (const std::string& path : kept) {
+        if (!(firstIsOurs && candidate == stem && path == stem + files[0].pExtension)) {
+          unlink(path.c_str());
+        }
+      }
+      candidate = FreeResultsStem(stem);
+      continue;
     }
-    if (outcome == WRITE_FAILED) {
-      fprintf(stderr, "gridmark: cannot write %s: %s\n", paths[done].c_str(), problem.c_str());
-      return "";
+    if (candidate != stem) {
+      if (firstIsOurs && !kept.empty() && kept.front() == candidate + files[0].pExtension) {
+        unlink((stem + files[0].pExtension).c_str());
+      }
+      fprintf(stderr, "gridmark: %s.* appeared during the run; the results went to %s.* instead\n", stem.c_str(),
+              candidate.c_str());
     }
-    candidate = FreeResultsStem(stem);
+    if (!notWritten.empty()) {
+      fprintf(stderr, "gridmark: %s%s; not written: %s\n", kept.empty() ? "no file kept" : "kept ",
+              JoinedPaths(kept).c_str(), JoinedPaths(notWritten).c_str());
+    }
+    return {kept.empty() ? "" : candidate, notWritten.empty()};
   }
   fprintf(stderr, "gridmark: cannot find a free name for the results beside %s\n", stem.c_str());
-  return "";
+  return {"", false};
+}
+
+bool ClaimResultsStem(RunResults* pSoFar, std::string* pStem, std::string* pProblem) {
+  ComputeResultStatistics(pSoFar);
+  const std::string json = resultsFormats[0].pWrite(*pSoFar);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (AnyResultsFileExists(*pStem)) {
+      *pStem = FreeResultsStem(*pStem);
+      continue;
+    }
+    const WriteOutcome outcome =
+        WriteWholeFile(*pStem + resultsFormats[0].pExtension, {{json.data(), json.size()}}, false, pProblem);
+    if (outcome != ALREADY_EXISTS) {
+      return outcome == WRITTEN;
+    }
+  }
+  *pProblem = "no free name beside it";
+  return false;
+}
+
+bool ReplaceResultsJson(RunResults* pSoFar, const std::string& stem, std::string* pProblem) {
+  ComputeResultStatistics(pSoFar);
+  const std::string json = resultsFormats[0].pWrite(*pSoFar);
+  return WriteWholeFile(stem + resultsFormats[0].pExtension, {{json.data(), json.size()}}, true, pProblem) == WRITTEN;
 }

@@ -36,11 +36,12 @@ std::string FreeResultsStem(const std::string& stem);
 // leaves none; never replaces a file that exists.
 WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std::string* pProblem);
 
-// Writes the run's files, one per format. When one of them appeared since the
-// stem was chosen, they all go to a free stem instead and a line says where;
-// nothing measured is lost to a name taken meanwhile. Returns the stem
-// written, or an empty text after printing why nothing could be written.
-std::string WriteResultsFiles(const RunResults& results, const std::string& stem);
+// What writing a run's files came to: the stem they went to (empty when none
+// was written), and whether every one of them was.
+struct StemWrite {
+  std::string stem;
+  bool complete;
+};
 
 // One of the files written side by side at a stem: STEM.EXTENSION.
 struct StemFile {
@@ -48,5 +49,25 @@ struct StemFile {
   std::string bytes;
 };
 
-// Writes the files at the stem as WriteResultsFiles writes a run's.
-std::string WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem);
+// Writes the files at the stem, in their order, each whole or not at all.
+// When one of them appeared since the stem was chosen, they all go to a free
+// stem instead and a line says where; nothing measured is lost to a name
+// taken meanwhile. With firstIsOurs the first file is the one the run kept
+// current as it went (ClaimResultsStem): it is replaced, or moved along to
+// the free stem. A file that cannot be written is said, and the rest are
+// still written: a file written completely is never removed because a later
+// one failed, and the last line names the files kept and those not written.
+StemWrite WriteStemFiles(const std::vector<StemFile>& files, const std::string& stem, bool firstIsOurs);
+
+// Writes the run's files, one per format, as WriteStemFiles does; the JSON
+// first.
+StemWrite WriteResultsFiles(const RunResults& results, const std::string& stem, bool jsonIsOurs);
+
+// A scripted run keeps its JSON current as it goes, so that a crash or a
+// power cut leaves on disk every load it measured until then. The run claims
+// its stem with the JSON of what it has so far (the stem's files appeared
+// meanwhile: a free stem, and *pStem says which), then replaces it whole as
+// it goes. Both compute the figures of *pSoFar first; false with the reason
+// in *pProblem.
+bool ClaimResultsStem(RunResults* pSoFar, std::string* pStem, std::string* pProblem);
+bool ReplaceResultsJson(RunResults* pSoFar, const std::string& stem, std::string* pProblem);
