@@ -580,7 +580,7 @@ TEST_F(Benchmark, AKeyThatIsNoUtf8IsWrittenAsTheReplacementCharacter) {
 // file past it fails.
 TEST_F(Benchmark, AFileWrittenWholeIsKeptWhenALaterOneCannotBe) {
   WriteFile(folder + "/one.loads", "one objects=4\n");
-  const std::vector<std::string> arguments = {SMALL_DISPLAY, "--benchmark=one.loads", "--frames=10", "--repeat=1"};
+  const std::vector<std::string> arguments = {SMALL_DISPLAY, "--benchmark=one.loads", "--frames=100", "--repeat=1"};
   std::vector<std::string> whole = arguments;
   whole.push_back("--results=whole.json");
   ASSERT_EQ(Run(whole).exitStatus, 0);
@@ -588,16 +588,19 @@ TEST_F(Benchmark, AFileWrittenWholeIsKeptWhenALaterOneCannotBe) {
   const long csv = static_cast<long>(ReadFile(folder + "/whole.csv").size());
   const long html = static_cast<long>(ReadFile(folder + "/whole.html").size());
   ASSERT_LT(json, html);
-  // The run's first JSON, written before its load, names the system and
-  // the method: far more than the CSV's row.
+  // The JSON the run starts with (the system and the method, no load) is
+  // far larger than the CSV's row, and far smaller than a hundred frames'
+  // times: half the whole JSON's room takes it, but no later one.
   const struct {
     const char* pStem;
     long limit;
     std::vector<std::string> kept;
     std::vector<std::string> notWritten;
+    bool startLeft;  // the JSON written as the run started is left as it was
   } disks[] = {
-      {"page", (json + html) / 2, {"json", "csv"}, {"html"}},
-      {"table", csv, {"csv"}, {"json", "html"}},
+      {"page", (json + html) / 2, {"json", "csv"}, {"html"}, false},
+      {"started", json / 2, {"csv"}, {"json", "html"}, true},
+      {"table", csv, {"csv"}, {"json", "html"}, false},
   };
   for (const auto& disk : disks) {
     SCOPED_TRACE(disk.pStem);
@@ -618,14 +621,22 @@ TEST_F(Benchmark, AFileWrittenWholeIsKeptWhenALaterOneCannotBe) {
       notWritten += (notWritten.empty() ? "" : ", ") + stem + "." + extension;
       EXPECT_TRUE(Contains(result.err, "gridmark: cannot write " + stem + "." + extension + ": File too large\n"))
           << result.err;
-      EXPECT_TRUE(FilesNamed(stem + "." + extension).empty()) << extension;
     }
-    EXPECT_TRUE(Contains(result.err, "gridmark: kept " + kept + "; not written: " + notWritten + "\n")) << result.err;
+    const std::string left = disk.startLeft ? "; " + stem + ".json holds what the run wrote as it went, marked "
+                                              "incomplete"
+                                            : "";
+    EXPECT_TRUE(Contains(result.err, "gridmark: kept " + kept + "; not written: " + notWritten + left + "\n"))
+        << result.err;
+    EXPECT_TRUE(FilesNamed(stem + ".html").empty());
+    EXPECT_EQ(FilesNamed(stem + ".json").empty(), disk.kept[0] != "json" && !disk.startLeft);
     EXPECT_TRUE(FilesNamed("." + stem).empty()) << "a temporary file was left";
   }
   const Json page = ReadJson("page.json");
   EXPECT_TRUE(page["complete"].get<bool>());
   EXPECT_FALSE(page["inProgress"].get<bool>());
+  const Json started = ReadJson("started.json");
+  EXPECT_TRUE(started["inProgress"].get<bool>());
+  EXPECT_EQ(started["loads"], Json::array());
 }
 
 // ---------------------------------------------------------------------------

@@ -127,6 +127,7 @@ StemWrite WriteStemFiles(const std::vector<StemFile>& files, const std::string& 
   for (int attempt = 0; attempt < 5; ++attempt) {
     std::vector<std::string> kept;
     std::vector<std::string> notWritten;
+    bool ownLeftAsItWas = false;  // the run's own first file, as it last wrote it
     bool taken = false;
     for (size_t i = 0; i < files.size() && !taken; ++i) {
       const std::string path = candidate + files[i].pExtension;
@@ -141,9 +142,7 @@ StemWrite WriteStemFiles(const std::vector<StemFile>& files, const std::string& 
       } else {
         fprintf(stderr, "gridmark: cannot write %s: %s\n", path.c_str(), problem.c_str());
         notWritten.push_back(path);
-        if (ours) {
-          kept.push_back(path + " as the run left it, incomplete");
-        }
+        ownLeftAsItWas = ownLeftAsItWas || ours;
       }
     }
     if (taken) {
@@ -165,10 +164,14 @@ StemWrite WriteStemFiles(const std::vector<StemFile>& files, const std::string& 
               candidate.c_str());
     }
     if (!notWritten.empty()) {
-      fprintf(stderr, "gridmark: %s%s; not written: %s\n", kept.empty() ? "no file kept" : "kept ",
-              JoinedPaths(kept).c_str(), JoinedPaths(notWritten).c_str());
+      std::string line = (kept.empty() ? "" : "kept " + JoinedPaths(kept) + "; ") + "not written: " +
+                         JoinedPaths(notWritten);
+      if (ownLeftAsItWas) {
+        line += "; " + notWritten.front() + " holds what the run wrote as it went, marked incomplete";
+      }
+      fprintf(stderr, "gridmark: %s\n", line.c_str());
     }
-    return {kept.empty() ? "" : candidate, notWritten.empty()};
+    return {kept.empty() && !ownLeftAsItWas ? "" : candidate, notWritten.empty()};
   }
   fprintf(stderr, "gridmark: cannot find a free name for the results beside %s\n", stem.c_str());
   return {"", false};
