@@ -817,12 +817,13 @@ TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
   const std::string verdict = stability >= 97 ? "PASS" : "FAIL";
   EXPECT_EQ(stress["verdict"], verdict);
   EXPECT_TRUE(Contains(result.out, "(the slowest loop's frame rate over the fastest's): " + verdict)) << result.out;
-  // Without a rebuild or a warm-up between them, each loop begins after the
-  // one before, a frame after its results were written.
+  // Without a rebuild or a warm-up between them, each loop begins at the
+  // present that ended the one before, or a frame later where the results
+  // file was written between them.
   const Json& spans = load["conditions"]["repeatSpans"];
   ASSERT_EQ(spans.size(), 3u);
   for (size_t i = 1; i < spans.size(); ++i) {
-    EXPECT_GT(spans[i][0], spans[i - 1][1]);
+    EXPECT_GE(spans[i][0], spans[i - 1][1]);
   }
   EXPECT_TRUE(Contains(ReadFile(folder + "/stress.html"), "<h2>Stability</h2>"));
 }
