@@ -62,6 +62,13 @@ RunResults SmallRunResults() {
   return results;
 }
 
+RunResults SmallRunResultsLeftMidRun() {
+  RunResults results = SmallRunResults();
+  results.inProgress = true;
+  results.unavailableLoads = {{"ms", "fffp", "multisampling: not offered by this GL"}};
+  return results;
+}
+
 RunResults SmallRunResultsWithConditions() {
   RunResults results = SmallRunResults();
   results.conditions = {true, {0, 1, 2.5, 4}, {NAN, 55, 60, 58}, {0.5, 0.7, 2.5, 0.9}, {}};

@@ -10,6 +10,11 @@
 // or Mesa version.
 RunResults SmallRunResults();
 
+// The same run as a crash left it, written while it went: still in
+// progress, and a third load of its list (ms, keys fffp) not available, as
+// where the GL offers no multisampling.
+RunResults SmallRunResultsLeftMidRun();
+
 // The same run with its conditions sampled: four samples of a temperature
 // (unknown at the last), a CPU clock that fell by a quarter and an alarm
 // raised at the third, when the load average exceeded the two CPUs too; the

@@ -494,18 +494,11 @@ TEST(Results, TableWarnsOfScatterKeysPressedAndAnEarlyStop) {
 
 const char NOT_OFFERED[] = "multisampling: not offered by this GL";
 
-// The small run with a third load of its list that could not be measured.
-RunResults RunWithALoadNotAvailable() {
-  RunResults results = SmallRunResults();
-  results.unavailableLoads = {{"ms", "fffp", NOT_OFFERED}};
-  return results;
-}
-
 // A load the machine could not measure has no figures anywhere, not zeros:
 // the files and the table name it and why, and the score is that of the
 // loads that ran.
 TEST(Results, ALoadNotAvailableHasNoFiguresAndTheScoreLeavesItOut) {
-  const RunResults results = RunWithALoadNotAvailable();
+  const RunResults results = SmallRunResultsLeftMidRun();
   EXPECT_DOUBLE_EQ(results.score.value, SmallRunResults().score.value);
 
   const Json document = Json::parse(ResultsJson(results));
@@ -604,11 +597,9 @@ TEST(Results, TextThatIsNoUtf8IsWrittenReplaced) {
 // A file that a run keeps as it goes says so until the run's end: read
 // after a crash, it is told apart from a run that was stopped.
 TEST(Results, AFileLeftByARunThatNeverEndedSaysSo) {
-  RunResults results = SmallRunResults();
-  results.inProgress = true;
   RunResults read;
   std::string problem;
-  ASSERT_TRUE(ParseResults(ResultsJson(results), &read, &problem)) << problem;
+  ASSERT_TRUE(ParseResults(ResultsJson(SmallRunResultsLeftMidRun()), &read, &problem)) << problem;
   EXPECT_TRUE(read.inProgress);
   const std::vector<RunResults> runs = {read, SmallRunResults()};
   const std::string printed = Captured(
