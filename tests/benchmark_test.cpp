@@ -590,7 +590,8 @@ TEST_F(Benchmark, AFileWrittenWholeIsKeptWhenALaterOneCannotBe) {
   ASSERT_LT(json, html);
   // The JSON the run starts with (the system and the method, no load) is
   // far larger than the CSV's row, and far smaller than a hundred frames'
-  // times: half the whole JSON's room takes it, but no later one.
+  // times: half the whole JSON's room takes it, but no later one. The
+  // figures' digits vary from run to run: each limit leaves room for them.
   const struct {
     const char* pStem;
     long limit;
@@ -600,7 +601,7 @@ TEST_F(Benchmark, AFileWrittenWholeIsKeptWhenALaterOneCannotBe) {
   } disks[] = {
       {"page", (json + html) / 2, {"json", "csv"}, {"html"}, false},
       {"started", json / 2, {"csv"}, {"json", "html"}, true},
-      {"table", csv, {"csv"}, {"json", "html"}, false},
+      {"table", 2 * csv, {"csv"}, {"json", "html"}, false},
   };
   for (const auto& disk : disks) {
     SCOPED_TRACE(disk.pStem);
