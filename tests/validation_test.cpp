@@ -785,23 +785,26 @@ TEST(Validate, ABenchmarkRunRecordsWhetherEachLoadWasDrawnRight) {
   EXPECT_TRUE(folder.FilesStartingWith("run-cube").empty());
 }
 
-// A GL without multisampling runs the multisampled load and says it left
-// it unchecked, as no fault of the GL's.
-TEST(Validate, ABenchmarkRunOnAGlWithoutMultisamplingSaysWhatItLeftUnchecked) {
+// A GL without multisampling: a benchmark run does not measure the
+// multisampled load, which it would draw single-sampled, so it checks no
+// picture of it either; the loads it measures are checked as ever.
+TEST(Validate, ABenchmarkRunOnAGlWithoutMultisamplingChecksTheLoadsItMeasures) {
   const RunFolder folder;
-  WriteFile(folder.path + "/test.loads", "fill-fff-multisampling keys=fffp\n");
+  WriteFile(folder.path + "/test.loads", "fill-fff keys=fff\nfill-fff-multisampling keys=fffp\n");
   SetProgramEnvironment({"GALLIUM_DRIVER=softpipe"});
   const ProgramResult run = RunWithKeys(
       folder.path, {"--benchmark=test.loads", "--frames=2", "--repeat=1", "--results=run.json", SMALL_DISPLAY}, "");
   SetProgramEnvironment({});
   ASSERT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_TRUE(Contains(RowOf(run.out, "fill-fff-multisampling"), " not offered")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Not checked (not offered): fill-fff-multisampling.\n")) << run.out;
+  EXPECT_TRUE(Contains(RowOf(run.out, "fill-fff"), " ok")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "Not available here: fill-fff-multisampling (multisampling: not offered by this GL)\n"))
+      << run.out;
+  EXPECT_FALSE(Contains(run.out, "Not checked")) << run.out;
   const Json results = Json::parse(ReadFile(folder.path + "/run.json"));
-  const Json& validation = results["loads"][0]["validation"];
-  EXPECT_EQ(validation["outcome"], "not offered");
-  EXPECT_EQ(validation["detail"], "multisampling not offered (GL_MAX_SAMPLES is 1; 4 are needed)");
+  ASSERT_EQ(results["loads"].size(), 1u);
+  EXPECT_EQ(results["loads"][0]["validation"]["outcome"], "passed");
+  EXPECT_EQ(results["loadsNotAvailable"][0]["name"], "fill-fff-multisampling");
 }
 
 }  // namespace
