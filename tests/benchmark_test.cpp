@@ -1159,12 +1159,12 @@ TEST_F(Multisampling, AnalyseLeavesItsVariationOutWhereTheGlOffersNone) {
   const ProgramResult result = Run({"--display=160x90", "--analyse", "--objects=4", "--duration=0.1",
                                     "--results=analysis.json"});
   ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-  EXPECT_TRUE(Contains(result.out, std::string("command-line: left out ") + NOT_OFFERED)) << result.out;
+  EXPECT_TRUE(Contains(result.out, std::string(": left out ") + NOT_OFFERED + "\n")) << result.out;
   const Json run = ReadJson("analysis.json");
   ASSERT_EQ(run["analyses"].size(), 1u);
   EXPECT_TRUE(run["analyses"][0]["multisamplingRatio"].is_null());
   for (const Json& load : run["loads"]) {
-    EXPECT_NE(load["name"], "command-line:multisampling");
+    EXPECT_FALSE(Contains(load["name"], ":multisampling")) << load["name"];
   }
 }
 
