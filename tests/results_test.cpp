@@ -435,6 +435,12 @@ TEST(Results, AValidationOfTheWholePictureIsReadAsItWas) {
   EXPECT_EQ(back.psnrDb, 21.5);
   EXPECT_TRUE(std::isnan(back.outsidePixelsOffPercent) && std::isnan(back.minPsnrDb));
   EXPECT_EQ(back.likelyCause, "");
+  // Written again in today's layout, it reads back with them still unknown.
+  RunResults again;
+  ASSERT_TRUE(ParseResults(ResultsJson(read), &again, &problem)) << problem;
+  EXPECT_EQ(again.loads[0].validation.psnrDb, 21.5);
+  EXPECT_TRUE(std::isnan(again.loads[0].validation.outsidePixelsOffPercent));
+  EXPECT_TRUE(std::isnan(again.loads[0].validation.minPsnrDb));
   validation["outcome"] = "not offered";
   EXPECT_FALSE(ParseResults(file.dump(), &read, &problem));
   EXPECT_NE(problem.find("loads[0].validation.outcome 'not offered'"), std::string::npos) << problem;

@@ -229,11 +229,13 @@ LoadValidation ReadValidation(const Json& load, const std::string& where, int fi
     validation.psnrDb = Member(object, "psnrDb", inside).is_null() ? INFINITY : NumberAt(object, "psnrDb", inside);
     validation.pixelsOffPercent = NumberAt(object, "pixelsOffPercent", inside);
   }
+  // A check read from a file before the mask and written again holds what
+  // that file did not measure as null: not known.
   if (compared && masked) {
-    validation.outsidePixelsOffPercent = NumberAt(object, "outsidePixelsOffPercent", inside);
+    validation.outsidePixelsOffPercent = NumberOrNullAt(object, "outsidePixelsOffPercent", inside);
     validation.wholePsnrDb =
         Member(object, "wholePsnrDb", inside).is_null() ? INFINITY : NumberAt(object, "wholePsnrDb", inside);
-    validation.minPsnrDb = NumberAt(object, "minPsnrDb", inside);
+    validation.minPsnrDb = NumberOrNullAt(object, "minPsnrDb", inside);
   }
   validation.reference = TextOrNullAt(object, "reference", inside);
   validation.detail = TextOrNullAt(object, "detail", inside);
