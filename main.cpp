@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
   }
 
   HostTimeGpu();
-  rs.fbWidth = 0;
-  rs.fbHeight = 0;
-  InitPlatform(&rs.fbWidth, &rs.fbHeight, false);
+  const FramebufferSize framebuffer = InitPlatform();
+  rs.fbWidth = framebuffer.width;
+  rs.fbHeight = framebuffer.height;
   SetStartValues();
   if (options.objectCountGiven) {
     rs.numObjects = options.objectCount;

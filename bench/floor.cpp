@@ -47,11 +47,6 @@ constexpr float SPIN_STEP_DEGREES = 360.0f / SPIN_STEPS;
 // gridmark's spin rate.
 constexpr float SPIN_DEGREES_PER_MICROSEC = 0.0001f;
 
-struct FramebufferSize {
-  uint32_t width;
-  uint32_t height;
-};
-
 struct FloorOptions {
   bool finishEveryFrame;  // glFinish instead of the display's present
   uint32_t numObjects;
@@ -177,9 +172,7 @@ void LoadScene(FloorScene* pScene, FramebufferSize size) {
 
 // The old context takes every GL object with it, as in gridmark's rebuild.
 void RebuildDisplay(FloorScene* pScene, FramebufferSize size) {
-  uint32_t width = size.width;
-  uint32_t height = size.height;
-  ReInitDisplay(&width, &height, false);
+  ReInitDisplay(size.width, size.height, false);
   LoadScene(pScene, size);
 }
 
@@ -372,7 +365,8 @@ bool ParseSizes(const char* pText, FloorOptions* pOptions) {
     if (width == 0 || height == 0 || width > 16384 || height > 16384) {
       return false;
     }
-    pOptions->sizes[pOptions->numSizes++] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    pOptions->sizes[pOptions->numSizes++] = {.width = static_cast<uint32_t>(width),
+                                             .height = static_cast<uint32_t>(height)};
     if (*pEnd == '\0') {
       return true;
     }
@@ -418,9 +412,7 @@ int main(int argc, char** argv) {
 
   // From here on the floor does what gridmark does before its first frame.
   const timespec setupStart = MonotonicNow();
-  uint32_t width = options.sizes[0].width;
-  uint32_t height = options.sizes[0].height;
-  InitDisplay(&width, &height, false);
+  InitDisplay(options.sizes[0].width, options.sizes[0].height, false);
   FloorScene scene;
   LoadScene(&scene, options.sizes[0]);
   const double startupSeconds = SecondsSince(setupStart);

@@ -207,33 +207,33 @@ void ConfigAttributes(bool sampled, EGLint* pAttributes) {
 
 // EGL lists configs with more samples than asked for too, after those with
 // fewer. Mesa refuses a surface whose buffers' native format is not the
-// config's visual.
-bool FindConfig(EGLDisplay display, bool sampled, EGLConfig* pConfig, EGLint* pNumConfigs) {
+// config's visual. False where eglChooseConfig fails or no config fits.
+bool FindConfig(EGLDisplay display, bool sampled, EGLConfig* pConfig) {
   EGLint attributes[CONFIG_ATTRIBUTES_LENGTH];
   ConfigAttributes(sampled, attributes);
   EGLConfig configs[MAX_CONFIGS];
   EGLint numConfigs = 0;
-  const EGLBoolean success = eglChooseConfig(display, attributes, configs, MAX_CONFIGS, &numConfigs);
+  if (eglChooseConfig(display, attributes, configs, MAX_CONFIGS, &numConfigs) != EGL_TRUE) {
+    return false;
+  }
   const EGLint nativeVisual = host.pBackend->GetSurfaceConfig().nativeVisual;
-  *pNumConfigs = 0;
-  for (EGLint i = 0; success && i < numConfigs; ++i) {
+  for (EGLint i = 0; i < numConfigs; ++i) {
     EGLint samples = 0;
     EGLint visual = 0;
     eglGetConfigAttrib(display, configs[i], EGL_SAMPLES, &samples);
     eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
     if (samples == (sampled ? LAYER_SAMPLES : 0) && (nativeVisual == 0 || visual == nativeVisual)) {
       *pConfig = configs[i];
-      *pNumConfigs = numConfigs;
-      break;
+      return true;
     }
   }
   // A driver whose only configs have another visual: the first, as EGL
   // orders them.
-  if (success && numConfigs > 0 && *pNumConfigs == 0 && !sampled) {
+  if (numConfigs > 0 && !sampled) {
     *pConfig = configs[0];
-    *pNumConfigs = numConfigs;
+    return true;
   }
-  return success == EGL_TRUE;
+  return false;
 }
 
 // The most samples of any config of the backend's surface type that OpenGL
@@ -271,6 +271,16 @@ void AnnounceLayer() {
   }
   fprintf(stderr, "gridmark: present: %s; %s%s%s\n", mode.pWords, refresh,
           mode.pFeedback != nullptr ? "; frames timed by " : "", mode.pFeedback != nullptr ? mode.pFeedback : "");
+}
+
+// The framebuffer's size: the display's where either side asks for 0.
+FramebufferSize FramebufferSizeOnDisplay(uint32_t fbWidth, uint32_t fbHeight) {
+  if (fbWidth != 0 && fbHeight != 0) {
+    return {.width = fbWidth, .height = fbHeight};
+  }
+  FramebufferSize display;
+  FATAL_CHECK(HostGetDisplaySize(&display.width, &display.height) >= 0);
+  return display;
 }
 
 }  // namespace
@@ -393,30 +403,31 @@ void EndStatusLine() {
 // one; else the resolve of the stretch pass. Where neither a multisampled
 // surface nor, as an earlier layer found, the GL's renderbuffers have the
 // samples, the layer is planned without them.
-EGLBoolean HostChooseConfig(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling,
-                            EGLConfig* pConfig, EGLint* pNumConfigs) {
-  host.layer = {.fbWidth = fbWidth,
-                .fbHeight = fbHeight,
+HostLayerPlan HostPlanLayer(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
+  HostLayerPlan plan = {.framebuffer = FramebufferSizeOnDisplay(fbWidth, fbHeight)};
+  host.layer = {.fbWidth = plan.framebuffer.width,
+                .fbHeight = plan.framebuffer.height,
                 .multisampled = multisampling,
-                .surfaceWidth = fbWidth,
-                .surfaceHeight = fbHeight};
+                .surfaceWidth = plan.framebuffer.width,
+                .surfaceHeight = plan.framebuffer.height};
   Layer& layer = host.layer;
   if (!DisplayScales()) {
     HostGetDisplaySize(&layer.surfaceWidth, &layer.surfaceHeight);
   }
   host.samplesOffered.configSamples = MostConfigSamples(display);
   const bool sampledSurfaces = host.pBackend->GetSurfaceConfig().sampledSurfaces;
-  if (multisampling && sampledSurfaces && SurfaceHasFramebufferSize(layer) &&
-      FindConfig(display, true, pConfig, pNumConfigs) && *pNumConfigs > 0) {
+  if (multisampling && sampledSurfaces && SurfaceHasFramebufferSize(layer) && FindConfig(display, true, &plan.config)) {
     layer.sampledSurface = true;
     layer.surfaceDepth = true;
-    return EGL_TRUE;
+    plan.configFound = true;
+    return plan;
   }
   if (multisampling && !GlOffersLayerSamples()) {
     layer.multisampled = false;
   }
   layer.surfaceDepth = DrawsStraight(layer);
-  return FindConfig(display, false, pConfig, pNumConfigs) ? EGL_TRUE : EGL_FALSE;
+  plan.configFound = FindConfig(display, false, &plan.config);
+  return plan;
 }
 
 EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config) {

@@ -138,15 +138,28 @@ void EndStatusLine();
 // The layer, for display/surface.cpp, which drives the EGL display, and for
 // the screenshot.
 
-// Plans the one layer that shows an fbWidth x fbHeight framebuffer stretched
-// over the whole display, and chooses the config of its surface: one the
+// A framebuffer's size in pixels.
+struct FramebufferSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// What HostPlanLayer planned: the framebuffer's size, and the config of the
+// layer's surface, found where eglChooseConfig succeeded and a config fits.
+struct HostLayerPlan {
+  FramebufferSize framebuffer;
+  EGLConfig config = nullptr;
+  bool configFound = false;
+};
+
+// Plans the one layer that shows an fbWidth x fbHeight framebuffer (0 for
+// either: the display's size) stretched over the whole display, keeps the
+// plan for HostAddLayer, and chooses the config of its surface: one the
 // backend's surfaces can use (a buffer with a native format takes only a
 // config of that visual), multisampled where the program draws straight into
 // the surface and the driver offers one. Multisampling the driver does not
-// offer is left out of the layer (HostLayerMultisampled). Returns
-// eglChooseConfig's result, with *pNumConfigs 0 when no config fits.
-EGLBoolean HostChooseConfig(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling,
-                            EGLConfig* pConfig, EGLint* pNumConfigs);
+// offer is left out of the layer (HostLayerMultisampled).
+HostLayerPlan HostPlanLayer(EGLDisplay display, uint32_t fbWidth, uint32_t fbHeight, bool multisampling);
 
 // Whether the layer is multisampled: false where multisampling was asked
 // for and neither the GL nor the surface's configs offer the samples, and
@@ -164,7 +177,8 @@ struct HostSamples {
 // they offer in *pSamples. Known once a layer is current.
 bool HostOffersMultisampling(HostSamples* pSamples);
 
-// Puts up the planned layer and returns its rendering surface.
+// Puts up the layer HostPlanLayer planned, with the config it chose, and
+// returns its rendering surface.
 EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config);
 
 // Called once the layer's surface and its context are current, before

@@ -17,11 +17,12 @@ const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
 }  // namespace
 
-void InitPlatform(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
+FramebufferSize InitPlatform() {
   SayAtHurriedStop("gridmark: stopping at once; the GL's work in progress is left unfinished\n");
   HostInit();
-  InitDisplay(pFbWidth, pFbHeight, multisampling);
+  const FramebufferSize framebuffer = InitDisplay(0, 0, false);
   InitKeyboard();
+  return framebuffer;
 }
 
 // Terminating the display takes its context and surface, and every GL
@@ -38,47 +39,35 @@ void DeinitPlatform() {
   HostRelease();
 }
 
-bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
-  uint32_t display_width = 0;
-  uint32_t display_height = 0;
-  const int32_t s = HostGetDisplaySize(&display_width, &display_height);
-  FATAL_CHECK(s >= 0);
-  if (*pFbWidth == 0 || *pFbHeight == 0) {
-    *pFbWidth = display_width;
-    *pFbHeight = display_height;
-  }
-
+FramebufferSize InitDisplay(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
   eglDisplay = HostGetEGLDisplay();
   eglInitialize(eglDisplay, nullptr, nullptr);
   FATAL_CHECK(eglGetError() == 0x3000);
 
-  EGLConfig eglConfig = nullptr;
-  EGLint numConfigs = 0;
-  const EGLBoolean success =
-      HostChooseConfig(eglDisplay, *pFbWidth, *pFbHeight, multisampling, &eglConfig, &numConfigs);
-  FATAL_CHECK(success && numConfigs > 0);
+  const HostLayerPlan plan = HostPlanLayer(eglDisplay, fbWidth, fbHeight, multisampling);
+  FATAL_CHECK(plan.configFound);
 
-  const EGLContext eglContext = eglCreateContext(eglDisplay, eglConfig, EGL_NO_CONTEXT, contextAttributes);
+  const EGLContext eglContext = eglCreateContext(eglDisplay, plan.config, EGL_NO_CONTEXT, contextAttributes);
   FATAL_CHECK(eglGetError() == 0x3000 && eglContext != ((EGLContext)0));
 
-  eglSurface = HostAddLayer(eglDisplay, eglConfig);
+  eglSurface = HostAddLayer(eglDisplay, plan.config);
   FATAL_CHECK(eglGetError() == 0x3000 && eglSurface != ((EGLSurface)0));
 
   eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext);
   FATAL_CHECK(eglGetError() == 0x3000);
   eglSwapInterval(eglDisplay, HostSwapInterval());
   HostLayerCurrent();
-  return true;
+  return plan.framebuffer;
 }
 
-void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling) {
+FramebufferSize ReInitDisplay(uint32_t fbWidth, uint32_t fbHeight, bool multisampling) {
   HostRemoveLayer(eglDisplay);
   eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   FATAL_CHECK(eglGetError() == 0x3000);
   eglTerminate(eglDisplay);
   FATAL_CHECK(eglGetError() == 0x3000);
   eglReleaseThread();
-  InitDisplay(pFbWidth, pFbHeight, multisampling);
+  return InitDisplay(fbWidth, fbHeight, multisampling);
 }
 
 // A screenshot asked for during this frame, on a display that can only be

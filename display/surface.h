@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/host.h"
+
 #include <cstdint>
 
 // The rendering surface the program draws into: the EGL display, context and
@@ -8,14 +10,18 @@
 // end. InitPlatform and DeinitPlatform bring the keyboard up and down with
 // it.
 
-// Opens the display (with a framebuffer of 0 x 0: the display's size, written
-// through the two pointers), then switches the terminal to raw input.
-void InitPlatform(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling);
+// Opens the display, with a single-sampled framebuffer of the display's
+// size, which it returns, then switches the terminal to raw input.
+FramebufferSize InitPlatform();
 // Restores the terminal, then releases the display.
 void DeinitPlatform();
 
-bool InitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling);
-void ReInitDisplay(uint32_t* pFbWidth, uint32_t* pFbHeight, bool multisampling);
+// Opens the display with a framebuffer of fbWidth x fbHeight (0 for either:
+// the display's size), makes its context current and returns the
+// framebuffer's size.
+FramebufferSize InitDisplay(uint32_t fbWidth, uint32_t fbHeight, bool multisampling);
+// Releases the display and opens it again, as InitDisplay does.
+FramebufferSize ReInitDisplay(uint32_t fbWidth, uint32_t fbHeight, bool multisampling);
 void SwapBuffers();
 // Called between draws: keeps the rendering of a long frame from falling far
 // behind its commands.

@@ -28,8 +28,6 @@ struct GlyphSlot {
 };
 
 struct FontState {
-  uint32_t screenWidth;
-  uint32_t screenHeight;
   GLuint fontTexture;
   GLuint fontBuffer;
   GLuint fontShader;
@@ -71,8 +69,6 @@ void WriteGlyphQuad(fontVertexInfo* pVertex, int x, int y, unsigned char byte) {
 }  // namespace
 
 void InitFont(uint32_t screenWidth, uint32_t screenHeight) {
-  fs.screenWidth = screenWidth;
-  fs.screenHeight = screenHeight;
   fs.fontTexture = LoadBMP("atari-font.bmp");
   glGenBuffers(1, &fs.fontBuffer);
   fs.fontShader = static_cast<GLuint>(LoadShader("text.vertexShader", "text.fragmentShader"));
@@ -157,8 +153,6 @@ void DeInitFont() {
 }
 
 void SetTextScreenSize(uint32_t screenWidth, uint32_t screenHeight) {
-  fs.screenWidth = screenWidth;
-  fs.screenHeight = screenHeight;
   glUseProgram(fs.fontShader);
   glUniform2f(fs.fontScreenHalfSizeId, static_cast<float>(screenWidth / 2), static_cast<float>(screenHeight / 2));
   glUseProgram(0);

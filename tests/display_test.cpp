@@ -73,15 +73,11 @@ TEST_F(Display, SurfaceHasTheFramebufferSize) {
       {0, 600, DISPLAY_WIDTH, DISPLAY_HEIGHT},  // one zero replaces both
       {200, 100, 200, 100},                     // kept as given, not compared with the display
   };
-  uint32_t width = cases[0].width;
-  uint32_t height = cases[0].height;
-  InitDisplay(&width, &height, false);
+  InitDisplay(cases[0].width, cases[0].height, false);
   for (const SizeCase& c : cases) {
-    width = c.width;
-    height = c.height;
-    ReInitDisplay(&width, &height, false);
-    EXPECT_EQ(width, c.expectedWidth);
-    EXPECT_EQ(height, c.expectedHeight);
+    const FramebufferSize framebuffer = ReInitDisplay(c.width, c.height, false);
+    EXPECT_EQ(framebuffer.width, c.expectedWidth);
+    EXPECT_EQ(framebuffer.height, c.expectedHeight);
     EXPECT_EQ(SurfaceAttribute(EGL_WIDTH), static_cast<EGLint>(c.expectedWidth));
     EXPECT_EQ(SurfaceAttribute(EGL_HEIGHT), static_cast<EGLint>(c.expectedHeight));
     GLint viewport[4];
@@ -92,15 +88,13 @@ TEST_F(Display, SurfaceHasTheFramebufferSize) {
 }
 
 TEST_F(Display, MultisamplingAsksForFourSamples) {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  InitDisplay(&width, &height, true);
+  InitDisplay(0, 0, true);
   EXPECT_EQ(GetInteger(GL_SAMPLES), 4);
   EXPECT_TRUE(HostLayerMultisampled());
   HostSamples samples = {};
   EXPECT_TRUE(HostOffersMultisampling(&samples));
   EXPECT_GE(samples.glSamples, 4);
-  ReInitDisplay(&width, &height, false);
+  ReInitDisplay(0, 0, false);
   EXPECT_EQ(GetInteger(GL_SAMPLES), 0);
   EXPECT_FALSE(HostLayerMultisampled());
 }
@@ -129,12 +123,10 @@ TEST_F(DisplayOnSoftpipe, MultisamplingNotOfferedLeavesTheLayerSingleSampledWith
       {200, 100, 200, 100},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    uint32_t width = cases[i].width;
-    uint32_t height = cases[i].height;
     if (i == 0) {
-      InitDisplay(&width, &height, true);
+      InitDisplay(cases[i].width, cases[i].height, true);
     } else {
-      ReInitDisplay(&width, &height, true);
+      ReInitDisplay(cases[i].width, cases[i].height, true);
     }
     ASSERT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))).find("softpipe"), std::string::npos);
     EXPECT_FALSE(HostLayerMultisampled()) << "layer " << i;
@@ -150,24 +142,20 @@ TEST_F(DisplayOnSoftpipe, MultisamplingNotOfferedLeavesTheLayerSingleSampledWith
 }
 
 TEST_F(Display, RebuildLeavesNoObjectOfTheOldContext) {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  InitDisplay(&width, &height, false);
+  InitDisplay(0, 0, false);
   GLuint buffer = 0;
   glGenBuffers(1, &buffer);
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   ASSERT_TRUE(glIsBuffer(buffer));
   const EGLContext oldContext = eglGetCurrentContext();
-  ReInitDisplay(&width, &height, false);
+  ReInitDisplay(0, 0, false);
   EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
   EXPECT_NE(eglGetCurrentContext(), oldContext);
   EXPECT_FALSE(glIsBuffer(buffer));
 }
 
 TEST_F(Display, ThousandRebuildsHoldNoMoreThanOne) {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  InitDisplay(&width, &height, false);
+  InitDisplay(0, 0, false);
   ExpectRebuildsHoldNoMoreThanOne(1000);
 }
 
@@ -187,9 +175,7 @@ void DrawRedBlueColumns() {
 // middle blends them, and every row is the same.
 TEST_F(Display, SnapshotStretchesTheSurfaceBilinearly) {
   HostSetDisplaySize(8, 2);
-  uint32_t width = 2;
-  uint32_t height = 1;
-  InitDisplay(&width, &height, false);
+  InitDisplay(2, 1, false);
   DrawRedBlueColumns();
   std::vector<uint8_t> image(8 * 2 * 3);
   const char* pWhyNot = "";
@@ -209,9 +195,7 @@ TEST_F(Display, SnapshotStretchesTheSurfaceBilinearly) {
 
 // Reading a multisampled surface must give resolved pixels, rows from the top.
 TEST_F(Display, SnapshotResolvesMultisamplingAndPutsTheTopRowFirst) {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  InitDisplay(&width, &height, true);
+  InitDisplay(0, 0, true);
   ASSERT_EQ(GetInteger(GL_SAMPLES), 4);
   glEnable(GL_SCISSOR_TEST);
   glClearColor(0, 1, 0, 1);
@@ -240,16 +224,14 @@ TEST_F(Display, SnapshotResolvesMultisamplingAndPutsTheTopRowFirst) {
 // the program's, whatever the surface holds: at start, and again after every
 // rebuild.
 TEST_F(Display, SnapshotBeforeTheLayersFirstFrameFails) {
-  uint32_t width = 0;
-  uint32_t height = 0;
   std::vector<uint8_t> image(DISPLAY_WIDTH * DISPLAY_HEIGHT * 3);
   const char* pWhyNot = "";
-  InitDisplay(&width, &height, false);
+  InitDisplay(0, 0, false);
   EXPECT_FALSE(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT, &pWhyNot));
   EXPECT_STREQ(pWhyNot, "no frame has been shown yet");
   DrawSomething();
   EXPECT_TRUE(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT, &pWhyNot)) << pWhyNot;
-  ReInitDisplay(&width, &height, true);
+  ReInitDisplay(0, 0, true);
   pWhyNot = "";
   EXPECT_FALSE(HostSnapshot(image.data(), DISPLAY_WIDTH, DISPLAY_HEIGHT, &pWhyNot));
   EXPECT_STREQ(pWhyNot, "no frame has been shown yet");

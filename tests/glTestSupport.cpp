@@ -93,9 +93,7 @@ GLuint BuildTestProgram(const char* pVertexSource, const char* pFragmentSource) 
 
 void GlTest::SetUp() {
   HostSetDisplaySize(DISPLAY_SIDE, DISPLAY_SIDE);
-  uint32_t width = 0;
-  uint32_t height = 0;
-  InitDisplay(&width, &height, false);
+  InitDisplay(0, 0, false);
 }
 
 void GlTest::TearDown() {

@@ -118,9 +118,7 @@ class GpuTimeOnTheGl : public testing::Test {
       ASSERT_TRUE(HostChooseBackend(settings));
     }
     HostTimeGpu();
-    uint32_t width = 0;
-    uint32_t height = 0;
-    ASSERT_TRUE(InitDisplay(&width, &height, false));
+    InitDisplay(0, 0, false);
   }
   void TearDown() override { DeinitPlatform(); }
 };
@@ -239,9 +237,7 @@ TEST_F(GpuTimeOnTheGl, ALayerRebuiltGoesOnWithTheRunsCounts) {
   const uint64_t judgedBefore = GpuTimeJudgedSoFar().frames;
   std::vector<double> frameMicrosecs;
   RunFillFrames(&frameMicrosecs);
-  uint32_t width = 0;
-  uint32_t height = 0;
-  ReInitDisplay(&width, &height, false);
+  ReInitDisplay(0, 0, false);
   const std::vector<TimedFrame> timed = RunFillFrames(&frameMicrosecs);
   EXPECT_EQ(GpuTimeJudgedSoFar().frames - judgedBefore, static_cast<uint64_t>(2 * FRAMES));
   ASSERT_EQ(timed.size(), static_cast<size_t>(FRAMES));

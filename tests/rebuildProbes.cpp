@@ -31,17 +31,15 @@ void DrawSomething() {
 }
 
 void ExpectRebuildsHoldNoMoreThanOne(int rebuilds) {
-  uint32_t width = 0;
-  uint32_t height = 0;
   constexpr int WARM_UP_REBUILDS = 20;
   for (int warmUp = 0; warmUp < WARM_UP_REBUILDS; ++warmUp) {
-    ReInitDisplay(&width, &height, warmUp % 2 == 0);
+    ReInitDisplay(0, 0, warmUp % 2 == 0);
     DrawSomething();
   }
   const int fdsAfterFirst = OpenFileDescriptors();
   const long kilobytesAfterFirst = ResidentKilobytes();
   for (int rebuild = WARM_UP_REBUILDS; rebuild < rebuilds; ++rebuild) {
-    ReInitDisplay(&width, &height, rebuild % 2 == 0);
+    ReInitDisplay(0, 0, rebuild % 2 == 0);
     // Presenting exercises the host's fence and resolve; every few rebuilds
     // is enough to see whether they are released. The others release their
     // surface before its first frame, as a rebuild straight after another

@@ -517,13 +517,9 @@ void ExpectLayersAndNoLeaks(const char* pBackend, uint32_t windowWidth, uint32_t
   settings.windowWidth = windowWidth;
   settings.windowHeight = windowHeight;
   ASSERT_TRUE(HostChooseBackend(settings));
-  uint32_t width = 0;
-  uint32_t height = 0;
-  InitDisplay(&width, &height, false);
+  InitDisplay(0, 0, false);
   for (const LayerCase& c : cases) {
-    width = c.fbWidth;
-    height = c.fbHeight;
-    ReInitDisplay(&width, &height, c.multisampling);
+    ReInitDisplay(c.fbWidth, c.fbHeight, c.multisampling);
     EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING) == 0, c.drawsStraight) << c.name;
     EXPECT_EQ(GetInteger(GL_SAMPLES), c.multisampling ? 4 : 0) << c.name;
     DrawSomething();

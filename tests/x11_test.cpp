@@ -236,11 +236,9 @@ TEST_F(X11Window, ScreenshotIsOfTheFrameOnWhichItIsAsked) {
   settings.windowWidth = 64;
   settings.windowHeight = 36;
   ASSERT_TRUE(HostChooseBackend(settings));
-  uint32_t width = 0;
-  uint32_t height = 0;
-  InitDisplay(&width, &height, false);
+  InitDisplay(0, 0, false);
   for (const bool multisampling : {false, true}) {
-    ReInitDisplay(&width, &height, multisampling);
+    ReInitDisplay(0, 0, multisampling);
     ClearAndPresent(1, 0, 0);
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -103,9 +103,9 @@ std::string PictureName(const std::string& reference, size_t frame, const char* 
 // renderer's name.
 std::string OpenGl() {
   HostSetDisplaySize(REFERENCE_WIDTH, REFERENCE_HEIGHT);
-  rs.fbWidth = 0;
-  rs.fbHeight = 0;
-  InitPlatform(&rs.fbWidth, &rs.fbHeight, false);
+  const FramebufferSize framebuffer = InitPlatform();
+  rs.fbWidth = framebuffer.width;
+  rs.fbHeight = framebuffer.height;
   SetStartValues();
   InitModel();
   InitFont(rs.fbWidth, rs.fbHeight);

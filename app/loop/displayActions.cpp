@@ -21,7 +21,9 @@ void ApplyTextureFilter() {
 void ResetFramebuffer() {
   FreeModel();
   DeInitFont();
-  ReInitDisplay(&rs.fbWidth, &rs.fbHeight, rs.multisampling);
+  const FramebufferSize framebuffer = ReInitDisplay(rs.fbWidth, rs.fbHeight, rs.multisampling);
+  rs.fbWidth = framebuffer.width;
+  rs.fbHeight = framebuffer.height;
   // A load list or --keys may ask for it before the GL was known.
   if (rs.multisampling && !HostLayerMultisampled()) {
     rs.multisampling = false;

@@ -20,9 +20,7 @@ std::string inputPath;
 
 void InitTextureFuzzing() {
   HostSetDisplaySize(16, 16);
-  uint32_t width = 0;
-  uint32_t height = 0;
-  InitDisplay(&width, &height, false);
+  InitDisplay(0, 0, false);
   FuzzRequire(freopen("/dev/null", "w", stdout) != nullptr, "standard output goes to /dev/null");
   // A memory file needs no disk, and its /proc/self/fd path opens as a
   // regular file, as the loaders require.
