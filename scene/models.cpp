@@ -4,31 +4,18 @@
 #include "scene/cube_model.h"
 #include "scene/frog_model.h"
 
-namespace {
-
 // The counts are the program's own, not taken from the tables' sizes; the
 // checks below hold the two together.
 constexpr BuiltInMesh cubeMesh = {cube_verts, 24, cube_indices, 36};
 constexpr BuiltInMesh frogMesh = {frog_verts, 812, frog_indices, 1488};
+
+namespace {
 
 constexpr bool FitsItsTables(const BuiltInMesh& mesh, size_t vertexFloats, size_t indices) {
   return mesh.numVerts * (MESH_VERTEX_BYTES / sizeof(float)) == vertexFloats && mesh.numIndices == indices;
 }
 static_assert(FitsItsTables(cubeMesh, sizeof(cube_verts) / sizeof(float), sizeof(cube_indices) / sizeof(uint16_t)));
 static_assert(FitsItsTables(frogMesh, sizeof(frog_verts) / sizeof(float), sizeof(frog_indices) / sizeof(uint16_t)));
-
-}  // namespace
-
-constexpr ModelDescription models[NUM_MODEL_TYPES] = {
-    // name   plural     triangles  overlay label  built-in mesh  mesh file    texture file
-    {"cube",  "cubes",   12,        "12 TRIS",     &cubeMesh,     nullptr,     "cube.ktx"},
-    {"frog",  "frogs",   496,       "496 TRIS",    &frogMesh,     nullptr,     "frog.ktx"},
-    {"kid",   "kids",    5682,      "5682 TRIS",   nullptr,       "kid.dat",   "kid.ktx"},
-    {"trex",  "trexes",  18940,     "18940 TRIS",  nullptr,       "trex.dat",  "trex.ktx"},
-    {"robot", "robots",  55593,     "55593 TRIS",  nullptr,       "robot.dat", "robot.ktx"},
-};
-
-namespace {
 
 // A built-in mesh holds the triangles the overlay announces; the generator's
 // test holds the mesh files to theirs.

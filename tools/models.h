@@ -4,17 +4,18 @@
 
 #include "atlas.h"
 #include "meshBuilder.h"
+#include "scene/models.h"
 
 #include <cstdint>
 
-// The stats overlay announces these counts for the file-loaded models.
-constexpr uint32_t KID_TRIANGLES = 5682;
-constexpr uint32_t TREX_TRIANGLES = 18940;
-constexpr uint32_t ROBOT_TRIANGLES = 55593;
+// Each mesh has the triangles the program's model table announces.
+constexpr uint32_t KID_TRIANGLES = models[KID_MODEL].triangles;
+constexpr uint32_t TREX_TRIANGLES = models[TREX_MODEL].triangles;
+constexpr uint32_t ROBOT_TRIANGLES = models[ROBOT_MODEL].triangles;
+constexpr uint32_t FROG_TRIANGLES = models[FROG_MODEL].triangles;
 
-// The program's built-in frog table has these fixed sizes.
+// The program's built-in frog table has this many vertices.
 constexpr uint32_t FROG_VERTICES = 812;
-constexpr uint32_t FROG_TRIANGLES = 496;
 
 // Texture size of every model; 512 keeps the painted details sharp and encodes in a blink.
 constexpr int MODEL_TEXTURE_SIZE = 512;
