@@ -237,9 +237,8 @@ bool ReadLayout(FILE* pFile, const char* filename, BMPLayout* pLayout) {
 }  // namespace
 
 GLuint LoadBMP(const char* filename) {
-  FILE* pFile = OpenRegularFile(filename, "rb");
+  FILE* pFile = OpenDataFileOrComplain(filename);
   if (pFile == nullptr) {
-    printf("Couldn't open %s\n", filename);
     return 0;
   }
   BMPLayout layout;

@@ -55,6 +55,14 @@ FILE* OpenRegularFileIn(FileFolder folder, const char* filename, const char* mod
   return pFile;
 }
 
+FILE* OpenDataFileOrComplain(const char* filename) {
+  FILE* pFile = OpenRegularFile(filename, "rb");
+  if (pFile == nullptr) {
+    printf("Couldn't open %s\n", filename);
+  }
+  return pFile;
+}
+
 long RemainingBytes(FILE* pFile) {
   const long position = ftell(pFile);
   if (position < 0 || fseek(pFile, 0, SEEK_END) != 0) {

@@ -23,6 +23,11 @@ FILE* OpenRegularFile(const char* filename, const char* mode);
 // The same for a file in the given folder.
 FILE* OpenRegularFileIn(FileFolder folder, const char* filename, const char* mode);
 
+// Opens a data file for binary reading, as the loaders of textures and meshes
+// do; where it cannot be opened, says so on standard output ("Couldn't open
+// NAME") and returns null.
+FILE* OpenDataFileOrComplain(const char* filename);
+
 // Bytes between the read position and the end of the file, or -1 when the
 // file cannot tell. Loaders check the sizes a file states against it before
 // they allocate.

@@ -122,9 +122,8 @@ bool LoadLevel(FILE* pFile, const char* filename, GLint mipLevel, GLenum interna
 }  // namespace
 
 GLuint LoadKTX(const char* filename, std::string* pGlProblem) {
-  FILE* pFile = OpenRegularFile(filename, "rb");
+  FILE* pFile = OpenDataFileOrComplain(filename);
   if (pFile == nullptr) {
-    printf("Couldn't open %s\n", filename);
     return 0;
   }
   KTXHeader header;

@@ -44,9 +44,8 @@ void UploadBuiltInModel(ModelType type, const BuiltInMesh& mesh) {
 // False when the file cannot be used; the record then stays empty.
 bool LoadMeshModel(ModelType type) {
   const char* pFilename = models[type].pMeshFile;
-  FILE* pFile = OpenRegularFile(pFilename, "rb");
+  FILE* pFile = OpenDataFileOrComplain(pFilename);
   if (pFile == nullptr) {
-    printf("Couldn't open %s\n", pFilename);
     return false;
   }
   MeshData mesh;
