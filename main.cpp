@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   CatchStopSignals();
   // A log or a pipe follows the run line by line, as a terminal does.
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  RunSummary summary = {MonotonicNow(), {0, 0}, {0, 0}, 0, 0, 0.0, {}, {}};
+  RunSummary summary = {.processStart = MonotonicNow()};
   Options options;
   const int optionsStatus = ParseCommandLine(argc, argv, &options);
   if (optionsStatus >= 0) {

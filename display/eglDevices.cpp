@@ -18,12 +18,12 @@ constexpr EGLint MAX_DEVICES = 32;
 
 // The device extensions' entry points, looked up once.
 struct EglDeviceCalls {
-  bool lookedUp;
-  PFNEGLQUERYDEVICESEXTPROC QueryDevices;
-  PFNEGLQUERYDEVICESTRINGEXTPROC QueryDeviceString;
+  bool lookedUp = false;
+  PFNEGLQUERYDEVICESEXTPROC QueryDevices = nullptr;
+  PFNEGLQUERYDEVICESTRINGEXTPROC QueryDeviceString = nullptr;
 };
 
-EglDeviceCalls calls = {false, nullptr, nullptr};
+EglDeviceCalls calls;
 
 struct DeviceList {
   EGLDeviceEXT devices[MAX_DEVICES];
@@ -71,7 +71,8 @@ bool ListDevices(DeviceList* pList, char* pReason, size_t reasonSize) {
 // for another leaves an EGL error behind for the next call to find.
 DeviceNodes NodesOf(EGLDeviceEXT device) {
   const char* pExtensions = calls.QueryDeviceString(device, EGL_EXTENSIONS);
-  DeviceNodes nodes = {nullptr, nullptr, ExtensionListed(pExtensions, "EGL_MESA_device_software")};
+  DeviceNodes nodes = {
+      .pRender = nullptr, .pPrimary = nullptr, .software = ExtensionListed(pExtensions, "EGL_MESA_device_software")};
   if (ExtensionListed(pExtensions, "EGL_EXT_device_drm")) {
     nodes.pPrimary = calls.QueryDeviceString(device, EGL_DRM_DEVICE_FILE_EXT);
   }

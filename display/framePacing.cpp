@@ -53,8 +53,8 @@ struct FramePacing {
 FramePacing pacing = {.parts = {},
                       .count = 0,
                       .frame = 0,
-                      .partStart = {0, 0},
-                      .lastLook = {0, 0},
+                      .partStart = {},
+                      .lastLook = {},
                       .partNanosecs = UNMEASURED_PART_NANOSECS,
                       .ratio = NAN,
                       .loadFirstFrame = 0,
@@ -126,7 +126,7 @@ void PacingPoint(EGLDisplay display, const timespec& now, bool frameEnd) {
                             .issueNanosecs = NanosecsBetween(pacing.partStart, now),
                             .handedOverNanosecs = Nanosecs(now),
                             .renderingRatio = pacing.ratio};
-  pacing.parts[pacing.count] = {eglCreateSync(display, EGL_SYNC_FENCE, nullptr), part};
+  pacing.parts[pacing.count] = {.fence = eglCreateSync(display, EGL_SYNC_FENCE, nullptr), .part = part};
   pacing.count += 1;
   glFlush();
   PendingPart parts[MAX_PENDING_PARTS];

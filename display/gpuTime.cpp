@@ -53,7 +53,7 @@ struct QuerySlot {
   int64_t handedOverNanosecs = 0;  // the GL's clock when the frame was handed over
   // On the monotonic clock: when the frame before was handed over (or the
   // layer came up), before which none of this frame's commands existed.
-  timespec earliestIssue = {0, 0};
+  timespec earliestIssue = {};
 };
 
 struct GpuTime {
@@ -65,7 +65,7 @@ struct GpuTime {
   uint32_t oldestSlot = 0;   // the next to read
   bool previousEndKnown = false;  // the end stamp of the frame before the oldest
   uint64_t previousEndNanosecs = 0;
-  timespec lastHandOver = {0, 0};  // of the last frame, or the layer's start
+  timespec lastHandOver = {};  // of the last frame, or the layer's start
   uint64_t framesPresented = 0;
   GpuTimeJudged judged = {};
   GpuFrameTime results[RESULT_QUEUE] = {};
@@ -73,7 +73,7 @@ struct GpuTime {
   uint32_t resultCount = 0;
   // DRM: the last reading and when it was taken.
   std::vector<DrmEngineBusy> lastBusy;
-  timespec lastBusyTime = {0, 0};
+  timespec lastBusyTime = {};
   double busyPercent = NAN;
 };
 
@@ -127,7 +127,7 @@ void QueueResult(uint64_t frame, double microsecs) {
     gpu.firstResult = (gpu.firstResult + 1) % RESULT_QUEUE;
     gpu.resultCount -= 1;
   }
-  gpu.results[(gpu.firstResult + gpu.resultCount) % RESULT_QUEUE] = {frame, microsecs};
+  gpu.results[(gpu.firstResult + gpu.resultCount) % RESULT_QUEUE] = {.frame = frame, .microsecs = microsecs};
   gpu.resultCount += 1;
 }
 
@@ -186,7 +186,9 @@ void GiveWay() {
 // Judges and keeps one frame's time; false when the source gave way.
 bool TakeFrame(const QuerySlot& slot, int64_t startNanosecs, int64_t endNanosecs) {
   const int64_t start = gpu.previousEndKnown ? std::max<int64_t>(startNanosecs, gpu.previousEndNanosecs) : startNanosecs;
-  const GpuFrameStamps stamps = {start, endNanosecs, NanosecsBetween(slot.earliestIssue, MonotonicNow())};
+  const GpuFrameStamps stamps = {.startNanosecs = start,
+                                 .endNanosecs = endNanosecs,
+                                 .wallNanosecs = NanosecsBetween(slot.earliestIssue, MonotonicNow())};
   gpu.previousEndKnown = true;
   gpu.previousEndNanosecs = endNanosecs;
   gpu.judged.frames += 1;

@@ -74,18 +74,18 @@ constexpr EGLint MAX_CONFIGS = 64;
 constexpr size_t CONFIG_ATTRIBUTES_LENGTH = 19;
 
 struct HostState {
-  const DisplayBackend* pBackend;
-  bool opened;
-  bool gpuTimed;  // the GPU's time of every frame is taken (display/gpuTime.h)
-  bool waitForRefresh;
-  bool layerAnnounced;
+  const DisplayBackend* pBackend = &virtualBackend;
+  bool opened = false;
+  bool gpuTimed = false;  // the GPU's time of every frame is taken (display/gpuTime.h)
+  bool waitForRefresh = false;
+  bool layerAnnounced = false;
   Layer layer;
-  int64_t presentNanosecs;  // in the backend's present, wall and the thread's CPU
-  int64_t presentCpuNanosecs;
+  int64_t presentNanosecs = 0;  // in the backend's present, wall and the thread's CPU
+  int64_t presentCpuNanosecs = 0;
   SamplesOffered samplesOffered;
 };
 
-HostState host = {&virtualBackend, false, false, false, false, {}, 0, 0, {}};
+HostState host;
 
 const DisplayBackend* FindBackend(const char* pName) {
   for (const DisplayBackend* pBackend : backendTable) {
@@ -363,7 +363,10 @@ bool HostGetPresentFigures(HostPresentFigures* pFigures) {
 }
 
 HostWaitTimes HostWaitTimesSoFar() {
-  HostWaitTimes times = {host.presentNanosecs, host.presentCpuNanosecs, 0, 0};
+  HostWaitTimes times = {.presentNanosecs = host.presentNanosecs,
+                         .presentCpuNanosecs = host.presentCpuNanosecs,
+                         .fenceNanosecs = 0,
+                         .fenceCpuNanosecs = 0};
   FramePacingWaitTimes(&times.fenceNanosecs, &times.fenceCpuNanosecs);
   return times;
 }

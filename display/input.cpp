@@ -21,11 +21,11 @@ constexpr int64_t STOP_CLOCK_NANOSECS = 1000000;
 constexpr uint32_t MAX_CALLS_PER_CLOCK_READ = 16;
 
 struct Input {
-  timespec lastStopPoll;
-  SparseClock clock;
+  timespec lastStopPoll = {};
+  SparseClock clock = SPARSE_CLOCK_START;
 };
 
-Input input = {{0, 0}, SPARSE_CLOCK_START};
+Input input;
 
 }  // namespace
 

@@ -482,7 +482,7 @@ uint32_t FramebufferOf(gbm_bo* pBo) {
     }
   }
   FATAL_CHECK(pFree != nullptr);
-  *pFree = {pBo, AddFramebuffer(pBo)};
+  *pFree = {.pBo = pBo, .framebuffer = AddFramebuffer(pBo)};
   return pFree->framebuffer;
 }
 
@@ -541,7 +541,8 @@ void OnFlipDone(int, unsigned int sequence, unsigned int seconds, unsigned int m
   kms.pShown = kms.pFlipping;
   kms.pFlipping = nullptr;
   const bool atRefresh = sequence != 0;
-  PresentFeedbackShown(kms.flippingFrame, FlipNanosecs(seconds, microsecs), {atRefresh, atRefresh, true});
+  PresentFeedbackShown(kms.flippingFrame, FlipNanosecs(seconds, microsecs),
+                       {.vsync = atRefresh, .hardwareClock = atRefresh, .zeroCopy = true});
   if (kms.pReady != nullptr) {
     FlipReadyFrame();
   }
@@ -549,7 +550,7 @@ void OnFlipDone(int, unsigned int sequence, unsigned int seconds, unsigned int m
 
 // Handles the flips the display has finished, waiting up to timeout for one.
 void HandleFlipEvents(int timeoutMillisecs) {
-  pollfd events = {kms.fd, POLLIN, 0};
+  pollfd events = {.fd = kms.fd, .events = POLLIN, .revents = 0};
   if (poll(&events, 1, timeoutMillisecs) <= 0) {
     return;
   }
@@ -584,7 +585,7 @@ void SetModeWithFrame(gbm_bo* pBo, uint64_t frame) {
   FATAL_CHECK(ret == 0);
   kms.pShown = pBo;
   kms.modeSet = true;
-  PresentFeedbackShown(frame, Nanosecs(MonotonicNow()), {false, false, true});
+  PresentFeedbackShown(frame, Nanosecs(MonotonicNow()), {.vsync = false, .hardwareClock = false, .zeroCopy = true});
   RemoveRetiredFramebuffer();
 }
 
@@ -652,7 +653,7 @@ void RestoreSavedCrtc() {
 // The backend's entry
 
 bool KmsOpen(const HostSettings& settings, char* pReasonText, size_t reasonSize) {
-  const Reason reason = {pReasonText, reasonSize};
+  const Reason reason = {.pText = pReasonText, .size = reasonSize};
   const bool opened =
       settings.pDevice != nullptr ? OpenCard(settings.pDevice, settings, reason) : OpenFirstCard(settings, reason);
   if (!opened) {
@@ -760,7 +761,7 @@ void KmsRemoveSurface(EGLDisplay display) {
     } else if (buffer.pBo != nullptr) {
       drmModeRmFB(kms.fd, buffer.framebuffer);
     }
-    buffer = {nullptr, 0};
+    buffer = {};
   }
   ReleaseBuffer(&kms.pShown);
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

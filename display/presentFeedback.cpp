@@ -43,12 +43,12 @@ void PresentFeedbackShown(uint64_t frame, int64_t monotonicNanosecs, const Shown
   figures.shownWithVsync += flags.vsync ? 1 : 0;
   figures.shownWithHardwareClock += flags.hardwareClock ? 1 : 0;
   figures.shownZeroCopy += flags.zeroCopy ? 1 : 0;
-  KeepFate({frame, true, monotonicNanosecs});
+  KeepFate({.frame = frame, .shown = true, .shownNanosecs = monotonicNanosecs});
 }
 
 void PresentFeedbackDiscarded(uint64_t frame) {
   feedback.figures.framesDiscarded += 1;
-  KeepFate({frame, false, 0});
+  KeepFate({.frame = frame, .shown = false, .shownNanosecs = 0});
 }
 
 void PresentFeedbackUnreported(uint64_t) {

@@ -14,11 +14,11 @@ namespace {
 const char* const SCREENSHOT_FILE = "screenshot.ppm";
 
 struct ScreenshotState {
-  bool due;            // asked for during the frame being drawn
-  bool frameFinished;  // that frame is finished and not yet presented
+  bool due = false;            // asked for during the frame being drawn
+  bool frameFinished = false;  // that frame is finished and not yet presented
 };
 
-ScreenshotState screenshot = {false, false};
+ScreenshotState screenshot;
 
 // Replaces the previous screenshot only once the new one is whole: a write
 // that fails half-way (a full disk) leaves the previous one as it was.
@@ -27,8 +27,9 @@ void WriteScreenshot(const uint8_t* pImage, uint32_t width, uint32_t height) {
   const int headerLength = snprintf(header, sizeof(header), "P6\n%u %u\n255\n", width, height);
   const size_t imageBytes = static_cast<size_t>(width) * 3 * height;
   std::string problem;
-  if (WriteWholeFile(SCREENSHOT_FILE, {{header, static_cast<size_t>(headerLength)}, {pImage, imageBytes}}, true,
-                     &problem) != WRITTEN) {
+  const std::vector<BytePiece> pieces = {{.pBytes = header, .size = static_cast<size_t>(headerLength)},
+                                         {.pBytes = pImage, .size = imageBytes}};
+  if (WriteWholeFile(SCREENSHOT_FILE, pieces, true, &problem) != WRITTEN) {
     printf("Couldn't write %s: %s\n", SCREENSHOT_FILE, problem.c_str());
   }
 }

@@ -12,12 +12,12 @@ namespace {
 constexpr int64_t STATUS_INTERVAL_NANOSECS = 250000000;  // 4 updates a second
 
 struct StatusLineState {
-  bool toTerminal;
-  volatile bool shown;  // read by a hurried stop
-  timespec lastShown;
+  bool toTerminal = false;
+  volatile bool shown = false;  // read by a hurried stop
+  timespec lastShown = {};
 };
 
-StatusLineState status = {false, false, {0, 0}};
+StatusLineState status;
 
 // A hurried stop's words start on a line of their own.
 void EndAtOnce() {

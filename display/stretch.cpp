@@ -23,7 +23,9 @@ std::vector<SampleSpan> BilinearSpans(uint32_t sourceSize, uint32_t destinationS
     float position = (static_cast<float>(i) + 0.5f) * scale - 0.5f;
     position = std::fmin(std::fmax(position, 0.0f), last);
     const uint32_t first = static_cast<uint32_t>(position);
-    spans[i] = {first, first + 1 < sourceSize ? first + 1 : first, position - static_cast<float>(first)};
+    spans[i] = {.first = first,
+                .second = first + 1 < sourceSize ? first + 1 : first,
+                .weight = position - static_cast<float>(first)};
   }
   return spans;
 }

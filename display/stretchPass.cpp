@@ -151,7 +151,9 @@ struct SavedSwitches {
 };
 
 SavedSwitches SaveAndClearSwitches() {
-  const SavedSwitches saved = {glIsEnabled(GL_BLEND), glIsEnabled(GL_DEPTH_TEST), glIsEnabled(GL_CULL_FACE)};
+  const SavedSwitches saved = {.blend = glIsEnabled(GL_BLEND),
+                               .depthTest = glIsEnabled(GL_DEPTH_TEST),
+                               .cullFace = glIsEnabled(GL_CULL_FACE)};
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

@@ -24,16 +24,16 @@ constexpr uint32_t DEFAULT_DISPLAY_WIDTH = 1920;
 constexpr uint32_t DEFAULT_DISPLAY_HEIGHT = 1080;
 
 struct VirtualDisplay {
-  uint32_t displayWidth;
-  uint32_t displayHeight;
-  uint32_t surfaceWidth;
-  uint32_t surfaceHeight;
-  const char* pDevicePath;  // null: Mesa's choice
-  RenderDevice device;
-  bool waitForRefreshAsked;
+  uint32_t displayWidth = DEFAULT_DISPLAY_WIDTH;
+  uint32_t displayHeight = DEFAULT_DISPLAY_HEIGHT;
+  uint32_t surfaceWidth = 0;
+  uint32_t surfaceHeight = 0;
+  const char* pDevicePath = nullptr;  // null: Mesa's choice
+  RenderDevice device = {.device = EGL_NO_DEVICE_EXT, .driverName = ""};
+  bool waitForRefreshAsked = false;
 };
 
-VirtualDisplay screen = {DEFAULT_DISPLAY_WIDTH, DEFAULT_DISPLAY_HEIGHT, 0, 0, nullptr, {EGL_NO_DEVICE_EXT, ""}, false};
+VirtualDisplay screen;
 
 bool VirtualOpen(const HostSettings& settings, char* pReason, size_t reasonSize) {
   if (settings.pDevice != nullptr && !FindRenderDevice(settings.pDevice, &screen.device, pReason, reasonSize)) {

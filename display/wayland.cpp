@@ -114,7 +114,7 @@ bool DispatchEvents(int timeoutMilliseconds) {
     wl_display_cancel_read(pDisplay);
     return false;
   }
-  pollfd connection = {wl_display_get_fd(pDisplay), POLLIN, 0};
+  pollfd connection = {.fd = wl_display_get_fd(pDisplay), .events = POLLIN, .revents = 0};
   const int ready = poll(&connection, 1, timeoutMilliseconds);
   if (ready > 0) {
     if (wl_display_read_events(pDisplay) < 0) {
@@ -147,7 +147,7 @@ void SyncDone(void* pData, wl_callback* pCallback, uint32_t) {
   wl_callback_destroy(pCallback);
 }
 
-const wl_callback_listener syncListener = {SyncDone};
+const wl_callback_listener syncListener = {.done = SyncDone};
 
 // Everything the compositor sends in answer to what was sent before has
 // been dispatched; false on a timeout or a failed connection.
@@ -216,8 +216,12 @@ void KeyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32
 
 void KeyboardRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 
-const wl_keyboard_listener keyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
-                                               KeyboardKey,    KeyboardModifiers, KeyboardRepeatInfo};
+const wl_keyboard_listener keyboardListener = {.keymap = KeyboardKeymap,
+                                               .enter = KeyboardEnter,
+                                               .leave = KeyboardLeave,
+                                               .key = KeyboardKey,
+                                               .modifiers = KeyboardModifiers,
+                                               .repeat_info = KeyboardRepeatInfo};
 
 // Release, which tells the compositor, came with version 3 of the seat.
 void ReleaseKeyboard() {
@@ -242,7 +246,7 @@ void SeatCapabilities(void*, wl_seat* pSeat, uint32_t capabilities) {
 
 void SeatName(void*, wl_seat*, const char*) {}
 
-const wl_seat_listener seatListener = {SeatCapabilities, SeatName};
+const wl_seat_listener seatListener = {.capabilities = SeatCapabilities, .name = SeatName};
 
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                     int32_t) {}
@@ -276,7 +280,7 @@ void WmBasePing(void*, xdg_wm_base* pWmBase, uint32_t serial) {
   xdg_wm_base_pong(pWmBase, serial);
 }
 
-const xdg_wm_base_listener wmBaseListener = {WmBasePing};
+const xdg_wm_base_listener wmBaseListener = {.ping = WmBasePing};
 
 // Presentation feedback: the compositor's word on each frame.
 
@@ -284,7 +288,7 @@ void PresentationClockId(void*, wp_presentation*, uint32_t clock) {
   wayland.presentationClock = clock;
 }
 
-const wp_presentation_listener presentationListener = {PresentationClockId};
+const wp_presentation_listener presentationListener = {.clock_id = PresentationClockId};
 
 // A time on the compositor's clock, on the monotonic clock the program
 // measures with.
@@ -295,7 +299,7 @@ int64_t MonotonicNanosecs(uint64_t seconds, uint32_t nanosecs) {
 
 void ReleaseFeedback(FrameFeedback* pRecord) {
   wp_presentation_feedback_destroy(pRecord->pFeedback);
-  *pRecord = {nullptr, 0};
+  *pRecord = {};
 }
 
 void FeedbackSyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
@@ -306,9 +310,9 @@ void FeedbackPresented(void* pData, struct wp_presentation_feedback*, uint32_t s
   if (refreshNanosecs != 0) {
     wayland.presentedRefreshNanosecs = refreshNanosecs;
   }
-  const ShownFlags shown = {(flags & WP_PRESENTATION_FEEDBACK_KIND_VSYNC) != 0,
-                            (flags & WP_PRESENTATION_FEEDBACK_KIND_HW_CLOCK) != 0,
-                            (flags & WP_PRESENTATION_FEEDBACK_KIND_ZERO_COPY) != 0};
+  const ShownFlags shown = {.vsync = (flags & WP_PRESENTATION_FEEDBACK_KIND_VSYNC) != 0,
+                            .hardwareClock = (flags & WP_PRESENTATION_FEEDBACK_KIND_HW_CLOCK) != 0,
+                            .zeroCopy = (flags & WP_PRESENTATION_FEEDBACK_KIND_ZERO_COPY) != 0};
   PresentFeedbackShown(pRecord->frame, MonotonicNanosecs((static_cast<uint64_t>(secondsHigh) << 32) | secondsLow,
                                                          nanosecs),
                        shown);
@@ -321,8 +325,8 @@ void FeedbackDiscarded(void* pData, struct wp_presentation_feedback*) {
   ReleaseFeedback(pRecord);
 }
 
-const wp_presentation_feedback_listener feedbackListener = {FeedbackSyncOutput, FeedbackPresented,
-                                                            FeedbackDiscarded};
+const wp_presentation_feedback_listener feedbackListener = {
+    .sync_output = FeedbackSyncOutput, .presented = FeedbackPresented, .discarded = FeedbackDiscarded};
 
 // Asked for before the swap, whose commit it belongs to.
 void AskForFeedback(uint64_t frame) {
@@ -369,7 +373,7 @@ void RegistryGlobal(void*, wl_registry* pRegistry, uint32_t name, const char* pI
 
 void RegistryGlobalRemove(void*, wl_registry*, uint32_t) {}
 
-const wl_registry_listener registryListener = {RegistryGlobal, RegistryGlobalRemove};
+const wl_registry_listener registryListener = {.global = RegistryGlobal, .global_remove = RegistryGlobalRemove};
 
 // The window's size for a configure: the compositor's, else the output's when
 // full screen, else the size the window has or asked for.
@@ -437,7 +441,7 @@ void SurfaceConfigure(void*, xdg_surface* pXdgSurface, uint32_t serial) {
   }
 }
 
-const xdg_surface_listener xdgSurfaceListener = {SurfaceConfigure};
+const xdg_surface_listener xdgSurfaceListener = {.configure = SurfaceConfigure};
 
 void CreateWindow() {
   wayland.pSurface = wl_compositor_create_surface(wayland.pCompositor);

@@ -49,7 +49,7 @@ void NameWindow() {
   XChangeProperty(x11.pDisplay, x11.window, InternAtom("_NET_WM_NAME"), InternAtom("UTF8_STRING"), 8,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(title), sizeof(title) - 1);
   char name[] = "gridmark";
-  XClassHint classHint = {name, name};
+  XClassHint classHint = {.res_name = name, .res_class = name};
   XSetClassHint(x11.pDisplay, x11.window, &classHint);
 }
 

@@ -168,16 +168,16 @@ ChildEnd WaitForChild(pid_t pid) {
       kill(pid, SIGTERM);
       stopPassedOn = true;
     }
-    const timespec pause = {0, STOP_CHECK_NANOSECS};
+    const timespec pause = {.tv_sec = 0, .tv_nsec = STOP_CHECK_NANOSECS};
     nanosleep(&pause, nullptr);
   }
   if (runningChild == pid) {
     runningChild = 0;
   }
   if (WIFEXITED(status)) {
-    return {true, WEXITSTATUS(status), 0};
+    return {.exited = true, .exitStatus = WEXITSTATUS(status), .signal = 0};
   }
-  return {false, 0, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+  return {.exited = false, .exitStatus = 0, .signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
 std::string DescribeChildEnd(const ChildEnd& end) {

@@ -50,9 +50,9 @@ bool ParseWhole(const std::string& text, const char* pUnit, uint64_t* pValue) {
 
 // What the lines of one fdinfo file said, before it is known to be a client's.
 struct FdinfoLines {
-  DrmClientUsage usage;
-  bool hasDriver;
-  bool hasClient;
+  DrmClientUsage usage = {.driver = "", .clientId = 0, .engines = {}};
+  bool hasDriver = false;
+  bool hasClient = false;
   std::map<std::string, uint64_t> busyNanosecs;
   std::map<std::string, uint32_t> capacity;
 };
@@ -86,7 +86,8 @@ void AddEngines(const DrmClientUsage& usage, std::vector<DrmEngineBusy>* pTotals
       }
     }
     if (pTotal == nullptr) {
-      pTotals->push_back({usage.driver, engine.engine, 0, engine.capacity});
+      pTotals->push_back(
+          {.driver = usage.driver, .engine = engine.engine, .busyNanosecs = 0, .capacity = engine.capacity});
       pTotal = &pTotals->back();
     }
     pTotal->busyNanosecs += engine.busyNanosecs;
@@ -106,7 +107,7 @@ bool LeadsToDrmDevice(const std::string& link) {
 }  // namespace
 
 bool ParseDrmFdinfo(const std::string& text, DrmClientUsage* pUsage) {
-  FdinfoLines lines = {{"", 0, {}}, false, false, {}, {}};
+  FdinfoLines lines;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -123,8 +124,10 @@ bool ParseDrmFdinfo(const std::string& text, DrmClientUsage* pUsage) {
   }
   for (const auto& [engine, nanosecs] : lines.busyNanosecs) {
     const auto pCapacity = lines.capacity.find(engine);
-    lines.usage.engines.push_back(
-        {lines.usage.driver, engine, nanosecs, pCapacity == lines.capacity.end() ? 1 : pCapacity->second});
+    lines.usage.engines.push_back({.driver = lines.usage.driver,
+                                   .engine = engine,
+                                   .busyNanosecs = nanosecs,
+                                   .capacity = pCapacity == lines.capacity.end() ? 1 : pCapacity->second});
   }
   *pUsage = lines.usage;
   return true;

@@ -38,7 +38,7 @@ void RestoreTerminal() {
 }
 
 bool ByteWaiting() {
-  pollfd input = {STDIN_FILENO, POLLIN, 0};
+  pollfd input = {.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
   return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
 }
 

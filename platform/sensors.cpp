@@ -132,7 +132,7 @@ double ReadSensor(size_t index, std::vector<SensorLoss>* pLosses) {
     value = TimedRead(sensor, &seconds);
     if (seconds > SLOW_SENSOR_SECONDS) {
       sensor.dropped = true;
-      ReportLoss({index, SENSOR_TOO_SLOW, seconds}, pLosses);
+      ReportLoss({.sensor = index, .reason = SENSOR_TOO_SLOW, .readSeconds = seconds}, pLosses);
       return NAN;
     }
   }
@@ -140,7 +140,7 @@ double ReadSensor(size_t index, std::vector<SensorLoss>* pLosses) {
     sensor.failedReads += 1;
     if (sensor.failedReads >= READS_FAILED_WHEN_LOST) {
       sensor.dropped = true;
-      ReportLoss({index, SENSOR_UNREADABLE, seconds}, pLosses);
+      ReportLoss({.sensor = index, .reason = SENSOR_UNREADABLE, .readSeconds = seconds}, pLosses);
     }
     return NAN;
   }
@@ -240,7 +240,8 @@ bool AddSensor(int folder, const std::string& file, const SensorDescription& des
   if (fstatat(folder, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
     return false;
   }
-  const Sensor sensor = {description, folder, file, 0, false};
+  const Sensor sensor = {
+      .description = description, .folder = folder, .file = file, .failedReads = 0, .dropped = false};
   double fastest = INFINITY;
   for (int read = 0; read < 2; ++read) {
     double seconds = 0;
@@ -278,7 +279,8 @@ std::vector<std::string> FindThermalZones(int root) {
     // Zones of one type (several "acpitz") are told apart by their numbers.
     const bool typeShared = std::count(types.begin(), types.end(), types[i]) > 1;
     const std::string name = types[i].empty() ? "thermal_zone" + number : types[i] + (typeShared ? " " + number : "");
-    KeepFolderIfUsed(zones[i].second, AddSensor(zones[i].second, "temp", {name, TEMPERATURE_SENSOR, ""}));
+    KeepFolderIfUsed(zones[i].second,
+                     AddSensor(zones[i].second, "temp", {.name = name, .kind = TEMPERATURE_SENSOR, .governor = ""}));
   }
   return types;
 }
@@ -313,13 +315,14 @@ void FindCpuClocks(int root) {
       pShared->cpus.push_back(number);
       close(folder);
     } else {
-      policies.push_back({folder, status.st_dev, status.st_ino, {number}});
+      policies.push_back({.folder = folder, .device = status.st_dev, .inode = status.st_ino, .cpus = {number}});
     }
   }
   close(cpuFolder);
   for (const Policy& policy : policies) {
-    const SensorDescription description = {CpuListName(policy.cpus), CPU_CLOCK_SENSOR,
-                                           ReadName(policy.folder, "scaling_governor")};
+    const SensorDescription description = {.name = CpuListName(policy.cpus),
+                                           .kind = CPU_CLOCK_SENSOR,
+                                           .governor = ReadName(policy.folder, "scaling_governor")};
     KeepFolderIfUsed(policy.folder, AddSensor(policy.folder, "scaling_cur_freq", description));
   }
 }
@@ -344,7 +347,8 @@ void FindDeviceClocks(int root) {
   for (const std::string& entry : entries) {
     const int folder = OpenFolder(classFolder, entry);
     if (folder >= 0) {
-      const SensorDescription description = {DeviceName(entry), DEVICE_CLOCK_SENSOR, ReadName(folder, "governor")};
+      const SensorDescription description = {
+          .name = DeviceName(entry), .kind = DEVICE_CLOCK_SENSOR, .governor = ReadName(folder, "governor")};
       KeepFolderIfUsed(folder, AddSensor(folder, "cur_freq", description));
     }
   }
@@ -375,7 +379,9 @@ bool FindHwmonDeviceSensors(int folder, const std::string& device, const std::ve
   if (temperatures) {
     for (const auto& [number, file] : Numbered(files, "temp", "_input")) {
       const std::string channel = "temp" + std::to_string(number);
-      used = AddSensor(folder, file, {HwmonSensorName(folder, device, channel), TEMPERATURE_SENSOR, ""}) || used;
+      const SensorDescription description = {
+          .name = HwmonSensorName(folder, device, channel), .kind = TEMPERATURE_SENSOR, .governor = ""};
+      used = AddSensor(folder, file, description) || used;
     }
   }
   // A channel's average where it has one (steadier), else its reading.
@@ -390,11 +396,13 @@ bool FindHwmonDeviceSensors(int folder, const std::string& device, const std::ve
   std::sort(power.begin(), power.end());
   for (const auto& [number, file] : power) {
     const std::string channel = "power" + std::to_string(number);
-    used = AddSensor(folder, file, {HwmonSensorName(folder, device, channel), POWER_SENSOR, ""}) || used;
+    const SensorDescription description = {
+        .name = HwmonSensorName(folder, device, channel), .kind = POWER_SENSOR, .governor = ""};
+    used = AddSensor(folder, file, description) || used;
   }
   for (const AlarmFile& alarm : alarmFiles) {
     if (device == alarm.pDevice) {
-      used = AddSensor(folder, alarm.pFile, {alarm.pName, ALARM_SENSOR, ""}) || used;
+      used = AddSensor(folder, alarm.pFile, {.name = alarm.pName, .kind = ALARM_SENSOR, .governor = ""}) || used;
     }
   }
   return used;

@@ -178,6 +178,6 @@ void SayCleaningUp() {
 // A pipe's writing end reports an error once nobody can read it any more;
 // files and terminals never do.
 bool StandardOutputReaderGone() {
-  pollfd output = {STDOUT_FILENO, 0, 0};
+  pollfd output = {.fd = STDOUT_FILENO, .events = 0, .revents = 0};
   return poll(&output, 1, 0) > 0 && (output.revents & POLLERR) != 0;
 }

@@ -15,7 +15,7 @@ struct SparseClock {
   timespec lastRead;
 };
 
-constexpr SparseClock SPARSE_CLOCK_START = {.callsPerRead = 1, .callsUntilRead = 1, .lastRead = {0, 0}};
+constexpr SparseClock SPARSE_CLOCK_START = {.callsPerRead = 1, .callsUntilRead = 1, .lastRead = {}};
 
 // Counts a call: true when this one reads the clock, with the time in *pNow.
 bool SparseClockTick(SparseClock* pClock, int64_t intervalNanosecs, uint32_t maxCallsPerRead, timespec* pNow);

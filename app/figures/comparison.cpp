@@ -33,7 +33,7 @@ std::vector<double> RoundScores(const RunResults& run) {
 }
 
 ComparedLoad CompareLoad(const std::vector<RunResults>& runs, const std::string& name) {
-  ComparedLoad compared = {name, {}, {}, {}, false};
+  ComparedLoad compared = {.name = name, .pResults = {}, .pUnavailable = {}, .ratios = {}, .settingsDiffer = false};
   for (const RunResults& run : runs) {
     compared.pResults.push_back(FindLoad(run, name));
     compared.pUnavailable.push_back(FindUnavailableLoad(run, name));
@@ -48,8 +48,7 @@ ComparedLoad CompareLoad(const std::vector<RunResults>& runs, const std::string&
   }
   for (const LoadResult* pLoad : compared.pResults) {
     const bool compares = pLoad != pFirst && pLoad != nullptr && pFirst != nullptr;
-    compared.ratios.push_back(compares ? CompareRounds(RepeatFps(*pFirst), RepeatFps(*pLoad))
-                                       : RatioEstimate{NAN, NAN, NAN, NOT_COMPARED});
+    compared.ratios.push_back(compares ? CompareRounds(RepeatFps(*pFirst), RepeatFps(*pLoad)) : UNCOMPARED);
   }
   return compared;
 }
@@ -100,14 +99,17 @@ RatioEstimate CompareRounds(const std::vector<double>& firstRounds, const std::v
       std::exp(sum / static_cast<double>(logs.size()) - firstSum / static_cast<double>(firstLogs.size()));
   const Interval interval = WelchInterval(firstLogs, logs, COMPARISON_CONFIDENCE);
   if (!interval.known) {
-    return {ratio, NAN, NAN, INTERVAL_UNKNOWN};
+    return {.ratio = ratio, .low = NAN, .high = NAN, .significance = INTERVAL_UNKNOWN};
   }
   const bool holdsOne = interval.low <= 0 && interval.high >= 0;
-  return {ratio, std::exp(interval.low), std::exp(interval.high), holdsOne ? NOT_SIGNIFICANT : SIGNIFICANT};
+  return {.ratio = ratio,
+          .low = std::exp(interval.low),
+          .high = std::exp(interval.high),
+          .significance = holdsOne ? NOT_SIGNIFICANT : SIGNIFICANT};
 }
 
 Comparison CompareRuns(const std::vector<RunResults>& runs) {
-  Comparison comparison = {{}, true, {}, false};
+  Comparison comparison = {.loads = {}, .sameLoads = true, .scores = {}, .interleaved = false};
   std::map<std::string, bool> met;
   const auto meet = [&](const std::string& name) {
     if (met.emplace(name, true).second) {
@@ -130,9 +132,8 @@ Comparison CompareRuns(const std::vector<RunResults>& runs) {
         comparison.sameLoads && (measured == 0 || measured == load.pResults.size()) && !load.settingsDiffer;
   }
   for (const RunResults& run : runs) {
-    comparison.scores.push_back(&run == &runs[0] || !comparison.sameLoads
-                                    ? RatioEstimate{NAN, NAN, NAN, NOT_COMPARED}
-                                    : CompareRounds(RoundScores(runs[0]), RoundScores(run)));
+    comparison.scores.push_back(
+        &run == &runs[0] || !comparison.sameLoads ? UNCOMPARED : CompareRounds(RoundScores(runs[0]), RoundScores(run)));
   }
   return comparison;
 }

@@ -17,6 +17,7 @@
 #include "app/records/load.h"
 #include "app/records/run.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct RatioEstimate {
   double high;
   Significance significance;
 };
+
+// The estimate where nothing was compared.
+constexpr RatioEstimate UNCOMPARED = {.ratio = NAN, .low = NAN, .high = NAN, .significance = NOT_COMPARED};
 
 // How sure an interval is that it holds the true ratio.
 constexpr double COMPARISON_CONFIDENCE = 0.95;

@@ -141,7 +141,7 @@ void ComputeConditions(RunResults* pResults) {
                              : FiguresOfSpan(series, conditions.span, cpus);
     conditions.repeatFigures.clear();
     for (size_t i = 0; i < load.repeats.size(); ++i) {
-      const TimeSpan none = {NAN, NAN};
+      const TimeSpan none = {.startSeconds = NAN, .endSeconds = NAN};
       const TimeSpan& span = i < conditions.repeatSpans.size() ? conditions.repeatSpans[i] : none;
       conditions.repeatFigures.push_back(FiguresOfSpan(series, span, cpus));
     }

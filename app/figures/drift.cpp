@@ -60,7 +60,12 @@ bool TrendsAgree(const std::vector<LineFit>& fits, size_t repeatsOfASingleLoad) 
 }  // namespace
 
 void ComputeDrift(RunResults* pResults) {
-  Drift drift = {{}, NAN, NAN, NAN, false, false};
+  Drift drift = {.rounds = {},
+                 .trendPercentPerMinute = NAN,
+                 .minutes = NAN,
+                 .changePercent = NAN,
+                 .loadsAgree = false,
+                 .warning = false};
   std::vector<LineFit> loadTrends;
   size_t rounds = pResults->loads.empty() ? 0 : SIZE_MAX;
   for (LoadResult& load : pResults->loads) {
@@ -78,7 +83,7 @@ void ComputeDrift(RunResults* pResults) {
       rates.push_back(load.repeatStatistics[round].meanFps);
     }
     minutes /= static_cast<double>(pResults->loads.size());
-    drift.rounds.push_back({minutes * 60.0, GeometricMean(rates)});
+    drift.rounds.push_back({.seconds = minutes * 60.0, .score = GeometricMean(rates)});
     roundMinutes.push_back(minutes);
     logScores.push_back(std::log(drift.rounds.back().score));
   }

@@ -97,7 +97,7 @@ double GeometricMean(const std::vector<double>& values) {
 }
 
 Score ComputeScore(const std::vector<double>& loadFps, const std::vector<std::vector<double>>& repeatFps) {
-  Score score = {GeometricMean(loadFps), NAN, 0};
+  Score score = {.value = GeometricMean(loadFps), .spreadPercent = NAN, .repeatsCounted = 0};
   size_t commonRepeats = repeatFps.empty() ? 0 : repeatFps.front().size();
   for (const std::vector<double>& repeats : repeatFps) {
     commonRepeats = std::min(commonRepeats, repeats.size());

@@ -215,7 +215,7 @@ struct Busyness {
 };
 
 Busyness BusynessOf(const LoadAnalysis& analysis, const RunResults& run) {
-  Busyness busyness = {NAN, false};
+  Busyness busyness = {.highestLoadAverage = NAN, .busy = false};
   for (const LoadResult& load : run.loads) {
     const bool measured = std::any_of(analysis.points.begin(), analysis.points.end(),
                                       [&](const AnalysisPoint& point) { return point.load == load.name; });
@@ -320,29 +320,33 @@ AnalysisPoint PointOf(const LoadResult& result, AnalysisAxis axis, double fragme
   // The overlay's text is one draw of its own. Its triangles are left to the
   // fixed cost: they change with the digits it shows, which would let a
   // load without objects fit a cost per triangle to noise.
-  AnalysisPoint point = {result.name,
-                         axis,
-                         static_cast<double>(state.numObjects) + 1.0,
-                         static_cast<double>(state.numObjects) * models[state.modelType].triangles,
-                         ownViewport ? static_cast<double>(state.sceneWidth) * state.sceneHeight
-                                     : static_cast<double>(state.fbWidth) * state.fbHeight,
-                         pixelsCovered,
-                         ComputeFrameStatistics(frames).medianMicrosecs,
-                         NAN};
-  point.fragmentsShaded = fragmentsShaded;
-  point.saturatedPixels = saturatedPixels;
-  point.sceneWidth = ownViewport ? state.sceneWidth : 0;
-  point.sceneHeight = ownViewport ? state.sceneHeight : 0;
-  point.frames = frames.size();
-  point.seconds = microsecs / 1e6;
-  return point;
+  return {.load = result.name,
+          .axis = axis,
+          .draws = static_cast<double>(state.numObjects) + 1.0,
+          .triangles = static_cast<double>(state.numObjects) * models[state.modelType].triangles,
+          .pixels = ownViewport ? static_cast<double>(state.sceneWidth) * state.sceneHeight
+                                : static_cast<double>(state.fbWidth) * state.fbHeight,
+          .pixelsDrawn = pixelsCovered,
+          .measuredMicrosecs = ComputeFrameStatistics(frames).medianMicrosecs,
+          .fittedMicrosecs = NAN,
+          .fragmentsShaded = fragmentsShaded,
+          .saturatedPixels = saturatedPixels,
+          .sceneWidth = ownViewport ? state.sceneWidth : 0,
+          .sceneHeight = ownViewport ? state.sceneHeight : 0,
+          .frames = frames.size(),
+          .seconds = microsecs / 1e6};
 }
 
 CostFit FitFrameCosts(const std::vector<AnalysisPoint>& points) {
   std::vector<AnalysisPoint> fitted;
   std::copy_if(points.begin(), points.end(), std::back_inserter(fitted), Fits);
   const AnalysisPoint* pEmpty = EmptyFrame(fitted);
-  CostFit best = {{0, 0, 0, 0}, {true, false, false, false}, NAN, ChargeOf(fitted), pEmpty != nullptr, {0, 0, 0, 0}};
+  CostFit best = {.costs = {0, 0, 0, 0},
+                  .used = {true, false, false, false},
+                  .rSquared = NAN,
+                  .pixelsCharged = ChargeOf(fitted),
+                  .anchored = pEmpty != nullptr,
+                  .anchorQuantities = {0, 0, 0, 0}};
   for (int term = DRAW_COST; term < NUM_COST_TERMS; ++term) {
     best.used[term] = Varies(fitted, static_cast<CostTerm>(term));
     best.anchorQuantities[term] =
@@ -411,7 +415,15 @@ CostFit FitFrameCosts(const std::vector<AnalysisPoint>& points) {
 
 LoadAnalysis AnalyseLoad(const std::string& name, const std::vector<AnalysisPoint>& points,
                          const std::vector<std::string>& leftOut, double refreshMicrosecs) {
-  LoadAnalysis analysis = {name, points, leftOut, FitFrameCosts(points), {0, 0, 0, 0}, NAN, "", NAN, NAN};
+  LoadAnalysis analysis = {.load = name,
+                           .points = points,
+                           .leftOut = leftOut,
+                           .fit = FitFrameCosts(points),
+                           .shares = {0, 0, 0, 0},
+                           .residualMicrosecs = NAN,
+                           .verdict = "",
+                           .shadingRatio = NAN,
+                           .multisamplingRatio = NAN};
   for (AnalysisPoint& point : analysis.points) {
     point.fittedMicrosecs = Fits(point) ? Fitted(analysis.fit, point) : NAN;
   }

@@ -44,8 +44,8 @@ double Percent(size_t part, size_t whole) {
 }  // namespace
 
 PictureDifference ComparePictures(const RgbImage& drawn, const RgbImage& reference, const PictureMask& mask) {
-  PixelTally inside = {0, 0, 0};
-  PixelTally outside = {0, 0, 0};
+  PixelTally inside = {.squares = 0, .pixels = 0, .off = 0};
+  PixelTally outside = {.squares = 0, .pixels = 0, .off = 0};
   for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
     const uint8_t* pDrawn = &drawn.pixels[pixel * 3];
     const uint8_t* pReference = &reference.pixels[pixel * 3];
@@ -68,8 +68,9 @@ bool PassesCheck(const PictureDifference& difference, double minPsnrDb) {
 }
 
 PictureMask CoverageMask(const RgbImage& withObjects, const RgbImage& withoutObjects) {
-  PictureMask mask = {withObjects.width, withObjects.height,
-                      std::vector<uint8_t>(static_cast<size_t>(withObjects.width) * withObjects.height)};
+  PictureMask mask = {.width = withObjects.width,
+                      .height = withObjects.height,
+                      .covered = std::vector<uint8_t>(static_cast<size_t>(withObjects.width) * withObjects.height)};
   for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
     mask.covered[pixel] = memcmp(&withObjects.pixels[pixel * 3], &withoutObjects.pixels[pixel * 3], 3) != 0 ? 1 : 0;
   }
@@ -77,7 +78,8 @@ PictureMask CoverageMask(const RgbImage& withObjects, const RgbImage& withoutObj
 }
 
 RgbImage MaskPicture(const PictureMask& mask) {
-  RgbImage picture = {mask.width, mask.height, std::vector<uint8_t>(mask.covered.size() * 3)};
+  RgbImage picture = {
+      .width = mask.width, .height = mask.height, .pixels = std::vector<uint8_t>(mask.covered.size() * 3)};
   for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
     std::fill_n(&picture.pixels[pixel * 3], 3, mask.covered[pixel] != 0 ? 255 : 0);
   }
@@ -85,8 +87,9 @@ RgbImage MaskPicture(const PictureMask& mask) {
 }
 
 PictureMask MaskOfPicture(const RgbImage& picture) {
-  PictureMask mask = {picture.width, picture.height,
-                      std::vector<uint8_t>(static_cast<size_t>(picture.width) * picture.height)};
+  PictureMask mask = {.width = picture.width,
+                      .height = picture.height,
+                      .covered = std::vector<uint8_t>(static_cast<size_t>(picture.width) * picture.height)};
   for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
     const uint8_t* pPixel = &picture.pixels[pixel * 3];
     mask.covered[pixel] = std::max({pPixel[0], pPixel[1], pPixel[2]}) >= 128 ? 1 : 0;
@@ -95,7 +98,8 @@ PictureMask MaskOfPicture(const RgbImage& picture) {
 }
 
 RgbImage DifferenceMap(const RgbImage& drawn, const RgbImage& reference, const PictureMask& mask) {
-  RgbImage map = {reference.width, reference.height, std::vector<uint8_t>(reference.pixels.size())};
+  RgbImage map = {
+      .width = reference.width, .height = reference.height, .pixels = std::vector<uint8_t>(reference.pixels.size())};
   for (size_t pixel = 0; pixel < mask.covered.size(); ++pixel) {
     const uint8_t* pReference = &reference.pixels[pixel * 3];
     uint8_t* pMap = &map.pixels[pixel * 3];

@@ -42,7 +42,13 @@ CapVerdict JudgeRefreshCap(const std::vector<double>& frameMicrosecs, double ref
 
 LoadPresent ComputeLoadPresent(const std::vector<const PresentSpan*>& spans, const std::vector<double>& frameMicrosecs,
                                const RunPresent& run) {
-  LoadPresent load = {!spans.empty(), 0, 0, 0, NAN, NAN, JudgeRefreshCap(frameMicrosecs, run.refreshHz, run.refreshPaces)};
+  LoadPresent load = {.reported = !spans.empty(),
+                      .framesRendered = 0,
+                      .framesShown = 0,
+                      .framesDiscarded = 0,
+                      .shownPerSecond = NAN,
+                      .medianDisplayIntervalMicrosecs = NAN,
+                      .cap = JudgeRefreshCap(frameMicrosecs, run.refreshHz, run.refreshPaces)};
   for (const PresentSpan* pSpan : spans) {
     load.reported = load.reported && pSpan->reported;
     load.framesRendered += pSpan->framesRendered;

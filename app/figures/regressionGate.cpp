@@ -8,8 +8,6 @@
 
 namespace {
 
-const RatioEstimate UNCOMPARED = {NAN, NAN, NAN, NOT_COMPARED};
-
 const LoadResult* FindLoad(const RunResults& run, const std::string& name) {
   for (const LoadResult& load : run.loads) {
     if (load.name == name) {
@@ -85,7 +83,13 @@ Check JudgeLoad(const std::string& name, const RunResults& run, const RunResults
                 const Comparison& comparison, double limit) {
   const LoadResult* pLoad = FindLoad(run, name);
   const LoadResult* pBase = pBaseline == nullptr ? nullptr : FindLoad(*pBaseline, name);
-  Check check = {name, pLoad, CHECK_PASSED, NAN, NAN, UNCOMPARED, ""};
+  Check check = {.name = name,
+                 .pLoad = pLoad,
+                 .outcome = CHECK_PASSED,
+                 .fps = NAN,
+                 .baselineFps = NAN,
+                 .ratio = UNCOMPARED,
+                 .reason = ""};
   if (pBase != nullptr) {
     check.baselineFps = pBase->statistics.meanFps;
   }
@@ -123,7 +127,13 @@ Check JudgeLoad(const std::string& name, const RunResults& run, const RunResults
 
 Check JudgeScore(const RunResults& run, const RunResults* pBaseline, const Comparison& comparison,
                  const std::vector<Check>& loads, const GateLimits& limits) {
-  Check check = {SCORE_CHECK_NAME, nullptr, CHECK_PASSED, NAN, NAN, UNCOMPARED, ""};
+  Check check = {.name = SCORE_CHECK_NAME,
+                 .pLoad = nullptr,
+                 .outcome = CHECK_PASSED,
+                 .fps = NAN,
+                 .baselineFps = NAN,
+                 .ratio = UNCOMPARED,
+                 .reason = ""};
   for (const Check& load : loads) {
     if (load.outcome == NOT_MEASURED) {
       check.outcome = NOT_MEASURED;
@@ -168,7 +178,12 @@ bool LoadMeasured(const LoadResult& load) {
 
 GateVerdict JudgeRun(const RunResults& run, const std::vector<std::string>& listLoads, const RunResults* pBaseline,
                      const GateLimits& limits) {
-  GateVerdict verdict = {limits, pBaseline != nullptr, {}, {}, false, false};
+  GateVerdict verdict = {.limits = limits,
+                         .withBaseline = pBaseline != nullptr,
+                         .loads = {},
+                         .score = {},
+                         .failed = false,
+                         .settingsDiffer = false};
   // The comparison points into its runs: copies that live as long as it does.
   std::vector<RunResults> runs;
   if (pBaseline != nullptr) {

@@ -6,7 +6,16 @@
 #include <cmath>
 
 SplitStatistics ComputeSplitStatistics(const std::vector<RepeatResult>& repeats) {
-  SplitStatistics statistics = {0, NAN, NAN, 0, NAN, NAN, NAN, 0, NAN, NAN};
+  SplitStatistics statistics = {.frames = 0,
+                                .threadCpuMeanMicrosecs = NAN,
+                                .processCpuMeanMicrosecs = NAN,
+                                .gpuFrames = 0,
+                                .gpuMeanMicrosecs = NAN,
+                                .gpuMedianMicrosecs = NAN,
+                                .gpuBusyPercent = NAN,
+                                .waitFrames = 0,
+                                .waitMeanMicrosecs = NAN,
+                                .waitCpuMeanMicrosecs = NAN};
   double thread = 0;
   double process = 0;
   double wait = 0;

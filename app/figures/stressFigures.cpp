@@ -58,8 +58,9 @@ void ComputeStress(RunResults* pResults) {
     fastestSoFar = std::max(fastestSoFar, rates[i]);
   }
   const std::vector<TimeSpan>& spans = load.conditions.repeatSpans;
-  const TimeSpan loops = spans.empty() ? TimeSpan{NAN, NAN}
-                                       : TimeSpan{spans.front().startSeconds, spans.back().endSeconds};
+  const TimeSpan loops =
+      spans.empty() ? TimeSpan{.startSeconds = NAN, .endSeconds = NAN}
+                    : TimeSpan{.startSeconds = spans.front().startSeconds, .endSeconds = spans.back().endSeconds};
   FindFirst(
       pResults->conditions, loops,
       [](const SensorSeries& sensor, double reading) { return sensor.kind == ALARM_SENSOR && AlarmRaised(reading); },

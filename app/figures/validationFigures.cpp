@@ -66,7 +66,7 @@ void PrintValidationWarnings(FILE* pStream, const RunResults& results) {
   }
   std::vector<NamedValidation> loads;
   for (const LoadResult& load : results.loads) {
-    loads.push_back({load.name, load.validation});
+    loads.push_back({.load = load.name, .validation = load.validation});
   }
   fputs(LikelyCauseLines(loads).c_str(), pStream);
   for (ValidationOutcome outcome : {NO_REFERENCE, UNREADABLE_REFERENCE, NOT_OFFERED}) {

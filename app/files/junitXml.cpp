@@ -22,17 +22,17 @@ struct OutcomeElement {
 OutcomeElement ElementOf(CheckOutcome outcome) {
   switch (outcome) {
     case REGRESSED:
-      return {"failure", "PerformanceRegression"};
+      return {.pElement = "failure", .pType = "PerformanceRegression"};
     case DRAWN_WRONG:
-      return {"failure", "DrawnWrong"};
+      return {.pElement = "failure", .pType = "DrawnWrong"};
     case NOT_MEASURED:
-      return {"error", "NotMeasured"};
+      return {.pElement = "error", .pType = "NotMeasured"};
     case SETTINGS_DIFFER:
-      return {"error", "SettingsDiffer"};
+      return {.pElement = "error", .pType = "SettingsDiffer"};
     case SCORE_NOT_COMPARED:
-      return {"skipped", nullptr};
+      return {.pElement = "skipped", .pType = nullptr};
     default:
-      return {nullptr, nullptr};
+      return {.pElement = nullptr, .pType = nullptr};
   }
 }
 
@@ -90,7 +90,7 @@ struct Counts {
 };
 
 Counts CountChecks(const std::vector<const Check*>& checks) {
-  Counts counts = {checks.size(), 0, 0, 0};
+  Counts counts = {.tests = checks.size(), .failures = 0, .errors = 0, .skipped = 0};
   for (const Check* pCheck : checks) {
     const char* pElement = ElementOf(pCheck->outcome).pElement;
     const std::string element = pElement == nullptr ? "" : pElement;

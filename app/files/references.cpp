@@ -17,7 +17,7 @@ using OrderedJson = nlohmann::ordered_json;
 // The references are drawn at the F steps of a display of this size
 // (1280 x 720, 853 x 480, 568 x 320); its own size, the start of the cycle,
 // at the reference size, smaller.
-constexpr ReferenceFramebuffer REFERENCE_DISPLAY = {1920, 1080};
+constexpr ReferenceFramebuffer REFERENCE_DISPLAY = {.width = 1920, .height = 1080};
 
 // The frames the pictures show, so that pictures of other frames are never
 // compared with these.
@@ -189,7 +189,7 @@ ReferenceFramebuffer ReferenceFramebufferAfter(uint32_t framebufferSteps) {
     }
   }
   const bool displaysOwn = framebuffer.width == REFERENCE_DISPLAY.width && framebuffer.height == REFERENCE_DISPLAY.height;
-  return displaysOwn ? ReferenceFramebuffer{REFERENCE_WIDTH, REFERENCE_HEIGHT} : framebuffer;
+  return displaysOwn ? ReferenceFramebuffer{.width = REFERENCE_WIDTH, .height = REFERENCE_HEIGHT} : framebuffer;
 }
 
 LoadSettings ReferenceSettings(const RenderState& state, uint32_t framebufferSteps) {

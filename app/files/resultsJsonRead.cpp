@@ -137,7 +137,7 @@ FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames
 // How far the timer query's times held; unknown in files from before it was
 // kept, and in those written again from one (null).
 RunGpuJudgement ReadGpuJudgement(const Json& object, const std::string& where, int fileVersion) {
-  RunGpuJudgement judgement = {false, {}, ""};
+  RunGpuJudgement judgement = {.known = false, .judged = {}, .gaveWayDuring = ""};
   if (fileVersion < GPU_JUDGED_SCHEMA_VERSION || Member(object, "gpuFramesJudged", where).is_null()) {
     return judgement;
   }
@@ -196,7 +196,11 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVe
   if (fileVersion >= PRESENT_SCHEMA_VERSION && object.contains("present")) {
     repeat.present = ReadRepeatPresent(Member(object, "present", where), where + ".present");
   } else {
-    repeat.present = {false, static_cast<uint32_t>(repeat.frameMicrosecs.size()), 0, 0, {}};
+    repeat.present = {.reported = false,
+                      .framesRendered = static_cast<uint32_t>(repeat.frameMicrosecs.size()),
+                      .framesShown = 0,
+                      .framesDiscarded = 0,
+                      .shownAtMicrosecs = {}};
   }
   if (fileVersion >= 2) {
     repeat.split =
@@ -285,7 +289,7 @@ SensorKind KindAt(const Json& object, const std::string& where) {
 }
 
 ConditionsSeries ReadConditions(const Json& document, int fileVersion) {
-  ConditionsSeries series = {false, {}, {}, {}, {}};
+  ConditionsSeries series = {};
   if (fileVersion < CONDITIONS_SINCE || Member(document, "conditions", "the file").is_null()) {
     return series;
   }
@@ -312,8 +316,10 @@ ConditionsSeries ReadConditions(const Json& document, int fileVersion) {
     const std::string at = where + ".sensors[" + std::to_string(i) + "]";
     const SensorKind kind = KindAt(sensors[i], at);
     const SensorKindInfo& info = sensorKinds[kind];
-    series.sensors.push_back({TextAt(sensors[i], "name", at), kind, TextOrNullAt(sensors[i], "governor", at),
-                              ReadingsAt(sensors[i], "values", at, count, info.lowest, info.highest)});
+    series.sensors.push_back({.name = TextAt(sensors[i], "name", at),
+                              .kind = kind,
+                              .governor = TextOrNullAt(sensors[i], "governor", at),
+                              .values = ReadingsAt(sensors[i], "values", at, count, info.lowest, info.highest)});
   }
   return series;
 }
@@ -322,7 +328,7 @@ TimeSpan ReadSpan(double start, double end, const std::string& where) {
   if (!(start >= 0 && start <= end && end <= MAX_RUN_SECONDS)) {
     Refuse(where + " is no span of seconds within a run");
   }
-  return {start, end};
+  return {.startSeconds = start, .endSeconds = end};
 }
 
 LoadConditions ReadLoadConditions(const Json& object, const std::string& where, size_t repeats) {
@@ -388,8 +394,9 @@ std::vector<UnavailableLoad> ReadUnavailableLoads(const Json& document, int file
   const Json& loads = ListAt(document, "loadsNotAvailable", "the file");
   for (size_t i = 0; i < loads.size(); ++i) {
     const std::string where = "loadsNotAvailable[" + std::to_string(i) + "]";
-    unavailable.push_back(
-        {TextAt(loads[i], "name", where), TextAt(loads[i], "keys", where), TextAt(loads[i], "reason", where)});
+    unavailable.push_back({.name = TextAt(loads[i], "name", where),
+                           .keys = TextAt(loads[i], "keys", where),
+                           .reason = TextAt(loads[i], "reason", where)});
     if (!pNames->insert(unavailable.back().name).second) {
       Refuse(where + ".name '" + unavailable.back().name + "' is given to an earlier load too");
     }

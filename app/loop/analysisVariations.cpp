@@ -44,7 +44,7 @@ AnalysisVariation Variation(const Load& load, AnalysisAxis axis, const std::stri
   variation.keys = KeysBesideObjects(load.keys) + extraKeys;
   variation.objectCountGiven = true;
   variation.objectCount = objects;
-  return {variation, axis};
+  return {.load = variation, .axis = axis};
 }
 
 std::string SizeText(uint32_t width, uint32_t height) {

@@ -167,11 +167,12 @@ void StartConditions(bool keepSeries) {
   const std::vector<SensorDescription>& sensors = SensorDescriptions();
   conditions.kinds.clear();
   conditions.names.clear();
-  conditions.series = {true, {}, {}, {}, {}};
+  conditions.series = {.sampled = true, .seconds = {}, .framesPerSecond = {}, .loadAverage = {}, .sensors = {}};
   for (const SensorDescription& sensor : sensors) {
     conditions.kinds.push_back(sensor.kind);
     conditions.names.push_back(sensor.name);
-    conditions.series.sensors.push_back({sensor.name, sensor.kind, sensor.governor, {}});
+    conditions.series.sensors.push_back(
+        {.name = sensor.name, .kind = sensor.kind, .governor = sensor.governor, .values = {}});
   }
   conditions.latest.assign(sensors.size(), NAN);
   conditions.lowest.assign(sensors.size(), NAN);
@@ -210,23 +211,23 @@ void EndLoadConditions(LoadConditions* pConditions) {
 
 void AddRepeatSpan(LoadConditions* pConditions, const timespec& start, const timespec& end) {
   pConditions->repeatSpans.push_back(
-      {SecondsBetween(conditions.start, start), SecondsBetween(conditions.start, end)});
+      {.startSeconds = SecondsBetween(conditions.start, start), .endSeconds = SecondsBetween(conditions.start, end)});
 }
 
 ConditionsSeries EndConditions() {
   if (!conditions.running) {
-    return {false, {}, {}, {}, {}};
+    return {};
   }
   SampleEnd();
   CloseSensors();
   conditions.running = false;
   ConditionsSeries series = std::move(conditions.series);
-  conditions.series = {false, {}, {}, {}, {}};
+  conditions.series = {};
   return series;
 }
 
 ConditionsSeries ConditionsSoFar() {
-  return conditions.running && conditions.keepSeries ? conditions.series : ConditionsSeries{false, {}, {}, {}, {}};
+  return conditions.running && conditions.keepSeries ? conditions.series : ConditionsSeries{};
 }
 
 const LatestConditions* LatestConditionsSample() {

@@ -35,9 +35,9 @@ ScenePixels CountScenePixels(const RenderState& settings) {
   RgbImage counts;
   if (!DrawScene(background, Render, &empty) || !DrawScene(scene, Render, &drawn) ||
       !DrawScene(scene, RenderCountingFragments, &counts)) {
-    return {NAN, NAN, NAN};
+    return {.fragmentsShaded = NAN, .saturatedPixels = NAN, .pixelsCovered = NAN};
   }
-  ScenePixels pixels = {0, 0, 0};
+  ScenePixels pixels = {.fragmentsShaded = 0, .saturatedPixels = 0, .pixelsCovered = 0};
   for (size_t i = 0; i < drawn.pixels.size(); i += 3) {
     pixels.pixelsCovered += memcmp(&drawn.pixels[i], &empty.pixels[i], 3) != 0 ? 1 : 0;
     pixels.fragmentsShaded += counts.pixels[i];

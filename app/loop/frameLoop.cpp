@@ -189,7 +189,7 @@ void RunFrameLoop(const FrameLoopSettings& settings, RunSummary* pSummary) {
       break;
     }
     PassResult pass = {};
-    if (!DrawPass(frameTimeMicrosecs, {settings.printOverlay, true}, &pass)) {
+    if (!DrawPass(frameTimeMicrosecs, {.printOverlay = settings.printOverlay, .mirrorStatus = true}, &pass)) {
       break;
     }
     pSummary->framesDrawn += 1;

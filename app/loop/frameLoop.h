@@ -10,16 +10,16 @@
 
 // What a run did, for the summary of a --frames run.
 struct RunSummary {
-  timespec processStart;
-  timespec loopStart;
-  timespec loopEnd;
-  uint32_t framesDrawn;
-  uint32_t keysApplied;
-  double keySeconds;
+  timespec processStart = {};
+  timespec loopStart = {};
+  timespec loopEnd = {};
+  uint32_t framesDrawn = 0;
+  uint32_t keysApplied = 0;
+  double keySeconds = 0;
   // Each pass's time, start to start, and what the display did with the
   // frames; kept for a --frames run only.
-  std::vector<double> frameMicrosecs;
-  PresentSpan present;
+  std::vector<double> frameMicrosecs = {};
+  PresentSpan present = {};
 };
 
 // What a pass does with its overlay besides drawing it.

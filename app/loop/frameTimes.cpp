@@ -10,32 +10,29 @@
 namespace {
 
 struct FrameTimesState {
-  timespec threadCpu;
-  timespec processCpu;
+  timespec threadCpu = {};
+  timespec processCpu = {};
   // The kernel adds a running thread's time to its process's clock only at
   // its next accounting (a tick, a switch), so over a frame the process's
   // clock can fall short of the rendering thread's own, by tens of
   // microseconds. A frame is given at least its thread's time; what it was
   // given beyond the process's clock is taken back from the frames after,
   // so that the process's total stays its clock's.
-  int64_t processOwedNanosecs;
-  HostWaitTimes waits;  // at the end of the last frame
-  bool gaveWay;         // the timer query had given way when last looked at
+  int64_t processOwedNanosecs = 0;
+  HostWaitTimes waits = {};  // at the end of the last frame
+  bool gaveWay = false;      // the timer query had given way when last looked at
   TimeSplitShown shown;
   TimeSplitTotals totals;
-  std::vector<double>* pRecord;
-  uint64_t recordFirstFrame;
+  std::vector<double>* pRecord = nullptr;
+  uint64_t recordFirstFrame = 0;
   // The DRM engines' busy times when the totals started.
   std::vector<DrmEngineBusy> startBusy;
-  timespec start;
+  timespec start = {};
 };
 
 constexpr const char* PROC_SELF = "/proc/self";
 
-constexpr TimeSplitTotals NO_TOTALS = {0, 0, 0, 0, 0, 0, 0, NAN, 0};
-
-FrameTimesState times = {
-    {0, 0}, {0, 0}, 0, {0, 0, 0, 0}, false, {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN}, NO_TOTALS, nullptr, 0, {}, {0, 0}};
+FrameTimesState times;
 
 // The DRM busy totals count from now, where the source in use is DRM busy
 // time.
@@ -97,7 +94,7 @@ void StartFrameTimes() {
   times.processOwedNanosecs = 0;
   times.waits = HostWaitTimesSoFar();
   times.gaveWay = GpuTimeJudgedSoFar().gaveWay;
-  times.totals = NO_TOTALS;
+  times.totals = {};
   StartDrmTotals();
 }
 
@@ -112,10 +109,12 @@ FrameTimes EndFrameTimes() {
   // clocks' steps aside, never more than all of it, so that the work left
   // is never below 0.
   const int64_t waitCpuNanosecs = std::min(WaitCpuNanosecs(waits) - WaitCpuNanosecs(times.waits), threadNanosecs);
-  const FrameTimes frame = {GpuTimeFramesPresented(), static_cast<double>(threadNanosecs) / 1000.0,
-                            static_cast<double>(processNanosecs) / 1000.0,
-                            static_cast<double>(WaitNanosecs(waits) - WaitNanosecs(times.waits)) / 1000.0,
-                            static_cast<double>(waitCpuNanosecs) / 1000.0};
+  const FrameTimes frame = {
+      .frame = GpuTimeFramesPresented(),
+      .threadCpuMicrosecs = static_cast<double>(threadNanosecs) / 1000.0,
+      .processCpuMicrosecs = static_cast<double>(processNanosecs) / 1000.0,
+      .waitMicrosecs = static_cast<double>(WaitNanosecs(waits) - WaitNanosecs(times.waits)) / 1000.0,
+      .waitCpuMicrosecs = static_cast<double>(waitCpuNanosecs) / 1000.0};
   times.threadCpu = threadCpu;
   times.processCpu = processCpu;
   times.waits = waits;

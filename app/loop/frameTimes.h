@@ -18,6 +18,7 @@
 #include "app/records/split.h"
 #include "display/gpuTime.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,28 +33,28 @@ struct FrameTimes {
 // What the overlay shows: the last frame's CPU times, and the newest GPU
 // time the GPU has told (a few frames old) or its busy share.
 struct TimeSplitShown {
-  GpuTimeSource source;
-  double threadCpuMicrosecs;
-  double processCpuMicrosecs;
-  double gpuMicrosecs;    // not a number until a frame's time came in
-  double gpuBusyPercent;  // with the DRM busy time; else not a number
+  GpuTimeSource source = GPU_TIME_UNKNOWN;
+  double threadCpuMicrosecs = NAN;
+  double processCpuMicrosecs = NAN;
+  double gpuMicrosecs = NAN;    // not a number until a frame's time came in
+  double gpuBusyPercent = NAN;  // with the DRM busy time; else not a number
 };
 
 // The totals since StartFrameTimes, for the summary of a run.
 struct TimeSplitTotals {
-  uint64_t frames;
-  double threadCpuSeconds;
-  double processCpuSeconds;
-  double waitSeconds;
-  double waitCpuSeconds;
-  uint64_t gpuFrames;  // frames whose GPU time came in
-  double gpuSeconds;
+  uint64_t frames = 0;
+  double threadCpuSeconds = 0;
+  double processCpuSeconds = 0;
+  double waitSeconds = 0;
+  double waitCpuSeconds = 0;
+  uint64_t gpuFrames = 0;  // frames whose GPU time came in
+  double gpuSeconds = 0;
   // With the DRM busy time: over the whole stretch, or since the timer query
   // gave way to it; else not a number.
-  double gpuBusyPercent;
+  double gpuBusyPercent = NAN;
   // The frames of the stretch before the timer query gave way, whose times
   // it no longer counts; 0 when it did not give way during the stretch.
-  uint64_t framesBeforeGivingWay;
+  uint64_t framesBeforeGivingWay = 0;
 };
 
 // Reads the clocks afresh and empties the totals.

@@ -272,11 +272,11 @@ int32_t FoldCase(int32_t key) {
 }  // namespace
 
 TableView<KeyCommand> KeyCommands() {
-  return {keyCommands, NUM_KEY_COMMANDS};
+  return {.pFirst = keyCommands, .count = NUM_KEY_COMMANDS};
 }
 
 TableView<const KeyCommand*> KeysInOverlayOrder() {
-  return {keysByRow.pKeys, keysByRow.count};
+  return {.pFirst = keysByRow.pKeys, .count = keysByRow.count};
 }
 
 char SteppingKeyByte(SteppingKey key) {

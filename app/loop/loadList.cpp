@@ -190,7 +190,7 @@ bool ParseLoadList(const std::string& text, std::vector<Load>* pLoads, std::vect
     if (words.empty()) {
       continue;
     }
-    Load load = {"", "", false, 0, lineNumber};
+    Load load = {.name = "", .keys = "", .objectCountGiven = false, .objectCount = 0, .lineNumber = lineNumber};
     std::string problem = ParseLoad(words, &load);
     if (problem.empty()) {
       const auto [pEntry, isNew] = nameLines.emplace(load.name, lineNumber);
@@ -201,11 +201,11 @@ bool ParseLoadList(const std::string& text, std::vector<Load>* pLoads, std::vect
     if (problem.empty()) {
       loads.push_back(load);
     } else {
-      pProblems->push_back({lineNumber, problem});
+      pProblems->push_back({.lineNumber = lineNumber, .message = problem});
     }
   }
   if (loads.empty() && pProblems->empty()) {
-    pProblems->push_back({0, "the list holds no loads"});
+    pProblems->push_back({.lineNumber = 0, .message = "the list holds no loads"});
   }
   if (!pProblems->empty()) {
     return false;

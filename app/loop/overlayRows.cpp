@@ -19,8 +19,8 @@ constexpr size_t ROW_BYTES = 100;
 
 // Where the overlay's rows go, and whether they are printed as well.
 struct OverlayRows {
-  uint32_t textRow;
-  bool print;
+  uint32_t textRow = 0;
+  bool print = false;
 };
 
 // The conditions' row is written anew only for a new sample, once a second:
@@ -194,7 +194,7 @@ FrameFigures TakeFrameFigures(uint32_t frameTimeMicrosecs) {
 }
 
 void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool printOverlay, bool mirrorStatus) {
-  OverlayRows rows = {0, printOverlay};
+  OverlayRows rows = {.print = printOverlay};
   QueueFirstRow(figures, mirrorStatus, &rows);
   if (settings.showStats) {
     QueueDetailRows(settings, figures, true, &rows);
@@ -203,8 +203,8 @@ void QueueOverlay(const RenderState& settings, const FrameFigures& figures, bool
 
 void QueueFixedOverlay(const RenderState& settings, uint32_t frameTimeMicrosecs) {
   FrameFigures figures = TakeFrameFigures(frameTimeMicrosecs);
-  figures.split = {GPU_TIME_UNKNOWN, NAN, NAN, NAN, NAN};
-  OverlayRows rows = {0, false};
+  figures.split = {};  // no time known
+  OverlayRows rows;
   QueueFirstRow(figures, false, &rows);
   if (settings.showStats) {
     QueueDetailRows(settings, figures, false, &rows);

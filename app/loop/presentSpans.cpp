@@ -13,12 +13,12 @@ constexpr size_t FATE_BATCH = 64;
 
 // The span being recorded.
 struct SpanRecorder {
-  PresentSpan* pSpan;
-  uint64_t firstFrame;
-  int64_t startNanosecs;
+  PresentSpan* pSpan = nullptr;
+  uint64_t firstFrame = 0;
+  int64_t startNanosecs = 0;
 };
 
-SpanRecorder recorder = {nullptr, 0, 0};
+SpanRecorder recorder;
 
 int64_t Nanosecs(const timespec& time) {
   return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
@@ -46,9 +46,13 @@ void BeginPresentSpan(PresentSpan* pSpan, size_t capacity, const timespec& start
   HostFrameFate fates[FATE_BATCH];
   while (HostTakeFrameFates(fates, FATE_BATCH) > 0) {
   }
-  *pSpan = {HostGetPresentMode().pFeedback != nullptr, 0, 0, 0, {}};
+  *pSpan = {.reported = HostGetPresentMode().pFeedback != nullptr,
+            .framesRendered = 0,
+            .framesShown = 0,
+            .framesDiscarded = 0,
+            .shownAtMicrosecs = {}};
   pSpan->shownAtMicrosecs.reserve(capacity);
-  recorder = {pSpan, HostLastFramePresented() + 1, Nanosecs(start)};
+  recorder = {.pSpan = pSpan, .firstFrame = HostLastFramePresented() + 1, .startNanosecs = Nanosecs(start)};
 }
 
 void CollectPresentFates() {
@@ -72,13 +76,20 @@ void EndPresentSpan() {
   recorder.pSpan->framesRendered = static_cast<uint32_t>(lastFrame + 1 - recorder.firstFrame);
   HostAwaitFrameFates(FATE_WAIT_SECONDS);
   CollectPresentFates();
-  recorder = {nullptr, 0, 0};
+  recorder = {};
 }
 
 RunPresent TakeRunPresent() {
   const HostPresentMode mode = HostGetPresentMode();
-  RunPresent run = {true, mode.pWords, mode.refreshHz, mode.refreshPaces,
-                    mode.pFeedback != nullptr ? mode.pFeedback : "", 0, 0, 0, 0};
+  RunPresent run = {.known = true,
+                    .mode = mode.pWords,
+                    .refreshHz = mode.refreshHz,
+                    .refreshPaces = mode.refreshPaces,
+                    .feedback = mode.pFeedback != nullptr ? mode.pFeedback : "",
+                    .framesShown = 0,
+                    .shownWithVsync = 0,
+                    .shownWithHardwareClock = 0,
+                    .shownZeroCopy = 0};
   HostPresentFigures figures;
   if (HostGetPresentFigures(&figures)) {
     run.framesShown = figures.framesShown;

@@ -23,7 +23,12 @@ struct RepeatResult {
   // Seconds from the run's start to the repeat's first measured frame; not a
   // number in files from before ROUNDS_SCHEMA_VERSION.
   double startSeconds = NAN;
-  FrameSplit split = {{}, {}, {}, NAN, {}, {}};
+  FrameSplit split = {.threadCpuMicrosecs = {},
+                      .processCpuMicrosecs = {},
+                      .gpuMicrosecs = {},
+                      .gpuBusyPercent = NAN,
+                      .waitMicrosecs = {},
+                      .waitCpuMicrosecs = {}};
 
   // What the display did with the repeat's frames; unreported in files from
   // before it was kept.

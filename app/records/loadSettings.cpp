@@ -43,7 +43,7 @@ const char* ShaderNameOf(const RenderState& state) {
 }
 
 LoadSettings TakeLoadSettings(const RenderState& state) {
-  LoadSettings settings = {state, "", ""};
+  LoadSettings settings = {.state = state, .model = "", .shader = ""};
   for (const SettingField& field : settingFields) {
     if (field.kind == TEXT_SETTING) {
       settings.*field.pText = field.pTextOf(state);

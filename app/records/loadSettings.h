@@ -60,7 +60,7 @@ struct SchemaStep {
   const char* pEarlierText;  // a text
 };
 
-constexpr SchemaStep FIRST_SCHEMA = {1, 0, ""};
+constexpr SchemaStep FIRST_SCHEMA = {.version = 1, .earlierValue = 0, .pEarlierText = ""};
 
 struct SettingField {
   const char* pName;  // in the JSON, and the CSV's column
@@ -68,12 +68,12 @@ struct SettingField {
   // Where the field is kept, by kind: a count or size in the render state
   // (its width and height), a switch, a whole number; or a text of the
   // load's settings, made from the render state by pTextOf.
-  uint32_t RenderState::*pCount;
-  uint32_t RenderState::*pHeight;
-  bool RenderState::*pFlag;
-  int32_t RenderState::*pWhole;
-  std::string LoadSettings::*pText;
-  const char* (*pTextOf)(const RenderState& state);
+  uint32_t RenderState::*pCount = nullptr;
+  uint32_t RenderState::*pHeight = nullptr;
+  bool RenderState::*pFlag = nullptr;
+  int32_t RenderState::*pWhole = nullptr;
+  std::string LoadSettings::*pText = nullptr;
+  const char* (*pTextOf)(const RenderState& state) = nullptr;
   bool inCsv;
   SchemaStep since;
 };
@@ -82,28 +82,28 @@ constexpr bool IN_CSV = true;
 
 constexpr SettingField CountSetting(const char* pName, uint32_t RenderState::*pCount, bool inCsv = false,
                                     SchemaStep since = FIRST_SCHEMA) {
-  return {pName, COUNT_SETTING, pCount, nullptr, nullptr, nullptr, nullptr, nullptr, inCsv, since};
+  return {.pName = pName, .kind = COUNT_SETTING, .pCount = pCount, .inCsv = inCsv, .since = since};
 }
 
 constexpr SettingField SizeSetting(const char* pName, uint32_t RenderState::*pWidth, uint32_t RenderState::*pHeight,
                                    bool inCsv = false, SchemaStep since = FIRST_SCHEMA) {
-  return {pName, SIZE_SETTING, pWidth, pHeight, nullptr, nullptr, nullptr, nullptr, inCsv, since};
+  return {.pName = pName, .kind = SIZE_SETTING, .pCount = pWidth, .pHeight = pHeight, .inCsv = inCsv, .since = since};
 }
 
 constexpr SettingField FlagSetting(const char* pName, bool RenderState::*pFlag, bool inCsv = false,
                                    SchemaStep since = FIRST_SCHEMA) {
-  return {pName, FLAG_SETTING, nullptr, nullptr, pFlag, nullptr, nullptr, nullptr, inCsv, since};
+  return {.pName = pName, .kind = FLAG_SETTING, .pFlag = pFlag, .inCsv = inCsv, .since = since};
 }
 
 constexpr SettingField WholeSetting(const char* pName, int32_t RenderState::*pWhole, bool inCsv = false,
                                     SchemaStep since = FIRST_SCHEMA) {
-  return {pName, WHOLE_SETTING, nullptr, nullptr, nullptr, pWhole, nullptr, nullptr, inCsv, since};
+  return {.pName = pName, .kind = WHOLE_SETTING, .pWhole = pWhole, .inCsv = inCsv, .since = since};
 }
 
 constexpr SettingField TextSetting(const char* pName, std::string LoadSettings::*pText,
                                    const char* (*pTextOf)(const RenderState&), bool inCsv = false,
                                    SchemaStep since = FIRST_SCHEMA) {
-  return {pName, TEXT_SETTING, nullptr, nullptr, nullptr, nullptr, pText, pTextOf, inCsv, since};
+  return {.pName = pName, .kind = TEXT_SETTING, .pText = pText, .pTextOf = pTextOf, .inCsv = inCsv, .since = since};
 }
 
 const char* ModelNameOf(const RenderState& state);

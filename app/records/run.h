@@ -42,7 +42,7 @@ struct RunResults {
   // Where the GPU times come from (display/gpuTime.h's names): at the run's
   // end, after any giving way; "unknown" in files of schema version 1.
   std::string gpuTimeSource = "unknown";
-  RunGpuJudgement gpuJudgement = {false, {}, ""};
+  RunGpuJudgement gpuJudgement = {.known = false, .judged = {}, .gaveWayDuring = ""};
   // --analyse: what bounds each load of the list (schema version 2 on).
   std::vector<LoadAnalysis> analyses;
 

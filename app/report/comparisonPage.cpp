@@ -48,7 +48,7 @@ std::string ComparisonBody(const std::vector<RunResults>& runs, const std::vecto
   std::vector<ChartRow> rows;
   for (const ComparedLoad& load : comparison.loads) {
     if (std::any_of(load.pResults.begin(), load.pResults.end(), [](const LoadResult* p) { return p != nullptr; })) {
-      rows.push_back({load.name, load.pResults});
+      rows.push_back({.name = load.name, .pResults = load.pResults});
     }
   }
   std::vector<const RunResults*> pRuns;

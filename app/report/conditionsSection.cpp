@@ -53,10 +53,10 @@ ConditionsPanel PanelFor(int index, const std::vector<double>& values, bool from
   }
   const double top = CONDITIONS_TOP + CONDITIONS_STEP * index;
   if (!(high >= low)) {
-    return {top, 0, 1};
+    return {.top = top, .low = 0, .high = 1};
   }
   const double room = std::max(1.0, (high - low) * 0.1);
-  return {top, fromZero ? 0 : low - room, high + room};
+  return {.top = top, .low = fromZero ? 0 : low - room, .high = high + room};
 }
 
 // A line through the known values, broken where a value is unknown; where

@@ -50,9 +50,9 @@ LogAxis RateAxis(const std::vector<ChartRow>& rows) {
     }
   }
   if (!(highest > 0)) {
-    return {0, 1};
+    return {.lowDecade = 0, .highDecade = 1};
   }
-  LogAxis axis = {std::floor(std::log10(lowest)), std::ceil(std::log10(highest))};
+  LogAxis axis = {.lowDecade = std::floor(std::log10(lowest)), .highDecade = std::ceil(std::log10(highest))};
   if (axis.highDecade <= axis.lowDecade) {
     axis.highDecade = axis.lowDecade + 1;
   }
@@ -193,7 +193,7 @@ std::string HistogramPanel(const LoadResult& load, const Range& range, const std
 
 // The frame times of a row's runs, so that its panels share their scales.
 Range RowRange(const ChartRow& row) {
-  Range range = {INFINITY, 0};
+  Range range = {.low = INFINITY, .high = 0};
   for (const LoadResult* pLoad : row.pResults) {
     if (pLoad != nullptr) {
       range.low = std::min(range.low, pLoad->statistics.minMicrosecs);
@@ -201,7 +201,7 @@ Range RowRange(const ChartRow& row) {
     }
   }
   if (range.high <= range.low) {
-    range = {range.low * 0.99, range.low * 1.01};
+    range = {.low = range.low * 0.99, .high = range.low * 1.01};
   }
   return range;
 }

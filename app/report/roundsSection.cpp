@@ -30,7 +30,7 @@ bool HasRoundTimes(const RunResults& run) {
 }
 
 RoundsScale RoundsChartScale(const std::vector<const RunResults*>& runs) {
-  RoundsScale scale = {0, INFINITY, 0};
+  RoundsScale scale = {.lastMinute = 0, .lowScore = INFINITY, .highScore = 0};
   for (const RunResults* pRun : runs) {
     if (!HasRoundTimes(*pRun)) {
       continue;

@@ -113,7 +113,7 @@ std::string RunSummary(const RunResults& run) {
 std::string RunReportHtml(const RunResults& results) {
   std::vector<ChartRow> rows;
   for (const LoadResult& load : results.loads) {
-    rows.push_back({load.name, {&load}});
+    rows.push_back({.name = load.name, .pResults = {&load}});
   }
   const std::string body = RunSummary(results) + ConditionsWarningsHtml(results) + StressSection(results) +
                            AnalysisSection(results) + ChartSections(rows, {"this run"}) +

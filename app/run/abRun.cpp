@@ -154,7 +154,7 @@ bool SameSensors(const ConditionsSeries& a, const ConditionsSeries& b) {
 // cannot be told as one series and are left unsampled.
 void AddConditions(const ConditionsSeries& child, ConditionsSeries* pSide) {
   if (!pSide->sampled || !child.sampled || !SameSensors(*pSide, child)) {
-    *pSide = {false, {}, {}, {}, {}};
+    *pSide = {};
     return;
   }
   const auto append = [](const std::vector<double>& from, std::vector<double>* pTo) {

@@ -53,9 +53,9 @@ enum Phase { FIRST_PHASE = 0, WARMING_UP = 0, MEASURING, NUM_PHASES };
 
 // What the frames of a repeat add up to, besides their times.
 struct FrameTotals {
-  double triangles;
-  double vertices;
-  uint64_t frames;
+  double triangles = 0;
+  double vertices = 0;
+  uint64_t frames = 0;
 };
 
 struct BenchmarkState {
@@ -193,7 +193,7 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
     }
   }
   PassResult pass = {};
-  if (!DrawPass(bench.lastFrameMicrosecs, {false, false}, &pass)) {
+  if (!DrawPass(bench.lastFrameMicrosecs, {.printOverlay = false, .mirrorStatus = false}, &pass)) {
     bench.stopped = true;
     return false;
   }
@@ -224,7 +224,7 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
 // the timer's times of the frames before are dropped.
 void KeepGpuJudgement(RunResults* pResults) {
   pResults->gpuTimeSource = GpuTimeSourceName(GpuTimeSourceInUse());
-  pResults->gpuJudgement = {true, GpuTimeJudgedSoFar(), bench.gaveWayDuring};
+  pResults->gpuJudgement = {.known = true, .judged = GpuTimeJudgedSoFar(), .gaveWayDuring = bench.gaveWayDuring};
   if (!pResults->gpuJudgement.judged.gaveWay) {
     return;
   }
@@ -301,7 +301,7 @@ void PrintWriteCost() {
 void WarmUp(bool full, const timespec& since, uint32_t framesDrawn, RepeatResult* pRepeat) {
   bench.phase = WARMING_UP;
   bench.phaseStart = since;
-  FrameTotals unused = {0, 0, 0};
+  FrameTotals unused;
   uint32_t frames = framesDrawn;
   const uint32_t minimumFrames = std::max(full ? bench.warmUpFrames : 1, framesDrawn + 1);
   const double minimumSeconds = full ? bench.warmUpSeconds : 0;
@@ -475,7 +475,7 @@ LoadResult MeasureLoad(const Load& load, std::string* pWhyNot) {
   LoadResult result = {};
   result.name = load.name;
   result.keys = load.keys;
-  FrameTotals totals = {0, 0, 0};
+  FrameTotals totals;
   BeginLoadConditions(&result.conditions);
   for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
     if (!MeasureRepeat(load, &result, &totals, pWhyNot)) {
@@ -495,7 +495,7 @@ std::vector<LoadResult> MeasuredLoads(std::vector<LoadResult> loads, const std::
     AverageFrameFigures(totals[i], &loads[i]);
     if (!loads[i].repeats.empty()) {
       const std::vector<TimeSpan>& spans = loads[i].conditions.repeatSpans;
-      loads[i].conditions.span = {spans.front().startSeconds, spans.back().endSeconds};
+      loads[i].conditions.span = {.startSeconds = spans.front().startSeconds, .endSeconds = spans.back().endSeconds};
       measured.push_back(std::move(loads[i]));
     }
   }
@@ -509,7 +509,7 @@ std::vector<LoadResult> MeasuredLoads(std::vector<LoadResult> loads, const std::
 // the others. After each load the results file is brought up to date.
 void MeasureRounds(RunResults* pResults) {
   std::vector<LoadResult> loads(bench.loads.size());
-  std::vector<FrameTotals> totals(bench.loads.size(), {0, 0, 0});
+  std::vector<FrameTotals> totals(bench.loads.size());
   std::vector<std::string> whyNot(bench.loads.size());
   for (size_t i = 0; i < loads.size(); ++i) {
     loads[i].name = bench.loads[i].name;
@@ -522,7 +522,7 @@ void MeasureRounds(RunResults* pResults) {
         continue;
       }
       if (!MeasureRepeat(load, &loads[bench.loadIndex], &totals[bench.loadIndex], &whyNot[bench.loadIndex])) {
-        pResults->unavailableLoads.push_back({load.name, load.keys, whyNot[bench.loadIndex]});
+        pResults->unavailableLoads.push_back({.name = load.name, .keys = load.keys, .reason = whyNot[bench.loadIndex]});
       }
       RunResults soFar = *pResults;
       soFar.loads = MeasuredLoads(loads, totals);
@@ -735,7 +735,7 @@ int RunBenchmark() {
       std::string whyNot;
       LoadResult load = MeasureLoad(listLoad, &whyNot);
       if (!whyNot.empty()) {
-        results.unavailableLoads.push_back({listLoad.name, listLoad.keys, whyNot});
+        results.unavailableLoads.push_back({.name = listLoad.name, .keys = listLoad.keys, .reason = whyNot});
       } else if (load.repeats.empty()) {
         continue;
       } else if (bench.stopped) {

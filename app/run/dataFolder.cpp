@@ -60,7 +60,7 @@ struct FolderContents {
 };
 
 FolderContents ContentsOf(const char* pFolder) {
-  FolderContents contents = {false, {}};
+  FolderContents contents = {.anyDataFile = false, .lacking = {}};
   const int folder = open(pFolder, O_PATH | O_DIRECTORY | O_CLOEXEC);
   for (const char* pName : dataFileNames) {
     contents.anyDataFile = contents.anyDataFile || (folder >= 0 && faccessat(folder, pName, F_OK, 0) == 0);

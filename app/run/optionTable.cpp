@@ -791,7 +791,7 @@ static_assert(RulesRunOnOnce(),
 }  // namespace
 
 TableView<OptionRow> OptionRows() {
-  return {optionRows, NUM_OPTION_ROWS};
+  return {.pFirst = optionRows, .count = NUM_OPTION_ROWS};
 }
 
 const OptionRow* FindOptionRow(std::string_view name) {
@@ -799,5 +799,5 @@ const OptionRow* FindOptionRow(std::string_view name) {
 }
 
 TableView<PlacedRule> OptionRulesInOrder() {
-  return {rulesByPlace.rules, rulesByPlace.count};
+  return {.pFirst = rulesByPlace.rules, .count = rulesByPlace.count};
 }

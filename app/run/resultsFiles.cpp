@@ -109,13 +109,13 @@ std::string FreeResultsStem(const std::string& stem) {
 }
 
 WriteOutcome WriteNewFile(const std::string& path, const std::string& bytes, std::string* pProblem) {
-  return WriteWholeFile(path, {{bytes.data(), bytes.size()}}, false, pProblem);
+  return WriteWholeFile(path, {{.pBytes = bytes.data(), .size = bytes.size()}}, false, pProblem);
 }
 
 StemWrite WriteResultsFiles(const RunResults& results, const std::string& stem, bool jsonIsOurs) {
   std::vector<StemFile> files;
   for (const ResultsFormat& format : resultsFormats) {
-    files.push_back({format.pExtension, format.pWrite(results)});
+    files.push_back({.pExtension = format.pExtension, .bytes = format.pWrite(results)});
   }
   return WriteStemFiles(files, stem, jsonIsOurs);
 }
@@ -171,10 +171,10 @@ StemWrite WriteStemFiles(const std::vector<StemFile>& files, const std::string& 
       }
       fprintf(stderr, "gridmark: %s\n", line.c_str());
     }
-    return {kept.empty() && !ownLeftAsItWas ? "" : candidate, notWritten.empty()};
+    return {.stem = kept.empty() && !ownLeftAsItWas ? "" : candidate, .complete = notWritten.empty()};
   }
   fprintf(stderr, "gridmark: cannot find a free name for the results beside %s\n", stem.c_str());
-  return {"", false};
+  return {.stem = "", .complete = false};
 }
 
 bool ClaimResultsStem(RunResults* pSoFar, std::string* pStem, std::string* pProblem) {

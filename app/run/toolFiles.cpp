@@ -203,9 +203,12 @@ int ReportRunToTools(const RunResults& results) {
   }
   const RunResults* pBaseline = options.pBaseline != nullptr ? &tools.baseline : nullptr;
   const GateVerdict verdict =
-      JudgeRun(results, tools.listLoads, pBaseline, {options.failBelow, options.failBelowScore});
-  const std::string prometheus =
-      options.pPrometheus != nullptr ? PrometheusText({{&results, "", RunWarnings(results).size()}}) : "";
+      JudgeRun(results, tools.listLoads, pBaseline,
+               {.failBelowRatio = options.failBelow, .scoreFloorFps = options.failBelowScore});
+  std::string prometheus;
+  if (options.pPrometheus != nullptr) {
+    prometheus = PrometheusText({{.pResults = &results, .side = "", .warnings = RunWarnings(results).size()}});
+  }
   return ReportVerdict(options, results, verdict, options.pBaseline != nullptr ? options.pBaseline : "", prometheus);
 }
 
@@ -229,7 +232,8 @@ int ReportComparisonToTools(const BenchmarkOptions& options, const std::vector<R
   if (!GateAsked(options) && !VerdictFilesAsked(options)) {
     return 0;
   }
-  const GateVerdict verdict = JudgeRun(runs[1], {}, &runs[0], {options.failBelow, 0});
+  const GateVerdict verdict =
+      JudgeRun(runs[1], {}, &runs[0], {.failBelowRatio = options.failBelow, .scoreFloorFps = 0});
   return ReportVerdict(options, runs[1], verdict, baselinePath, "");
 }
 
@@ -238,7 +242,8 @@ bool WriteAbPrometheus(const char* pPath, const AbResults& results) {
   std::vector<PrometheusRun> runs;
   for (size_t side = 0; side < sides.size(); ++side) {
     sides[side].complete = sides[side].complete && results.complete;
-    runs.push_back({&sides[side], results.names[side], RunWarnings(sides[side]).size()});
+    runs.push_back(
+        {.pResults = &sides[side], .side = results.names[side], .warnings = RunWarnings(sides[side]).size()});
   }
   if (!ReplaceToolFile(pPath, PrometheusText(runs))) {
     return false;

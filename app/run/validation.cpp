@@ -74,8 +74,14 @@ bool CheckFrame(const std::string& loadName, const Reference& reference, size_t 
   pResult->wholePsnrDb = std::min(pResult->wholePsnrDb, difference.wholePsnrDb);
   if (!PassesCheck(difference, reference.minPsnrDb)) {
     pResult->outcome = VALIDATION_FAILED;
-    validation.failures.push_back({loadName, frame, reference.name, reference.minPsnrDb, difference,
-                                   std::move(drawn), std::move(expected), std::move(mask)});
+    validation.failures.push_back({.load = loadName,
+                                   .frame = frame,
+                                   .reference = reference.name,
+                                   .minPsnrDb = reference.minPsnrDb,
+                                   .difference = difference,
+                                   .drawn = std::move(drawn),
+                                   .referencePicture = std::move(expected),
+                                   .mask = std::move(mask)});
   }
   return true;
 }

@@ -139,7 +139,7 @@ int RunValidation() {
       break;
     }
     SetUpLoadSettings(load);
-    checked.push_back({load.name, ValidateLoad(load, REFERENCE_FRAMES)});
+    checked.push_back({.load = load.name, .validation = ValidateLoad(load, REFERENCE_FRAMES)});
   }
   PrintTable(checked);
   bool passed = PrintVerdict(checked);
