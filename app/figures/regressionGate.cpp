@@ -79,17 +79,22 @@ std::string SettingsReason(const LoadResult& load, const LoadResult& baseline) {
   return load.name + ": measured with " + difference + ": the runs do not compare";
 }
 
+// A check before anything is judged: passed, with nothing measured or compared.
+Check CheckToJudge(const std::string& name, const LoadResult* pLoad) {
+  return {.name = name,
+          .pLoad = pLoad,
+          .outcome = CHECK_PASSED,
+          .fps = NAN,
+          .baselineFps = NAN,
+          .ratio = UNCOMPARED,
+          .reason = ""};
+}
+
 Check JudgeLoad(const std::string& name, const RunResults& run, const RunResults* pBaseline,
                 const Comparison& comparison, double limit) {
   const LoadResult* pLoad = FindLoad(run, name);
   const LoadResult* pBase = pBaseline == nullptr ? nullptr : FindLoad(*pBaseline, name);
-  Check check = {.name = name,
-                 .pLoad = pLoad,
-                 .outcome = CHECK_PASSED,
-                 .fps = NAN,
-                 .baselineFps = NAN,
-                 .ratio = UNCOMPARED,
-                 .reason = ""};
+  Check check = CheckToJudge(name, pLoad);
   if (pBase != nullptr) {
     check.baselineFps = pBase->statistics.meanFps;
   }
@@ -127,13 +132,7 @@ Check JudgeLoad(const std::string& name, const RunResults& run, const RunResults
 
 Check JudgeScore(const RunResults& run, const RunResults* pBaseline, const Comparison& comparison,
                  const std::vector<Check>& loads, const GateLimits& limits) {
-  Check check = {.name = SCORE_CHECK_NAME,
-                 .pLoad = nullptr,
-                 .outcome = CHECK_PASSED,
-                 .fps = NAN,
-                 .baselineFps = NAN,
-                 .ratio = UNCOMPARED,
-                 .reason = ""};
+  Check check = CheckToJudge(SCORE_CHECK_NAME, nullptr);
   for (const Check& load : loads) {
     if (load.outcome == NOT_MEASURED) {
       check.outcome = NOT_MEASURED;
