@@ -15,17 +15,21 @@
 #include "display/surface.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "platform/standardOutput.h"
 #include "scene/font.h"
 #include "scene/modelSet.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-  CatchStopSignals();
-  // A log or a pipe follows the run line by line, as a terminal does.
-  setvbuf(stdout, nullptr, _IOLBF, 0);
+namespace {
+
+// The command the arguments ask for, from start to stop; its exit status.
+int RunCommand(int argc, char** argv) {
   RunSummary summary = {.processStart = MonotonicNow()};
   Options options;
   const int optionsStatus = ParseCommandLine(argc, argv, &options);
@@ -92,4 +96,25 @@ int main(int argc, char** argv) {
   DeInitFont();
   DeinitPlatform();
   return status;
+}
+
+// What a run prints is its figures: output that could not take them is a
+// failure, said as coreutils' programs say it. A reader that went away
+// (| head) and a terminal that hung up stopped the run instead, and the
+// results files hold what it measured.
+int FinishStandardOutput(int status) {
+  const int error = StandardOutputError();
+  if (error == 0 || error == EPIPE || (error == EIO && StopSignalNumber() == SIGHUP)) {
+    return status;
+  }
+  fprintf(stderr, "gridmark: cannot write standard output: %s\n", strerror(error));
+  return status != 0 ? status : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CatchStopSignals();
+  TakeOverStandardOutput();
+  return FinishStandardOutput(RunCommand(argc, argv));
 }

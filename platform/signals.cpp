@@ -32,6 +32,7 @@ const int stopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
 // write at any moment.
 struct StopState {
   volatile sig_atomic_t caughtSignal;
+  volatile sig_atomic_t firstSignal;  // its number
   volatile sig_atomic_t underWay;
   volatile sig_atomic_t held;
   volatile sig_atomic_t hurryWaiting;
@@ -106,6 +107,9 @@ void CatchStopSignals() {
 // alarm, in case the main thread is stuck where it is.
 void HandleSignal(int signum) {
   const bool hurries = stop.underWay && signum != SIGPIPE;
+  if (!stop.caughtSignal) {
+    stop.firstSignal = signum;
+  }
   stop.caughtSignal = true;
   stop.underWay = true;
   if (!hurries) {
@@ -121,6 +125,10 @@ void HandleSignal(int signum) {
 
 bool StopSignalCaught() {
   return stop.caughtSignal;
+}
+
+int StopSignalNumber() {
+  return stop.firstSignal;
 }
 
 // Blocked while read and reset, so that a SIGCONT in between is not lost.

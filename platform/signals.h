@@ -14,6 +14,8 @@ void CatchStopSignals();
 void HandleSignal(int signum);
 // Stays true once a stop signal has arrived.
 bool StopSignalCaught();
+// The first stop signal that arrived (SIGHUP: the terminal hung up), or 0.
+int StopSignalNumber();
 
 // How many times the process went on after being stopped (SIGSTOP, Ctrl-Z:
 // SIGCONT) since the last call: a frame that spans a pause measures the

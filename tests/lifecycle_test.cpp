@@ -160,6 +160,32 @@ TEST_F(Lifecycle, CommandLine) {
   }
 }
 
+// Figures that could not be written are lost figures: every command that
+// prints fails, and says why, when standard output is a full disk. The
+// benchmark's results files are no standard output: they are still written.
+TEST_F(Lifecycle, AFullStandardOutputIsAFailure) {
+  WriteFile(folder + "/one.loads", "cube\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"help", {"--help"}},
+      {"frames", {"--frames=5", "--display=16x9"}},
+      {"benchmark", {"--benchmark=one.loads", "--frames=5", "--repeat=1", "--display=16x9", "--results=run.json"}},
+      {"compare", {"--compare", "run.json", "run.json"}},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = RunWithOutputTo(folder, c.arguments, "/dev/full");
+    EXPECT_TRUE(result.exited) << c.name << ": signal " << result.terminatingSignal;
+    EXPECT_EQ(result.exitStatus, 1) << c.name << ":\n" << result.err;
+    const std::string said = "gridmark: cannot write standard output: No space left on device\n";
+    EXPECT_TRUE(EndsWith(result.err, said)) << c.name << ":\n" << result.err;
+    EXPECT_EQ(result.err.find(said), result.err.size() - said.size()) << c.name << ": said once";
+  }
+  EXPECT_NE(ReadFile(folder + "/run.json").find("\"loads\""), std::string::npos);
+  EXPECT_FALSE(ReadFile(folder + "/run.csv").empty());
+}
+
 bool MachineHasDrmCard() {
   for (int card = 0; card < 16; ++card) {
     if (access(("/dev/dri/card" + std::to_string(card)).c_str(), F_OK) == 0) {

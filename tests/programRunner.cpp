@@ -167,6 +167,16 @@ ProgramResult RunWithKeysOnAFullDisk(const std::string& folder, const std::vecto
   return RunWithKeysAndLimit(folder, arguments, keys, GENEROUS_TIMEOUT_SECONDS, fileSizeLimit);
 }
 
+ProgramResult RunWithOutputTo(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::string& outPath) {
+  const int input = open("/dev/null", O_RDONLY);
+  // What the end reads back as standard output: nothing.
+  RunningProgram program = {Spawn(folder, arguments, input, outPath, folder + "/.err"), -1, "/dev/null",
+                            folder + "/.err"};
+  close(input);
+  return WaitForEnd(&program);
+}
+
 RunningProgram StartWithOpenInput(const std::string& folder, const std::vector<std::string>& arguments,
                                   bool inputFromDevNull) {
   RunningProgram program = {-1, -1, folder + "/.out", folder + "/.err"};

@@ -59,6 +59,11 @@ ProgramResult RunWithKeys(const std::string& folder, const std::vector<std::stri
 ProgramResult RunWithKeysOnAFullDisk(const std::string& folder, const std::vector<std::string>& arguments,
                                      const std::string& keys, long fileSizeLimit);
 
+// Standard input /dev/null, standard output the path (a device such as
+// /dev/full, which is never read back: out stays empty).
+ProgramResult RunWithOutputTo(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::string& outPath);
+
 // A program started with standard input an open pipe that the test holds.
 struct RunningProgram {
   int pid;
