@@ -478,6 +478,7 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
       {{"--benchmark", "--stress-load=few"}, 2, "--stress-load names the load of a stress run: give --stress too"},
       {{"--benchmark", "--stress=3", "--repeat=2"}, 2, "give --stress=LOOPS or --repeat, not both"},
       {{"--benchmark", "--stress=0"}, 2, "invalid option '--stress=0'"},
+      {{"--objects=1000001", "--frames=1"}, 2, "invalid option '--objects=1000001'"},
       {{"--benchmark=test.loads", "--stress", "--stress-load=none"}, 1,
        "--stress-load=none: test.loads has no load of that name"},
       {{"--ab", "--a", "1X=2", "--b", ""}, 2, "--a: '1X=2' is no NAME=VALUE assignment"},

@@ -1,5 +1,6 @@
 #include "app/run/optionTable.h"
 
+#include "app/loop/loadList.h"
 #include "display/host.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ bool AssignmentsHold(const char* pText, std::string* pProblem) {
 // first and --duration in the second.
 
 constexpr uint32_t UNLIMITED = UINT32_MAX;
+static_assert(MAX_LOAD_OBJECTS == 1000000, "--objects' words state its limit");
 constexpr const char* SIDES_BELONG_TO_AB = "--a and --b belong to --ab";
 constexpr const char* KEYS_BELONG_TO_ANALYSE =
     "--keys belongs to --analyse without --benchmark: a load list gives each load's keys=K";
@@ -209,14 +211,16 @@ constexpr OptionRow optionRows[] = {
      .form = NEEDS_VALUE,
      .pRead = ReadCount,
      .minimum = 0,
-     .maximum = UNLIMITED,
+     // As many as a load list may give: a count beyond cannot be drawn in
+     // any time a user would wait for.
+     .maximum = MAX_LOAD_OBJECTS,
      .pStore =
          [](const OptionValue& value, Options* pOptions) {
            pOptions->objectCountGiven = true;
            pOptions->objectCount = value.count;
          },
      .pSynopsis = "--objects=N",
-     .usages = {{.section = EVERY_RUN, .pWords = "start with N objects instead of 81"}},
+     .usages = {{.section = EVERY_RUN, .pWords = "start with N objects (0 to 1000000) instead of 81"}},
      .rules = {{.place = 21,
                 .kind = EXCLUDES,
                 .others = {"--benchmark", "--ab"},
