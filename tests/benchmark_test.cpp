@@ -9,6 +9,7 @@
 #include "formats/png.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"
+#include "tests/terminalRunner.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -478,6 +479,7 @@ TEST_F(Benchmark, MistakesStopItBeforeAnythingOpens) {
       {{"--benchmark", "--stress-load=few"}, 2, "--stress-load names the load of a stress run: give --stress too"},
       {{"--benchmark", "--stress=3", "--repeat=2"}, 2, "give --stress=LOOPS or --repeat, not both"},
       {{"--benchmark", "--stress=0"}, 2, "invalid option '--stress=0'"},
+      {{"--benchmark", "--stress=1"}, 2, "--stress: a verdict compares loops"},
       {{"--objects=1000001", "--frames=1"}, 2, "invalid option '--objects=1000001'"},
       {{"--benchmark=test.loads", "--stress", "--stress-load=none"}, 1,
        "--stress-load=none: test.loads has no load of that name"},
@@ -795,7 +797,7 @@ TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
   const ProgramResult result = Run({SMALL_DISPLAY, "--benchmark=test.loads", "--stress=3", "--stress-load=lit",
                                     "--duration=0.3", "--results=stress.json"});
   ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-  EXPECT_TRUE(Contains(result.out, "Stress: lit, 3 of 3 loops of 0.3 s, without a rebuild between them\n"))
+  EXPECT_TRUE(Contains(result.out, "Stress: lit, 3 of 3 loops of 0.3 s complete, without a rebuild between them\n"))
       << result.out;
   const std::vector<std::string> lines = Lines(result.out);
   for (const char* pLoop : {"1", "2", "3"}) {
@@ -815,6 +817,7 @@ TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
                            *std::max_element(rates.begin(), rates.end());
   const Json& stress = run["stress"];
   EXPECT_EQ(stress["loops"], 3);
+  EXPECT_EQ(stress["completeLoops"], 3);
   EXPECT_NEAR(stress["stabilityPercent"].get<double>(), stability, 1e-9);
   const std::string verdict = stability >= 97 ? "PASS" : "FAIL";
   EXPECT_EQ(stress["verdict"], verdict);
@@ -828,6 +831,52 @@ TEST_F(Benchmark, AStressRunLoopsOneLoadAndJudgesItsStability) {
     EXPECT_GE(spans[i][0], spans[i - 1][1]);
   }
   EXPECT_TRUE(Contains(ReadFile(folder + "/stress.html"), "<h2>Stability</h2>"));
+}
+
+// A stress run stopped part-way: the loop the stop cut short is listed and
+// never counted, and a verdict compares two complete loops at least. The
+// stop comes once the terminal's progress line says the loop is measured.
+TEST_F(Benchmark, AStressVerdictCountsCompleteLoopsOnly) {
+  const struct {
+    const char* loops;
+    const char* duration;
+    const char* stopIn;  // the progress line of the loop stopped in
+    uint32_t completeLoops;
+  } cases[] = {
+      {"--stress=2", "--duration=3", "repeat 1 of 2, measuring", 0},
+      {"--stress=3", "--duration=1", "repeat 3 of 3, measuring", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loops);
+    TerminalRun run = StartOnTerminal(folder, {SMALL_DISPLAY, "--benchmark=test.loads", c.loops, c.duration,
+                                               "--no-conditions", "--results=stopped.json"});
+    ASSERT_TRUE(WaitUntil(&run, [&run, &c] { return Contains(run.output, c.stopIn); })) << run.output;
+    kill(run.pid, SIGINT);
+    EXPECT_EQ(WaitForEnd(&run), 0) << run.output;
+    close(run.master);
+    const std::string cutShort = std::to_string(c.completeLoops + 1) + " (cut short, not counted)";
+    EXPECT_TRUE(Contains(run.output, "\r\n" + cutShort + "  ")) << run.output;
+    const Json stress = ReadJson("stopped.json")["stress"];
+    EXPECT_EQ(stress["completeLoops"], c.completeLoops);
+    ASSERT_EQ(stress["perLoop"].size(), c.completeLoops + 1);
+    EXPECT_FALSE(stress["perLoop"][c.completeLoops]["complete"].get<bool>());
+    if (c.completeLoops < 2) {
+      EXPECT_TRUE(stress["verdict"].is_null());
+      EXPECT_TRUE(Contains(run.output, "No verdict: 0 complete loops (a verdict compares two at least)"))
+          << run.output;
+      EXPECT_FALSE(Contains(run.output, "PASS") || Contains(run.output, "FAIL")) << run.output;
+    } else {
+      const double first = stress["perLoop"][0]["meanFps"].get<double>();
+      const double second = stress["perLoop"][1]["meanFps"].get<double>();
+      EXPECT_NEAR(stress["stabilityPercent"].get<double>(), 100 * std::min(first, second) / std::max(first, second),
+                  1e-9);
+      EXPECT_TRUE(stress["verdict"] == "PASS" || stress["verdict"] == "FAIL") << stress;
+      EXPECT_TRUE(Contains(run.output, "2 of 3 loops of 1 s complete")) << run.output;
+    }
+    unlink((folder + "/stopped.json").c_str());
+    unlink((folder + "/stopped.csv").c_str());
+    unlink((folder + "/stopped.html").c_str());
+  }
 }
 
 // 4 robots on the smallest framebuffer: the vertex work of 222 000

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -314,11 +315,13 @@ TEST(ConditionsFigures, SpansAreMarkedForAlarmsClockDropsAndABusyMachine) {
 }
 
 // A run of loads with one frame per repeat at the given frame rates, spanning
-// the given seconds of the samples.
+// the given seconds of the samples; the repeats from completeRepeats on were
+// cut short by a stop.
 struct LoadSketch {
   const char* pName;
   std::vector<double> repeatFps;
   TimeSpan span;
+  size_t completeRepeats = SIZE_MAX;
 };
 
 RunResults SketchedRun(const std::vector<LoadSketch>& loads, const ConditionsSeries& series, uint32_t stressLoops) {
@@ -332,7 +335,7 @@ RunResults SketchedRun(const std::vector<LoadSketch>& loads, const ConditionsSer
     load.conditions.span = sketch.span;
     const double step = (sketch.span.endSeconds - sketch.span.startSeconds) / sketch.repeatFps.size();
     for (size_t i = 0; i < sketch.repeatFps.size(); ++i) {
-      load.repeats.push_back({{1e6 / sketch.repeatFps[i]}, true, ""});
+      load.repeats.push_back({{1e6 / sketch.repeatFps[i]}, i < sketch.completeRepeats, ""});
       const double start = sketch.span.startSeconds + step * i;
       load.conditions.repeatSpans.push_back({start, start + step});
     }
@@ -358,23 +361,39 @@ TEST(ConditionsFigures, WarningsNameTheLoadsAndTheSensors) {
   EXPECT_TRUE(ConditionsWarnings(SketchedRun({{"calm", {60}, {0, 2}}}, SampleSeries(), 0)).empty());
 }
 
-TEST(Stress, StabilityIsTheSlowestLoopOverTheFastest) {
+TEST(Stress, StabilityIsTheSlowestCompleteLoopOverTheFastest) {
   const struct {
     std::vector<double> loopFps;
+    size_t completeLoops;  // the rest were cut short
     double stabilityPercent;
-    bool passed;
+    StressVerdict verdict;
+    uint32_t slowestLoop;
+    uint32_t fastestLoop;
     uint32_t fellAtLoop;
   } cases[] = {
-      {{60, 60, 59}, 98.33, true, 0},
-      {{60}, 100, true, 0},
-      {{62, 61, 58, 55}, 88.71, false, 3},  // 61 is within 97 % of 62, 58 is not
-      {{50, 60, 60}, 83.33, false, 0},      // slow at first: the frame rate never fell
+      {{60, 60, 59}, 3, 98.33, PASSED, 3, 1, 0},
+      {{62, 61, 58, 55}, 4, 88.71, FAILED, 4, 1, 3},  // 61 is within 97 % of 62, 58 is not
+      {{50, 60, 60}, 3, 83.33, FAILED, 1, 2, 0},      // slow at first: the frame rate never fell
+      // A loop cut short is fast or slow by chance: it neither sets the
+      // fastest nor the slowest, nor falls.
+      {{60, 59, 120}, 2, 98.33, PASSED, 2, 1, 0},
+      {{60, 60, 10}, 2, 100, PASSED, 1, 1, 0},
+      // Fewer than two complete loops compare nothing.
+      {{60}, 1, NAN, NO_VERDICT, 0, 0, 0},
+      {{60, 30}, 1, NAN, NO_VERDICT, 0, 0, 0},
+      {{30}, 0, NAN, NO_VERDICT, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.loopFps.size());
-    const StressResult stress = SketchedRun({{"kid", c.loopFps, {0, 6}}}, SampleSeries(), 20).stress;
-    EXPECT_NEAR(stress.stabilityPercent, c.stabilityPercent, 0.01);
-    EXPECT_EQ(stress.passed, c.passed);
+    SCOPED_TRACE(testing::PrintToString(c.loopFps) + ", complete " + std::to_string(c.completeLoops));
+    const StressResult stress = SketchedRun({{"kid", c.loopFps, {0, 6}, c.completeLoops}}, SampleSeries(), 20).stress;
+    EXPECT_EQ(stress.completeLoops, c.completeLoops);
+    EXPECT_EQ(std::isnan(stress.stabilityPercent), std::isnan(c.stabilityPercent));
+    if (!std::isnan(c.stabilityPercent)) {
+      EXPECT_NEAR(stress.stabilityPercent, c.stabilityPercent, 0.01);
+    }
+    EXPECT_EQ(stress.verdict, c.verdict);
+    EXPECT_EQ(stress.slowestLoop, c.slowestLoop);
+    EXPECT_EQ(stress.fastestLoop, c.fastestLoop);
     EXPECT_EQ(stress.fellAtLoop, c.fellAtLoop);
   }
   // Counted from the first loop's start: the clock dropped at 4 s, the alarm

@@ -313,6 +313,8 @@ TEST(Results, ConditionsAndAStressVerdictReadBackAsWritten) {
     RunResults written = SmallRunResultsWithConditions();
     written.repeatsInRounds = order.inRounds;
     written.stress.loops = 2;
+    // Both loops measured to their end: a verdict to read back.
+    written.loads[0].repeats[1].complete = true;
     ComputeResultStatistics(&written);
     RunResults read;
     std::string problem;
@@ -343,7 +345,9 @@ TEST(Results, ConditionsAndAStressVerdictReadBackAsWritten) {
     EXPECT_DOUBLE_EQ(read.loads[0].conditions.figures.hottest, order.cubeHottest);
     EXPECT_EQ(ConditionsWarnings(read), ConditionsWarnings(written));
     EXPECT_EQ(read.stress.loops, 2u);
+    EXPECT_EQ(read.stress.completeLoops, 2u);
     EXPECT_DOUBLE_EQ(read.stress.stabilityPercent, written.stress.stabilityPercent);
+    EXPECT_EQ(read.stress.verdict, written.stress.verdict);
     EXPECT_EQ(StressVerdictText(read), StressVerdictText(written));
     EXPECT_EQ(StressThrottlingText(read), StressThrottlingText(written));
 

@@ -33,29 +33,45 @@ void FindFirst(const ConditionsSeries& series, const TimeSpan& loops, Test test,
 
 }  // namespace
 
+std::string LoopName(const LoadResult& load, size_t loop) {
+  return std::to_string(loop + 1) + (load.repeats[loop].complete ? "" : " (cut short, not counted)");
+}
+
 void ComputeStress(RunResults* pResults) {
   if (pResults->stress.loops == 0 || pResults->loads.empty() || pResults->loads[0].repeats.empty()) {
     return;
   }
   StressResult& stress = pResults->stress;
   const LoadResult& load = pResults->loads[0];
+  // The complete loops' rates, and each one's number among all loops.
   std::vector<double> rates;
-  for (const FrameStatistics& loop : load.repeatStatistics) {
-    rates.push_back(loop.meanFps);
-  }
-  const auto pFastest = std::max_element(rates.begin(), rates.end());
-  const auto pSlowest = std::min_element(rates.begin(), rates.end());
-  stress.fastestLoop = static_cast<uint32_t>(pFastest - rates.begin() + 1);
-  stress.slowestLoop = static_cast<uint32_t>(pSlowest - rates.begin() + 1);
-  stress.stabilityPercent = 100 * *pSlowest / *pFastest;
-  stress.passed = stress.stabilityPercent >= STABILITY_PASS_PERCENT;
-  stress.fellAtLoop = 0;
-  double fastestSoFar = rates[0];
-  for (size_t i = 1; i < rates.size() && stress.fellAtLoop == 0; ++i) {
-    if (rates[i] < fastestSoFar * STABILITY_PASS_PERCENT / 100) {
-      stress.fellAtLoop = static_cast<uint32_t>(i + 1);
+  std::vector<uint32_t> loopNumbers;
+  for (size_t i = 0; i < load.repeats.size(); ++i) {
+    if (load.repeats[i].complete) {
+      rates.push_back(load.repeatStatistics[i].meanFps);
+      loopNumbers.push_back(static_cast<uint32_t>(i + 1));
     }
-    fastestSoFar = std::max(fastestSoFar, rates[i]);
+  }
+  stress.completeLoops = static_cast<uint32_t>(rates.size());
+  stress.verdict = NO_VERDICT;
+  stress.stabilityPercent = NAN;
+  stress.fastestLoop = 0;
+  stress.slowestLoop = 0;
+  stress.fellAtLoop = 0;
+  if (rates.size() >= 2) {
+    const auto pFastest = std::max_element(rates.begin(), rates.end());
+    const auto pSlowest = std::min_element(rates.begin(), rates.end());
+    stress.fastestLoop = loopNumbers[pFastest - rates.begin()];
+    stress.slowestLoop = loopNumbers[pSlowest - rates.begin()];
+    stress.stabilityPercent = 100 * *pSlowest / *pFastest;
+    stress.verdict = stress.stabilityPercent >= STABILITY_PASS_PERCENT ? PASSED : FAILED;
+    double fastestSoFar = rates[0];
+    for (size_t i = 1; i < rates.size() && stress.fellAtLoop == 0; ++i) {
+      if (rates[i] < fastestSoFar * STABILITY_PASS_PERCENT / 100) {
+        stress.fellAtLoop = loopNumbers[i];
+      }
+      fastestSoFar = std::max(fastestSoFar, rates[i]);
+    }
   }
   const std::vector<TimeSpan>& spans = load.conditions.repeatSpans;
   const TimeSpan loops =
@@ -75,12 +91,17 @@ void ComputeStress(RunResults* pResults) {
 
 std::string StressVerdictText(const RunResults& results) {
   const StressResult& stress = results.stress;
+  if (stress.verdict == NO_VERDICT) {
+    return "No verdict: " + std::to_string(stress.completeLoops) +
+           (stress.completeLoops == 1 ? " complete loop" : " complete loops") +
+           " (a verdict compares two at least)";
+  }
   const std::string passing = FormatNumber("%.0f", STABILITY_PASS_PERCENT) + " %";
   const std::string text = "Stability " + FormatNumber("%.1f", stress.stabilityPercent) +
                            " % (the slowest loop's frame rate over the fastest's): ";
   const std::string loops =
       " (slowest loop " + std::to_string(stress.slowestLoop) + ", fastest " + std::to_string(stress.fastestLoop) + ")";
-  if (stress.passed) {
+  if (stress.verdict == PASSED) {
     return text + "PASS, at least " + passing + loops;
   }
   if (stress.fellAtLoop == 0) {
@@ -123,14 +144,14 @@ void PrintStressSummary(FILE* pStream, const RunResults& results) {
   const LoadResult& load = results.loads[0];
   const std::string each = results.framesPerRepeat != 0 ? std::to_string(results.framesPerRepeat) + " frames"
                                                         : FormatNumber("%g s", results.durationSeconds);
-  fprintf(pStream, "\nStress: %s, %zu of %u loops of %s, without a rebuild between them\n", load.name.c_str(),
-          load.repeats.size(), results.stress.loops, each.c_str());
+  fprintf(pStream, "\nStress: %s, %u of %u loops of %s complete, without a rebuild between them\n",
+          load.name.c_str(), results.stress.completeLoops, results.stress.loops, each.c_str());
   std::vector<std::vector<std::string>> rows = {
       {"loop", "FPS", "max temp", "min CPU clock", "min device clock", "alarm", "load avg"}};
   const ConditionsSeries& series = results.conditions;
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     const ConditionsFigures& figures = load.conditions.repeatFigures[i];
-    rows.push_back({std::to_string(i + 1), FormatFps(load.repeatStatistics[i].meanFps),
+    rows.push_back({LoopName(load, i), FormatFps(load.repeatStatistics[i].meanFps),
                     FormatTemperature(figures.hottest) + WarnedMark(figures),
                     FormatSensorValue(CPU_CLOCK_SENSOR, LowestReadingOfKind(series, figures, CPU_CLOCK_SENSOR)),
                     FormatSensorValue(DEVICE_CLOCK_SENSOR, LowestReadingOfKind(series, figures, DEVICE_CLOCK_SENSOR)),

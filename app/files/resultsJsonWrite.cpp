@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -150,6 +151,13 @@ OrderedJson LoadConditionsJson(const LoadResult& load, const ConditionsSeries& s
                      {"figures", FiguresJson(series, load.conditions.figures)}};
 }
 
+// The verdict's word; null short of two complete loops.
+OrderedJson StressVerdictJson(StressVerdict verdict) {
+  constexpr const char* words[] = {nullptr, "PASS", "FAIL"};
+  static_assert(std::size(words) == NUM_STRESS_VERDICTS, "a word, or none, for each verdict");
+  return words[verdict] == nullptr ? OrderedJson(nullptr) : OrderedJson(words[verdict]);
+}
+
 OrderedJson StressJson(const RunResults& results) {
   const StressResult& stress = results.stress;
   if (stress.loops == 0 || results.loads.empty()) {
@@ -159,13 +167,15 @@ OrderedJson StressJson(const RunResults& results) {
   OrderedJson loops = OrderedJson::array();
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     loops.push_back(OrderedJson{{"loop", i + 1},
+                                {"complete", load.repeats[i].complete},
                                 {"meanFps", load.repeatStatistics[i].meanFps},
                                 {"conditions", FiguresJson(results.conditions, load.conditions.repeatFigures[i])}});
   }
   return OrderedJson{{"load", load.name},
                      {"loops", stress.loops},
                      {"stabilityPercent", NumberOrNull(stress.stabilityPercent)},
-                     {"verdict", stress.passed ? "PASS" : "FAIL"},
+                     {"completeLoops", stress.completeLoops},
+                     {"verdict", StressVerdictJson(stress.verdict)},
                      {"passPercent", STABILITY_PASS_PERCENT},
                      {"fellAtLoop", stress.fellAtLoop == 0 ? OrderedJson(nullptr) : OrderedJson(stress.fellAtLoop)},
                      {"firstAlarmSeconds", NumberOrNull(stress.firstAlarmSeconds)},

@@ -336,16 +336,17 @@ std::string StressSection(const RunResults& run) {
   }
   const LoadResult& load = run.loads[0];
   std::string html = "<h2>Stability</h2>\n<p><b>" + Escape(StressVerdictText(run)) + "</b>. " +
-                     Escape(StressThrottlingText(run)) + " " + std::to_string(load.repeats.size()) + " of " +
+                     Escape(StressThrottlingText(run)) + " " + std::to_string(run.stress.completeLoops) + " of " +
                      std::to_string(run.stress.loops) + " loops of " + Escape(load.name) +
-                     ", one after the other without a rebuild; the conditions chart below shows them as a curve.</p>\n" +
+                     " complete, one after the other without a rebuild; the conditions chart below shows them as a "
+                     "curve.</p>\n" +
                      "<table class=\"figures\">" +
                      TableRow({"loop", "FPS", "hottest", "CPU clocks", "device clocks", "alarms raised",
                                "load average (highest)"},
                               "th");
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     const ConditionsFigures& figures = load.conditions.repeatFigures[i];
-    html += TableRow({std::to_string(i + 1) + (figures.warned ? " !" : ""), FormatFps(load.repeatStatistics[i].meanFps),
+    html += TableRow({LoopName(load, i) + (figures.warned ? " !" : ""), FormatFps(load.repeatStatistics[i].meanFps),
                       FormatTemperature(figures.hottest), RangeOfKind(run.conditions, figures, CPU_CLOCK_SENSOR),
                       RangeOfKind(run.conditions, figures, DEVICE_CLOCK_SENSOR),
                       NamesOf(run.conditions, figures.alarmsRaised),

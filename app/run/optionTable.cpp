@@ -376,8 +376,8 @@ constexpr OptionRow optionRows[] = {
          },
      .pSynopsis = "--stress[=LOOPS]",
      .usages = {{.section = SCRIPTED_RUNS,
-                 .pWords = "a stability run: the list's first load measured LOOPS times (default 20) without a rebuild "
-                           "between them;\nPASS when the slowest loop runs at 97 % of the fastest"}},
+                 .pWords = "a stability run: the list's first load measured LOOPS times (2 or more, default 20) without "
+                           "a rebuild between them; PASS when the slowest complete loop runs at 97 % of the fastest"}},
      .rules = {{.place = 12, .kind = NEEDS_ONE_OF, .others = {"--benchmark"}, .pMessage = STRESS_BELONGS_TO_BENCHMARK},
                {.place = 14,
                 .kind = EXCLUDES,
@@ -387,7 +387,15 @@ constexpr OptionRow optionRows[] = {
                {.place = 20,
                 .kind = EXCLUDES,
                 .others = {"--repeat"},
-                .pMessage = "give --stress=LOOPS or --repeat, not both: a stress run's loops are its repeats"}}},
+                .pMessage = "give --stress=LOOPS or --repeat, not both: a stress run's loops are its repeats"},
+               {.place = 36,
+                .kind = CHECKS_VALUE,
+                .pHolds =
+                    [](const Options& options, std::string* pProblem) {
+                      *pProblem = "a verdict compares loops, and one loop has none to compare with: give "
+                                  "--stress=2 or more (default 20)";
+                      return options.benchmark.stressLoops != 1;
+                    }}}},
     {.pName = "--stress-load",
      .form = NEEDS_VALUE,
      .pRead = ReadName,

@@ -94,7 +94,7 @@ struct OptionUsage {
 };
 
 constexpr size_t MAX_OPTION_USAGES = 2;
-constexpr size_t MAX_OPTION_RULES = 3;
+constexpr size_t MAX_OPTION_RULES = 4;
 
 struct OptionRow {
   const char* pName;  // "--frames"
