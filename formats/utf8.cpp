@@ -1,5 +1,7 @@
 #include "formats/utf8.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr const char* REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
@@ -57,4 +59,28 @@ std::string WellFormedUtf8(const std::string& text) {
     }
   }
   return wellFormed;
+}
+
+// A terminal acts on the C0 controls, DEL and the C1 controls (U+0080 to
+// U+009F, which some take in UTF-8 too); everything else it shows.
+std::string TerminalText(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = SequenceLength(text, i);
+    const bool control = lead < 0x20 || lead == 0x7F ||
+                         (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (length == 0 || control) {
+      char escaped[5];
+      snprintf(escaped, sizeof(escaped), "\\x%02x", lead);
+      shown += escaped;
+      i += 1;
+    } else {
+      shown += lead == '\\' ? "\\\\" : text.substr(i, length);
+      i += length;
+    }
+  }
+  return shown;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Text that goes to readers that take nothing but UTF-8 (Prometheus' label
-// values, XML). What a run records comes partly from outside: the GL's
-// renderer string, the device tree's board model, bytes typed at the
-// terminal, and any of them may hold bytes that are no UTF-8.
+// values, XML), and to a terminal. What a run records comes partly from
+// outside: the GL's renderer string, the device tree's board model, bytes
+// typed at the terminal, and any of them may hold bytes that are no UTF-8; a
+// results file read back may hold anything at all.
 
 #include <string>
 
@@ -11,3 +12,9 @@
 // (an overlong form, a surrogate, above U+10FFFF, a sequence cut short)
 // replaced by U+FFFD; well-formed text comes back as it was.
 std::string WellFormedUtf8(const std::string& text);
+
+// The text as a terminal may be given it: printable characters as they are,
+// a backslash doubled, and every other byte (a control code such as ESC, a
+// byte of no well-formed sequence) written \xHH, so that a name read from a
+// file can neither move the cursor, retitle the window nor fake a line.
+std::string TerminalText(const std::string& text);

@@ -426,6 +426,62 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   EXPECT_EQ(FilesNamed("gridmark-compare-").size(), 1u);
 }
 
+// Whether every byte below 0x20 or DEL the terminal got is a line's end:
+// the terminal turns each \n into \r\n.
+bool OnlyLineEndsAmongControls(const std::string& output) {
+  for (size_t i = 0; i < output.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(output[i]);
+    const bool lineEnd = (c == '\r' && i + 1 < output.size() && output[i + 1] == '\n') ||
+                         (c == '\n' && i > 0 && output[i - 1] == '\r');
+    if ((c < 0x20 || c == 0x7f) && !lineEnd) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A results file is anyone's: names in it that would retitle the window,
+// clear the screen and fake a line reach the terminal as text, escaped, in
+// the comparison and in the regression gate's lines, and the file's names of
+// other scripts as they are.
+TEST_F(Benchmark, NamesFromAResultsFileReachTheTerminalAsText) {
+  WriteFile(folder + "/one.loads", "cube\n");
+  const ProgramResult run = Run({"--display=64x36", "--benchmark=one.loads", "--frames=3", "--repeat=1",
+                                 "--no-conditions", "--results=run.json"});
+  ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.err;
+  // The last: U+009B, the C1 control that starts a sequence as ESC [ does.
+  const std::string hostile = "\x1b]0;pwned\x07\x1b[2J\r\nFAKE LINE\xc2\x9b";
+  const std::string shown = "\\x1b]0;pwned\\x07\\x1b[2J\\x0d\\x0aFAKE LINE\\xc2\\x9b";
+  Json baseline = ReadJson("run.json");
+  baseline["system"]["glRenderer"] = "llvmpipe" + hostile;
+  baseline["loads"][0]["name"] = "cube" + hostile;
+  // The new run at half the frame rate, so that the gate names the load.
+  Json slower = baseline;
+  slower["system"]["glRenderer"] = "Ä GPU \\ 1";
+  for (Json& frame : slower["loads"][0]["repeats"][0]["frameMicrosecs"]) {
+    frame = frame.get<double>() * 2;
+  }
+  // A file name is no UTF-8 either, necessarily.
+  const std::string baselineName = "a\x1b[31m\xff.json";
+  WriteFile(folder + "/" + baselineName, baseline.dump());
+  WriteFile(folder + "/b.json", slower.dump());
+
+  TerminalRun compare = StartOnTerminal(folder, {"--compare", baselineName, "b.json", "--fail-below=0.9"});
+  EXPECT_EQ(WaitForEnd(&compare), 3) << compare.output;
+  close(compare.master);
+  const std::string& out = compare.output;
+  EXPECT_TRUE(OnlyLineEndsAmongControls(out)) << out;
+  EXPECT_TRUE(Contains(out, "1: a\\x1b[31m\\xff.json (")) << out;
+  EXPECT_TRUE(Contains(out, "2: b.json (")) << out;
+  EXPECT_TRUE(Contains(out, "llvmpipe" + shown)) << out;
+  EXPECT_TRUE(Contains(out, "Ä GPU \\\\ 1")) << out;
+  EXPECT_TRUE(Contains(out, "\r\ncube" + shown + "  ")) << out;
+  EXPECT_TRUE(Contains(out, "\r\nFAIL cube" + shown + ": ")) << out;
+  EXPECT_TRUE(Contains(out, "Regression gate (against a\\x1b[31m\\xff.json, ")) << out;
+  EXPECT_FALSE(Contains(out, "\nFAKE LINE")) << out;
+  EXPECT_FALSE(Contains(out, "\xc2\x9b")) << out;
+}
+
 TEST_F(Benchmark, EscStopsTheRunAndKeepsWhatWasMeasured) {
   RunningProgram program = StartWithOpenInput(
       folder, {SMALL_DISPLAY, "--benchmark=test.loads", "--duration=1", "--repeat=3", "--results=stopped.json"});

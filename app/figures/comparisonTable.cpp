@@ -3,6 +3,7 @@
 #include "app/figures/drift.h"
 #include "app/figures/numberText.h"
 #include "app/figures/printedTable.h"
+#include "formats/utf8.h"
 
 #include <cmath>
 #include <cstdio>
@@ -47,7 +48,7 @@ std::vector<std::vector<std::string>> ComparisonRows(const std::vector<std::stri
   }
   std::vector<std::vector<std::string>> rows = {header};
   for (const ComparedLoad& load : comparison.loads) {
-    std::vector<std::string> row = {load.name + (load.settingsDiffer ? " *" : ""), RateCell(load, 0)};
+    std::vector<std::string> row = {TerminalText(load.name) + (load.settingsDiffer ? " *" : ""), RateCell(load, 0)};
     for (size_t run = 1; run < names.size(); ++run) {
       row.push_back(RateCell(load, run));
       row.push_back(RatioCell(load.ratios[run]));
@@ -60,7 +61,7 @@ std::vector<std::vector<std::string>> ComparisonRows(const std::vector<std::stri
 
 // "1 (a.json)", or just "A" where the name is the label.
 std::string RunName(const std::vector<std::string>& names, const std::vector<std::string>& labels, size_t run) {
-  return names[run] == labels[run] ? names[run] : names[run] + " (" + labels[run] + ")";
+  return names[run] == labels[run] ? names[run] : names[run] + " (" + TerminalText(labels[run]) + ")";
 }
 
 // Runs whose rounds drifted, and runs from before rounds, whose spread
@@ -129,8 +130,8 @@ void PrintMissingLoads(FILE* pStream, const std::vector<std::string>& names, con
     for (const ComparedLoad& load : comparison.loads) {
       if (load.pResults[run] == nullptr) {
         const UnavailableLoad* pUnavailable = load.pUnavailable[run];
-        missing += (missing.empty() ? "" : ", ") + load.name +
-                   (pUnavailable != nullptr ? " (not available: " + pUnavailable->reason + ")" : "");
+        missing += (missing.empty() ? "" : ", ") + TerminalText(load.name) +
+                   (pUnavailable != nullptr ? " (not available: " + TerminalText(pUnavailable->reason) + ")" : "");
       }
     }
     if (!missing.empty()) {
@@ -191,8 +192,9 @@ void PrintComparison(FILE* pStream, const std::vector<RunResults>& runs, const s
   for (size_t run = 0; run < runs.size(); ++run) {
     const RunResults& results = runs[run];
     names.push_back(std::to_string(run + 1));
-    fprintf(pStream, "%zu: %s (%s, %s%s)\n", run + 1, labels[run].c_str(), results.startedAt.c_str(),
-            results.system.glRenderer.c_str(), IncompleteNote(results).c_str());
+    fprintf(pStream, "%zu: %s (%s, %s%s)\n", run + 1, TerminalText(labels[run]).c_str(),
+            TerminalText(results.startedAt).c_str(), TerminalText(results.system.glRenderer).c_str(),
+            IncompleteNote(results).c_str());
   }
   fprintf(pStream, "\n");
   PrintComparisonTable(pStream, runs, names, labels, comparison);

@@ -8,6 +8,7 @@
 #include "app/run/resultsFiles.h"
 #include "app/run/toolFiles.h"
 #include "formats/file.h"
+#include "formats/utf8.h"
 
 #include <cstdio>
 #include <ctime>
@@ -62,7 +63,7 @@ int CompareResultFiles(const std::vector<std::string>& paths, const BenchmarkOpt
     std::vector<std::string> sideNames;
     std::string problem;
     if (!ReadRunsFile(paths[i], &fileRuns, &sideNames, &problem)) {
-      fprintf(stderr, "gridmark: %s: %s\n", paths[i].c_str(), problem.c_str());
+      fprintf(stderr, "gridmark: %s: %s\n", TerminalText(paths[i]).c_str(), TerminalText(problem).c_str());
       allRead = false;
       continue;
     }

@@ -8,6 +8,7 @@
 #include "app/files/resultLines.h"
 #include "app/files/resultsJsonRead.h"
 #include "formats/file.h"
+#include "formats/utf8.h"
 
 #include <unistd.h>
 
@@ -124,12 +125,12 @@ void PrintGate(const GateVerdict& verdict, const std::string& baselinePath) {
              outcome == SETTINGS_DIFFER      ? "ERROR"
              : outcome == SCORE_NOT_COMPARED ? "SKIP"
                                              : "FAIL",
-             pCheck->reason.c_str());
+             TerminalText(pCheck->reason).c_str());
     }
     differ += outcome == SETTINGS_DIFFER;
     failed += CheckFails(outcome);
   }
-  const std::string gate = "Regression gate (" + GateText(verdict.limits, baselinePath) + "): ";
+  const std::string gate = "Regression gate (" + TerminalText(GateText(verdict.limits, baselinePath)) + "): ";
   if (differ > 0) {
     printf("%s%zu of the %zu loads cannot be compared with the baseline (exit status 1)\n", gate.c_str(), differ,
            verdict.loads.size());
@@ -185,7 +186,8 @@ bool PrepareRunToolFiles(const BenchmarkOptions& options, const std::vector<Load
   }
   std::string problem;
   if (options.pBaseline != nullptr && !ReadResultsFile(options.pBaseline, &tools.baseline, &problem)) {
-    fprintf(stderr, "gridmark: --baseline=%s: %s\n", options.pBaseline, problem.c_str());
+    fprintf(stderr, "gridmark: --baseline=%s: %s\n", TerminalText(options.pBaseline).c_str(),
+            TerminalText(problem).c_str());
     return false;
   }
   if (VerdictFilesAsked(options) &&
