@@ -3,9 +3,9 @@
 #include "platform/check.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,8 +40,11 @@ struct StopState {
   void (*volatile giveBacks[MAX_GIVE_BACKS])();
   volatile sig_atomic_t giveBackCount;
   const char* volatile pHurriedWords;  // null: HURRIED
-  volatile sig_atomic_t continued;     // SIGCONTs since the last look
+  // SIGCONTs since the last look. The handler may run on any thread, so the
+  // look takes and resets it in one step.
+  std::atomic<int> continued;
 };
+static_assert(std::atomic<int>::is_always_lock_free, "a lock-free count is one a signal handler may touch");
 
 StopState stop = {};
 
@@ -76,7 +79,7 @@ void HandleHoldOver(int) {
 }
 
 void HandleContinue(int) {
-  stop.continued = stop.continued + 1;
+  stop.continued.fetch_add(1);
 }
 
 }  // namespace
@@ -131,17 +134,8 @@ int StopSignalNumber() {
   return stop.firstSignal;
 }
 
-// Blocked while read and reset, so that a SIGCONT in between is not lost.
 int TakeContinuedCount() {
-  sigset_t continueSignal;
-  sigset_t before;
-  sigemptyset(&continueSignal);
-  sigaddset(&continueSignal, SIGCONT);
-  pthread_sigmask(SIG_BLOCK, &continueSignal, &before);
-  const int count = stop.continued;
-  stop.continued = 0;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return count;
+  return stop.continued.exchange(0);
 }
 
 void StopUnderWay() {

@@ -935,6 +935,49 @@ TEST_F(Benchmark, AStressVerdictCountsCompleteLoopsOnly) {
   }
 }
 
+// Stopped mid-repeat (SIGSTOP, as Ctrl-Z would) and continued: the frame
+// that spans the pause measured the pause, so it is left out, the repeat
+// still measures its whole duration, and the table says so.
+TEST_F(Benchmark, APauseIsLeftOutOfTheMeasurementAndSaid) {
+  const double PAUSE_SECONDS = 2;
+  const double DURATION_SECONDS = 3;
+  WriteFile(folder + "/one.loads", "cube\n");
+  TerminalRun run = StartOnTerminal(folder, {SMALL_DISPLAY, "--benchmark=one.loads", "--duration=3", "--repeat=1",
+                                             "--no-conditions", "--results=paused.json"});
+  ASSERT_TRUE(WaitUntil(&run, [&run] { return Contains(run.output, "repeat 1 of 1, measuring"); })) << run.output;
+  kill(run.pid, SIGSTOP);
+  ASSERT_TRUE(WaitUntil(&run, [&run] { return ProcessState(run.pid) == 'T'; }));
+  // The pause itself is the one wait of a set length.
+  const double stoppedAt = Now();
+  while (Now() < stoppedAt + PAUSE_SECONDS) {
+    Drain(&run, 0.05);
+  }
+  kill(run.pid, SIGCONT);
+  EXPECT_EQ(WaitForEnd(&run), 0) << run.output;
+  close(run.master);
+  EXPECT_TRUE(Contains(run.output, "Paused by a stop signal (SIGSTOP, Ctrl-Z): cube's repeat 1 for ")) << run.output;
+
+  const Json load = ReadJson("paused.json")["loads"][0];
+  const Json& repeat = load["repeats"][0];
+  const std::vector<double> frames = repeat["frameMicrosecs"].get<std::vector<double>>();
+  CheckStatistics(repeat["statistics"], frames, "the paused repeat");
+  EXPECT_GE(repeat["statistics"]["seconds"].get<double>(), DURATION_SECONDS);
+  EXPECT_EQ(repeat["pauses"], 1);
+  EXPECT_GE(repeat["pausedSeconds"].get<double>(), PAUSE_SECONDS);
+  // Nothing per frame holds the pause any more, and every list still has a
+  // value per frame, each the frame's own.
+  const Json& split = repeat["split"];
+  for (const char* pList : {"threadCpuMicrosecs", "processCpuMicrosecs", "gpuMicrosecs", "waitMicrosecs"}) {
+    ASSERT_EQ(split[pList].size(), frames.size()) << pList;
+  }
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_LT(frames[i], PAUSE_SECONDS * 1e6 / 2) << i;
+    EXPECT_LE(split["waitMicrosecs"][i].get<double>(), frames[i] + 1000) << i;
+    EXPECT_TRUE(split["gpuMicrosecs"][i].is_null() || split["gpuMicrosecs"][i].get<double>() < PAUSE_SECONDS * 1e6 / 2)
+        << i;
+  }
+}
+
 // 4 robots on the smallest framebuffer: the vertex work of 222 000
 // triangles a frame bounds it, or, when the machine is too busy for the
 // figures to tell, the fit says it explains them poorly. The framebuffer is

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -158,6 +159,31 @@ TEST_F(Lifecycle, CommandLine) {
     // Nothing starts when the command line is refused or only asks for help.
     EXPECT_EQ(result.out.find("Compiling"), std::string::npos) << c.name;
   }
+}
+
+// A --frames run stopped (SIGSTOP, Ctrl-Z) and continued: its figures
+// count the pause, and its summary says so.
+TEST_F(Lifecycle, APauseInAFramesRunIsSaid) {
+  const double PAUSE_SECONDS = 2;
+  RunningProgram program = StartWithOpenInput(folder, {"--frames=100000000", "--display=16x9", "--print-overlay"});
+  ASSERT_TRUE(WaitForFramesBeyond(program, 1));
+  kill(program.pid, SIGSTOP);
+  for (int look = 0; look < GENEROUS_TIMEOUT_SECONDS * 100 && ProcessState(program.pid) != 'T'; ++look) {
+    usleep(10000);
+  }
+  ASSERT_EQ(ProcessState(program.pid), 'T');
+  // The pause itself is the one wait of a set length.
+  usleep(static_cast<useconds_t>(PAUSE_SECONDS * 1e6));
+  kill(program.pid, SIGCONT);
+  // The frame that spanned it has ended once another one has.
+  ASSERT_TRUE(WaitForFramesBeyond(program, CountFrames(ReadFile(program.outPath)) + 1));
+  kill(program.pid, SIGINT);
+  const ProgramResult result = WaitForEnd(&program);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const std::string said = "Warning: paused by a stop signal (SIGSTOP, Ctrl-Z) for ";
+  const size_t at = result.out.find(said);
+  ASSERT_NE(at, std::string::npos) << result.out.substr(result.out.size() - std::min<size_t>(2000, result.out.size()));
+  EXPECT_GE(std::stod(result.out.substr(at + said.size())), PAUSE_SECONDS - 0.05);
 }
 
 // Figures that could not be written are lost figures: every command that

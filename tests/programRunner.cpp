@@ -266,6 +266,12 @@ ProgramResult WaitForEnd(RunningProgram* pProgram, int timeoutSeconds) {
   return result;
 }
 
+char ProcessState(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(") ");
+  return end == std::string::npos ? '?' : stat[end + 2];
+}
+
 namespace {
 
 bool IsFirstOverlayRow(const std::string& line) {

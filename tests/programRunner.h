@@ -96,6 +96,9 @@ bool TypeAndWaitUntilTaken(const RunningProgram& program, const std::string& key
 bool WaitForFramesBeyond(const RunningProgram& program, int frameCount,
                          int timeoutSeconds = GENEROUS_TIMEOUT_SECONDS);
 
+// The state of a process as the kernel tells it: R, S, T (stopped) ...
+char ProcessState(int pid);
+
 // Frames are counted from the overlay lines printed with --print-overlay.
 int CountFrames(const std::string& out);
 

@@ -161,6 +161,13 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
   for (const std::string& warning : LaterWarnings(results)) {
     fprintf(pStream, "Warning: %s\n", warning.c_str());
   }
+  const std::string paused = PausedRepeats(results);
+  if (!paused.empty()) {
+    fprintf(pStream,
+            "Paused by a stop signal (SIGSTOP, Ctrl-Z): %s; the frames that span a pause are left out of the "
+            "figures.\n",
+            paused.c_str());
+  }
   if (!results.complete) {
     fprintf(pStream, "Incomplete: the run was stopped; %zu of its %u loads have figures, measured until then.\n",
             results.loads.size(), results.loadsInList);

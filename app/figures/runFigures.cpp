@@ -3,6 +3,7 @@
 #include "app/figures/conditionsFigures.h"
 #include "app/figures/drift.h"
 #include "app/figures/frameStatistics.h"
+#include "app/figures/numberText.h"
 #include "app/figures/presentFigures.h"
 #include "app/figures/splitStatistics.h"
 #include "app/figures/stressFigures.h"
@@ -53,6 +54,26 @@ bool RunReportsFramesShown(const RunResults& results) {
     }
   }
   return false;
+}
+
+std::string PausedText(const RepeatResult& repeat) {
+  const std::string seconds = FormatNumber("%.1f s", repeat.pausedSeconds);
+  return repeat.pauses == 1 ? "paused by a stop signal for " + seconds + "; that frame is left out"
+                            : "paused " + std::to_string(repeat.pauses) + " times by a stop signal, for " + seconds +
+                                  " in all; those frames are left out";
+}
+
+std::string PausedRepeats(const RunResults& results) {
+  std::string repeats;
+  for (const LoadResult& load : results.loads) {
+    for (size_t i = 0; i < load.repeats.size(); ++i) {
+      if (load.repeats[i].pauses > 0) {
+        repeats += (repeats.empty() ? "" : ", ") + load.name + "'s repeat " + std::to_string(i + 1) + " for " +
+                   FormatNumber("%.1f s", load.repeats[i].pausedSeconds);
+      }
+    }
+  }
+  return repeats;
 }
 
 std::string LoadsWithKeysPressed(const RunResults& results) {

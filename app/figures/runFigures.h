@@ -17,6 +17,14 @@ std::vector<double> RepeatFps(const LoadResult& load);
 // The names of the loads during which keys were pressed, comma-separated.
 std::string LoadsWithKeysPressed(const RunResults& results);
 
+// "paused by a stop signal for 3.0 s; that frame is left out": what the
+// repeat's pauses cost it, for a repeat that had any.
+std::string PausedText(const RepeatResult& repeat);
+
+// "cube's repeat 1 for 3.0 s, lit's repeat 2 for 0.5 s": the repeats that
+// were paused, comma-separated; empty for none.
+std::string PausedRepeats(const RunResults& results);
+
 // The names of the loads the display capped, comma-separated.
 std::string LoadsCappedByTheDisplay(const RunResults& results);
 

@@ -174,9 +174,22 @@ double ReadStartSeconds(const Json& object, const std::string& where, int fileVe
   return seconds;
 }
 
+// A file of this version written before pauses were kept knew of none.
+void ReadPauses(const Json& object, const std::string& where, int fileVersion, RepeatResult* pRepeat) {
+  if (fileVersion < PAUSE_SCHEMA_VERSION || !object.contains("pauses")) {
+    return;
+  }
+  pRepeat->pauses = static_cast<uint32_t>(WholeNumberAt(object, "pauses", where, 0, UINT32_MAX));
+  pRepeat->pausedSeconds = NumberAt(object, "pausedSeconds", where);
+  if (!(pRepeat->pausedSeconds >= 0) || (pRepeat->pauses == 0) != (pRepeat->pausedSeconds == 0)) {
+    Refuse(where + ".pausedSeconds is no time of its pauses");
+  }
+}
+
 RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVersion) {
   RepeatResult repeat;
   repeat.startSeconds = ReadStartSeconds(object, where, fileVersion);
+  ReadPauses(object, where, fileVersion, &repeat);
   repeat.complete = FlagAt(object, "complete", where);
   repeat.keysPressed = TextAt(object, "keysPressed", where);
   const Json& times = ListAt(object, "frameMicrosecs", where);

@@ -356,6 +356,8 @@ OrderedJson LoadJson(const LoadResult& load, const ConditionsSeries& conditions)
                                   {"split", SplitJson(load.repeats[i].split)},
                                   {"present", RepeatPresentJson(load.repeats[i].present)}});
     repeats.back()["startSeconds"] = load.repeats[i].startSeconds;
+    repeats.back()["pauses"] = load.repeats[i].pauses;
+    repeats.back()["pausedSeconds"] = load.repeats[i].pausedSeconds;
   }
   return OrderedJson{{"name", load.name},
                      {"keys", load.keys},

@@ -14,6 +14,7 @@
 #include "display/input.h"
 #include "display/surface.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "scene/font.h"
 #include "scene/renderer.h"
 
@@ -41,6 +42,15 @@ bool ApplyTimedKey(int32_t key, RunSummary* pSummary) {
   pSummary->keysApplied += 1;
   pSummary->keySeconds += SecondsSince(before);
   return keepRunning;
+}
+
+// A pass whose frame spanned a pause measured the pause: noted for the
+// summary, which counts it. A pause before the first frame is start-up's.
+void NotePause(RunSummary* pSummary, uint32_t frameTimeMicrosecs) {
+  if (TakeContinuedCount() > 0 && pSummary->framesDrawn > 0) {
+    pSummary->pauses += 1;
+    pSummary->pausedSeconds += frameTimeMicrosecs / 1e6;
+  }
 }
 
 // A --frames run notes each pass's time and the display's word on its frames
@@ -171,6 +181,7 @@ void RunFrameLoop(const FrameLoopSettings& settings, RunSummary* pSummary) {
     const timespec now = MonotonicNow();
     const uint32_t frameTimeMicrosecs = MicrosecsBetween(then, now);
     then = now;
+    NotePause(pSummary, frameTimeMicrosecs);
     if (benchmarkFrames != 0 && pSummary->framesDrawn > 0) {
       KeepFrameTime(pSummary, frameTimeMicrosecs);
     }
@@ -196,6 +207,9 @@ void RunFrameLoop(const FrameLoopSettings& settings, RunSummary* pSummary) {
     lastPassPresented = true;
   }
   pSummary->loopEnd = MonotonicNow();
+  if (lastPassPresented) {
+    NotePause(pSummary, MicrosecsBetween(then, pSummary->loopEnd));
+  }
   if (benchmarkFrames != 0) {
     if (lastPassPresented) {
       KeepFrameTime(pSummary, MicrosecsBetween(then, pSummary->loopEnd));
@@ -208,6 +222,11 @@ void RunFrameLoop(const FrameLoopSettings& settings, RunSummary* pSummary) {
 void PrintRunSummary(const RunSummary& summary) {
   const double seconds = SecondsBetween(summary.loopStart, summary.loopEnd);
   printf("%u frames in %.3f s: %.2f FPS\n", summary.framesDrawn, seconds, summary.framesDrawn / seconds);
+  if (summary.pauses > 0) {
+    printf("Warning: paused by a stop signal (SIGSTOP, Ctrl-Z) for %.1f s: the figures of this run count the "
+           "pause\n",
+           summary.pausedSeconds);
+  }
   printf("Started in %.3f s; %u keys took %.3f s\n", SecondsBetween(summary.processStart, summary.loopStart),
          summary.keysApplied, summary.keySeconds);
   PrintTimeSplit();

@@ -20,6 +20,9 @@ struct RunSummary {
   // frames; kept for a --frames run only.
   std::vector<double> frameMicrosecs = {};
   PresentSpan present = {};
+  // Frames that spanned a pause (SIGSTOP, Ctrl-Z), and their seconds.
+  uint32_t pauses = 0;
+  double pausedSeconds = 0;
 };
 
 // What a pass does with its overlay besides drawing it.

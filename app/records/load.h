@@ -33,6 +33,13 @@ struct RepeatResult {
   // What the display did with the repeat's frames; unreported in files from
   // before it was kept.
   PresentSpan present = {};
+
+  // Seconds the process stood stopped (SIGSTOP, Ctrl-Z) while the repeat
+  // ran: each frame that spans such a pause measured the pause, and is left
+  // out of frameMicrosecs and split. 0 in files from before
+  // PAUSE_SCHEMA_VERSION.
+  double pausedSeconds = 0;
+  uint32_t pauses = 0;
 };
 
 struct LoadResult {

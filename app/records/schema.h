@@ -6,7 +6,7 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 5;
+constexpr int RESULTS_SCHEMA_VERSION = 6;
 // The step that brought the display's timing: how it presents, and what it
 // did with each repeat's frames.
 constexpr int PRESENT_SCHEMA_VERSION = 2;
@@ -40,6 +40,11 @@ constexpr int ANALYSIS_FRAGMENTS_SCHEMA_VERSION = 5;
 // An earlier file measured every load it lists and was written at its run's
 // end.
 constexpr int AVAILABILITY_SCHEMA_VERSION = 5;
+// The pauses of each repeat (the process stopped by a signal while it ran,
+// the frames that span them left out) are written from this version on, and
+// a stress run's complete loops, its verdict null short of two. Earlier files
+// knew of no pause.
+constexpr int PAUSE_SCHEMA_VERSION = 6;
 
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // An A/B run's file (app/records/abResults.h), from ROUNDS_SCHEMA_VERSION on.

@@ -93,6 +93,11 @@ std::string RunSummary(const RunResults& run) {
     html += "<p class=\"warning\">Keys were pressed while " + Escape(disturbed) +
             " ran; their figures measure something else.</p>\n";
   }
+  const std::string paused = PausedRepeats(run);
+  if (!paused.empty()) {
+    html += "<p class=\"warning\">Paused by a stop signal (SIGSTOP, Ctrl-Z): " + Escape(paused) +
+            "; the frames that span a pause are left out of the figures.</p>\n";
+  }
   html += CappedWarning(run);
   std::string scattered;
   for (const LoadResult& load : run.loads) {

@@ -48,6 +48,8 @@ constexpr double FRAME_CAPACITY_MARGIN = 4.0;
 constexpr size_t MIN_FRAME_CAPACITY = 1024;
 // Keys typed during a repeat are recorded up to this many.
 constexpr size_t MAX_KEYS_RECORDED = 32;
+// Pauses of a repeat noted without an allocation; more are noted all the same.
+constexpr size_t PAUSES_NOTED = 8;
 
 enum Phase { FIRST_PHASE = 0, WARMING_UP = 0, MEASURING, NUM_PHASES };
 
@@ -78,6 +80,9 @@ struct BenchmarkState {
   double recentFps;             // of the load's last warm-up or repeat: sizes the frame-time buffer
   bool stopped;                 // ESC, Ctrl-D or a signal
   bool capacityWarned;
+  // Of the repeat being measured: the frames, by their place, that span a
+  // pause, left out once it ends.
+  std::vector<size_t> pausedFrames;
 
   timespec runStart;  // repeats say when they started from here
   double checkSeconds;  // spent checking the loads' pictures
@@ -166,9 +171,10 @@ void ReportRepeat(const RepeatResult& repeat) {
   if (bench.progressOnTerminal || repeat.frameMicrosecs.empty()) {
     return;
   }
-  fprintf(stderr, "gridmark: load %zu of %zu: %s, repeat %u of %u: %zu frames, %.2f FPS\n", bench.loadIndex + 1,
+  fprintf(stderr, "gridmark: load %zu of %zu: %s, repeat %u of %u: %zu frames, %.2f FPS%s\n", bench.loadIndex + 1,
           bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
-          repeat.frameMicrosecs.size(), RepeatFps(repeat));
+          repeat.frameMicrosecs.size(), RepeatFps(repeat),
+          repeat.pauses > 0 ? ("; " + PausedText(repeat)).c_str() : "");
 }
 
 // ---------------------------------------------------------------------------
@@ -199,6 +205,9 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
   }
   const FrameFigures& figures = pass.figures;
   const timespec presented = MonotonicNow();
+  // Taken every pass, so that a pause before the measured frames is not
+  // laid on the first of them.
+  const bool paused = TakeContinuedCount() > 0;
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
   bench.lastPresent = presented;
   bench.writtenSincePresent = false;
@@ -206,10 +215,18 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
   bench.lastFrameMicrosecs = static_cast<uint32_t>(std::min<int64_t>(nanosecs / 1000, UINT32_MAX));
   bench.drawnShader = rs.shaderType;
   if (bench.phase == MEASURING) {
+    // The frame keeps its place until the repeat ends: the GPU's time of each
+    // frame comes in later, by that place.
+    if (paused) {
+      bench.pausedFrames.push_back(pRepeat->frameMicrosecs.size());
+      pRepeat->pausedSeconds += static_cast<double>(nanosecs) / 1e9;
+      pRepeat->pauses += 1;
+    } else {
+      pTotals->triangles += figures.tris;
+      pTotals->vertices += figures.verts;
+      pTotals->frames += 1;
+    }
     pRepeat->frameMicrosecs.push_back(static_cast<double>(nanosecs) / 1000.0);
-    pTotals->triangles += figures.tris;
-    pTotals->vertices += figures.verts;
-    pTotals->frames += 1;
     AddToSplitRecord(&pRepeat->split, pass.times);
   }
   ShowProgress(figures.fps, pRepeat->frameMicrosecs.size());
@@ -317,14 +334,37 @@ void WarmUp(bool full, const timespec& since, uint32_t framesDrawn, RepeatResult
 }
 
 // Under --analyse a measurement ends as soon as it has its minimum frames
-// and seconds, --duration being its cap.
+// and seconds, --duration being its cap. A pause counts neither as frames
+// nor as time measured.
 bool RepeatDone(const RepeatResult& repeat, const timespec& start) {
+  const size_t frames = repeat.frameMicrosecs.size() - bench.pausedFrames.size();
   if (bench.framesPerRepeat != 0) {
-    return repeat.frameMicrosecs.size() >= bench.framesPerRepeat;
+    return frames >= bench.framesPerRepeat;
   }
-  const double seconds = SecondsBetween(start, bench.lastPresent);
-  const bool enough = repeat.frameMicrosecs.size() >= ANALYSIS_MIN_FRAMES && seconds >= ANALYSIS_MIN_SECONDS;
+  const double seconds = SecondsBetween(start, bench.lastPresent) - repeat.pausedSeconds;
+  const bool enough = frames >= ANALYSIS_MIN_FRAMES && seconds >= ANALYSIS_MIN_SECONDS;
   return (bench.analyse && enough) || seconds >= bench.durationSeconds;
+}
+
+// The frames that span a pause go, in every list that holds a value per
+// frame. The GPU's work of the frame before was in flight while the paused
+// one was issued, so its GPU time may hold the pause too: it is unknown.
+void LeaveOutPausedFrames(RepeatResult* pRepeat) {
+  FrameSplit& split = pRepeat->split;
+  for (const size_t frame : bench.pausedFrames) {
+    if (frame > 0 && frame - 1 < split.gpuMicrosecs.size()) {
+      split.gpuMicrosecs[frame - 1] = NAN;
+    }
+  }
+  for (std::vector<double>* pList : {&pRepeat->frameMicrosecs, &split.threadCpuMicrosecs, &split.processCpuMicrosecs,
+                                     &split.gpuMicrosecs, &split.waitMicrosecs, &split.waitCpuMicrosecs}) {
+    for (auto at = bench.pausedFrames.rbegin(); at != bench.pausedFrames.rend(); ++at) {
+      if (*at < pList->size()) {
+        pList->erase(pList->begin() + static_cast<std::ptrdiff_t>(*at));
+      }
+    }
+  }
+  bench.pausedFrames.clear();
 }
 
 size_t FrameCapacity() {
@@ -340,6 +380,8 @@ size_t FrameCapacity() {
 void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
   const size_t capacity = FrameCapacity();
   pRepeat->frameMicrosecs.reserve(capacity);
+  bench.pausedFrames.clear();
+  bench.pausedFrames.reserve(PAUSES_NOTED);
   StartSplitRecord(&pRepeat->split, capacity);
   bench.phase = MEASURING;
   bench.phaseStart = bench.lastPresent;
@@ -356,14 +398,16 @@ void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
     if (!BenchmarkPass(pRepeat, pTotals)) {
       EndPresentSpan();
       EndSplitRecord(&pRepeat->split);
+      LeaveOutPausedFrames(pRepeat);
       return;
     }
     CollectPresentFates();
   }
   EndPresentSpan();
   EndSplitRecord(&pRepeat->split);
+  LeaveOutPausedFrames(pRepeat);
   pRepeat->complete = true;
-  const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent);
+  const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent) - pRepeat->pausedSeconds;
   bench.recentFps = seconds > 0 ? static_cast<double>(pRepeat->frameMicrosecs.size()) / seconds : bench.recentFps;
 }
 
