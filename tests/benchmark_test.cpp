@@ -403,6 +403,21 @@ TEST_F(Benchmark, RunsCountedInFramesCompare) {
   EXPECT_GT(CountPixels(screenshot, FIRST_RUN_COLOUR), 500u);
   EXPECT_GT(CountPixels(screenshot, SECOND_RUN_COLOUR), 500u);
 
+  // Runs that measured no load have no score to set side by side: "-",
+  // never nan.
+  Json none = a;
+  none["loads"] = Json::array();
+  WriteFile(folder + "/none.json", none.dump());
+  const ProgramResult nothing = Run({"--compare", "none.json", "none.json"});
+  ASSERT_TRUE(nothing.exited && nothing.exitStatus == 0) << nothing.err;
+  EXPECT_TRUE(Contains(nothing.out, "Score: 1 -, 2 - (-, 95% interval -")) << nothing.out;
+  EXPECT_FALSE(Contains(nothing.out, "nan")) << nothing.out;
+  for (const std::string& page : FilesNamed("gridmark-compare-")) {
+    if (page != pages[0]) {
+      unlink((folder + "/" + page).c_str());
+    }
+  }
+
   // A damaged file, and one of another schema version, stop it with a
   // message naming the file; no page is written.
   const std::string text = ReadFile(folder + "/a.json");

@@ -161,6 +161,23 @@ TEST_F(Lifecycle, CommandLine) {
   }
 }
 
+// A --frames run stopped within its first frame measured nothing: its
+// summary says so with "-", never with a number made of nothing (nan).
+TEST_F(Lifecycle, FiguresNeverMeasuredAreDashes) {
+  RunningProgram program = StartWithOpenInput(folder, {"--frames=100", "--objects=1000000", "--display=16x9"});
+  ASSERT_TRUE(WaitForOutput(program, "Compiling text.fragmentShader\n"));
+  kill(program.pid, SIGINT);
+  const ProgramResult result = WaitForEnd(&program);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("0 frames in "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" s: - FPS\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Per frame: CPU - the rendering thread, - the whole process"), std::string::npos)
+      << result.out;
+  for (const std::string& text : {result.out, result.err}) {
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+  }
+}
+
 // A --frames run stopped (SIGSTOP, Ctrl-Z) and continued: its figures
 // count the pause, and its summary says so.
 TEST_F(Lifecycle, APauseInAFramesRunIsSaid) {

@@ -149,8 +149,9 @@ void PrintScores(FILE* pStream, const std::vector<RunResults>& runs, const std::
   fprintf(pStream, "Score: %s %s", names[0].c_str(), FormatFps(runs[0].score.value).c_str());
   for (size_t run = 1; run < runs.size(); ++run) {
     const RatioEstimate& estimate = comparison.scores[run];
-    fprintf(pStream, ", %s %s (%.3f, 95%% interval %s%s)", names[run].c_str(), FormatFps(runs[run].score.value).c_str(),
-            estimate.ratio, IntervalText(estimate).c_str(), SignificanceNote(estimate.significance));
+    fprintf(pStream, ", %s %s (%s, 95%% interval %s%s)", names[run].c_str(), FormatFps(runs[run].score.value).c_str(),
+            std::isfinite(estimate.ratio) ? FormatNumber("%.3f", estimate.ratio).c_str() : "-",
+            IntervalText(estimate).c_str(), SignificanceNote(estimate.significance));
   }
   fprintf(pStream, "\n");
 }

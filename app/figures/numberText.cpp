@@ -17,6 +17,9 @@ std::string FormatFps(double fps) {
 }
 
 std::string FormatMillisecs(double microsecs) {
+  if (!std::isfinite(microsecs)) {
+    return "-";
+  }
   const double millisecs = microsecs / 1000.0;
   return FormatNumber(millisecs < 10 ? "%.2f" : millisecs < 1000 ? "%.1f" : "%.0f", millisecs);
 }

@@ -1,6 +1,7 @@
 #include "app/loop/frameLoop.h"
 
 #include "app/figures/frameStatistics.h"
+#include "app/figures/numberText.h"
 #include "app/figures/presentFigures.h"
 #include "app/figures/splitStatistics.h"
 #include "app/loop/conditions.h"
@@ -104,14 +105,19 @@ void PrintGpuJudgement(const TimeSplitTotals& totals) {
   }
 }
 
+// A time over the frames it was measured in; "-" when none was.
+std::string PerFrameText(double seconds, uint64_t frames) {
+  return frames > 0 ? FormatNumber("%.2f ms", seconds * 1000.0 / static_cast<double>(frames)) : "-";
+}
+
 // The CPU and GPU time per frame, over the frames drawn, and the rendering
 // thread's waiting apart from its work.
 void PrintTimeSplit() {
   CollectGpuTimes();
   const TimeSplitTotals totals = TimeSplitTotalsSoFar();
-  const double frames = static_cast<double>(totals.frames);
-  printf("Per frame: CPU %.2f ms the rendering thread, %.2f ms the whole process; GPU ",
-         totals.threadCpuSeconds * 1000.0 / frames, totals.processCpuSeconds * 1000.0 / frames);
+  printf("Per frame: CPU %s the rendering thread, %s the whole process; GPU ",
+         PerFrameText(totals.threadCpuSeconds, totals.frames).c_str(),
+         PerFrameText(totals.processCpuSeconds, totals.frames).c_str());
   const GpuTimeSource source = GpuTimeSourceInUse();
   if (source == GPU_TIMER_QUERY && totals.gpuFrames > 0) {
     printf("%.2f ms per frame (timer query, %llu frames)\n", totals.gpuSeconds * 1000.0 / totals.gpuFrames,
@@ -121,10 +127,10 @@ void PrintTimeSplit() {
   } else {
     printf("unknown\n");
   }
-  printf("Waiting in the present and for the GPU: %.2f ms a frame, %.2f ms of it the rendering thread's CPU time; "
-         "the thread's work: %.2f ms a frame\n",
-         totals.waitSeconds * 1000.0 / frames, totals.waitCpuSeconds * 1000.0 / frames,
-         (totals.threadCpuSeconds - totals.waitCpuSeconds) * 1000.0 / frames);
+  printf("Waiting in the present and for the GPU: %s a frame, %s of it the rendering thread's CPU time; the "
+         "thread's work: %s a frame\n",
+         PerFrameText(totals.waitSeconds, totals.frames).c_str(), PerFrameText(totals.waitCpuSeconds, totals.frames).c_str(),
+         PerFrameText(totals.threadCpuSeconds - totals.waitCpuSeconds, totals.frames).c_str());
   PrintGpuJudgement(totals);
 }
 
@@ -221,7 +227,8 @@ void RunFrameLoop(const FrameLoopSettings& settings, RunSummary* pSummary) {
 
 void PrintRunSummary(const RunSummary& summary) {
   const double seconds = SecondsBetween(summary.loopStart, summary.loopEnd);
-  printf("%u frames in %.3f s: %.2f FPS\n", summary.framesDrawn, seconds, summary.framesDrawn / seconds);
+  printf("%u frames in %.3f s: %s FPS\n", summary.framesDrawn, seconds,
+         summary.framesDrawn > 0 ? FormatNumber("%.2f", summary.framesDrawn / seconds).c_str() : "-");
   if (summary.pauses > 0) {
     printf("Warning: paused by a stop signal (SIGSTOP, Ctrl-Z) for %.1f s: the figures of this run count the "
            "pause\n",
