@@ -36,6 +36,9 @@ TerminalRun StartOnTerminal(const std::string& folder, const std::vector<std::st
     dup2(controlling, STDERR_FILENO);
     close(controlling);
     close(terminal);
+    // The test's end alone: closing it hangs the terminal up, as a closed
+    // window or a dropped ssh session does.
+    close(run.master);
     if (chdir(folder.c_str()) != 0) {
       _exit(127);
     }

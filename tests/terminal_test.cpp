@@ -7,6 +7,7 @@
 #include "terminalRunner.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -159,6 +160,59 @@ TEST_F(Terminal, ABenchmarkRunShowsItsProgressThere) {
   EXPECT_EQ(run.output[table - 1], '\n') << run.output;
   ExpectRestored(run, "after a benchmark run");
   close(run.master);
+}
+
+// A closed terminal or a dropped ssh session (SIGHUP) and Ctrl-\ (SIGQUIT)
+// stop a scripted run as SIGTERM does: what was measured is written, marked
+// incomplete, and the terminal, where there still is one, is as it was. A
+// terminal that went away takes the table with it, which is no failure of
+// the run: its files hold the figures.
+TEST_F(Terminal, AScriptedRunStoppedByAHangUpKeepsWhatItMeasured) {
+  WriteFile(folder + "/test.loads", "few objects=4\nlit objects=2 keys=h\n");
+  const struct {
+    const char* name;
+    int signalNumber;     // 0: the stop comes another way
+    const char* typed;    // typed to stop it
+    bool closeTerminal;   // the terminal goes away: the kernel's SIGHUP
+  } stops[] = {
+      {"SIGHUP", SIGHUP, "", false},
+      {"SIGQUIT", SIGQUIT, "", false},
+      {"Ctrl-\\", 0, "\x1c", false},
+      {"the terminal closed", 0, "", true},
+  };
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    TerminalRun run = StartOnTerminal(folder, {"--display=480x270", "--benchmark=test.loads", "--duration=1",
+                                               "--repeat=3", "--no-conditions", "--results=run.json"});
+    // The first load's first repeat is measured by then.
+    ASSERT_TRUE(WaitUntil(&run, [&run] { return run.output.find("load 2 of 2: lit, repeat 1 of 3, measuring") !=
+                                                 std::string::npos; }))
+        << run.output;
+    ASSERT_EQ(write(run.master, stop.typed, strlen(stop.typed)), static_cast<ssize_t>(strlen(stop.typed)));
+    if (stop.signalNumber != 0) {
+      kill(run.pid, stop.signalNumber);
+    }
+    if (stop.closeTerminal) {
+      close(run.master);
+      run.ended = true;  // nothing more can be read
+    }
+    EXPECT_EQ(WaitForEnd(&run), 0) << run.output;
+    if (!stop.closeTerminal) {
+      ExpectRestored(run, stop.name);
+      close(run.master);
+      EXPECT_NE(run.output.find("Incomplete: the run was stopped; "), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("Results: run.json"), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("cannot write"), std::string::npos) << run.output;
+    }
+    const nlohmann::json results = nlohmann::json::parse(ReadFile(folder + "/run.json"));
+    EXPECT_FALSE(results["complete"].get<bool>());
+    ASSERT_GE(results["loads"].size(), 1u);
+    EXPECT_EQ(results["loads"][0]["name"], "few");
+    EXPECT_TRUE(results["loads"][0]["repeats"][0]["complete"].get<bool>());
+    for (const char* pEnding : {".json", ".csv", ".html"}) {
+      unlink((folder + "/run" + pEnding).c_str());
+    }
+  }
 }
 
 // A text shader that does not compile fails a fatal check after the terminal
