@@ -5,28 +5,17 @@
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GRIDMARK_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GRIDMARK_LEAK_CHECKED 1
-#endif
-#endif
-
-#ifdef GRIDMARK_LEAK_CHECKED
 namespace {
 
 struct DriverKeeping {
-  bool kept;
+  bool kept = false;
 };
 
-DriverKeeping keeping = {false};
+DriverKeeping keeping;
 
 }  // namespace
-#endif
 
-void KeepDriverMappedWhenLeakChecked() {
-#ifdef GRIDMARK_LEAK_CHECKED
+void KeepDriverMapped() {
   if (keeping.kept) {
     return;
   }
@@ -40,5 +29,4 @@ void KeepDriverMappedWhenLeakChecked() {
       },
       nullptr);
   keeping.kept = true;
-#endif
 }

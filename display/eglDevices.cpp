@@ -137,7 +137,7 @@ bool ProbeDevice(EGLDeviceEXT device, char* pDriver, size_t driverSize, char* pR
     snprintf(pWhyNot, whyNotSize, "EGL cannot initialize its driver (EGL error 0x%04x)", eglGetError());
     return false;
   }
-  KeepDriverMappedWhenLeakChecked();
+  KeepDriverMapped();
   DriverName(display, pDriver, driverSize);
   const EGLint attributes[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT,    EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                                EGL_RED_SIZE,        8,                  EGL_GREEN_SIZE,      8,

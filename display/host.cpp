@@ -438,7 +438,7 @@ EGLSurface HostAddLayer(EGLDisplay display, EGLConfig config) {
 }
 
 void HostLayerCurrent() {
-  KeepDriverMappedWhenLeakChecked();
+  KeepDriverMapped();
   ReadGlSamples();
   CreateStretchPassWhenNeeded();
   if (host.gpuTimed) {
