@@ -18,3 +18,7 @@ std::string WellFormedUtf8(const std::string& text);
 // byte of no well-formed sequence) written \xHH, so that a name read from a
 // file can neither move the cursor, retitle the window nor fake a line.
 std::string TerminalText(const std::string& text);
+
+// The entity that stands for one of the characters markup gives a meaning
+// (& < > " '), the same in HTML and XML; nullptr for any other character.
+const char* MarkupEntity(char c);

@@ -49,26 +49,12 @@ std::string Xml(const std::string& text, bool attribute) {
   }
   std::string escaped;
   for (char c : wellFormed) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\n':
-      case '\r':
-      case '\t':
-        escaped += attribute ? "&#" + std::to_string(static_cast<int>(c)) + ";" : std::string(1, c);
-        break;
-      default:
-        escaped += static_cast<unsigned char>(c) < 0x20 ? REPLACEMENT_CHARACTER : std::string(1, c);
+    if (const char* pEntity = MarkupEntity(c)) {
+      escaped += pEntity;
+    } else if (c == '\n' || c == '\r' || c == '\t') {
+      escaped += attribute ? "&#" + std::to_string(static_cast<int>(c)) + ";" : std::string(1, c);
+    } else {
+      escaped += static_cast<unsigned char>(c) < 0x20 ? REPLACEMENT_CHARACTER : std::string(1, c);
     }
   }
   return escaped;

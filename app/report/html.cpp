@@ -1,5 +1,7 @@
 #include "app/report/html.h"
 
+#include "formats/utf8.h"
+
 #include <cstdio>
 
 namespace {
@@ -34,25 +36,8 @@ std::string Cell(const std::string& text, const char* pTag) {
 std::string Escape(const std::string& text) {
   std::string escaped;
   for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
+    const char* pEntity = MarkupEntity(c);
+    escaped += pEntity != nullptr ? std::string(pEntity) : std::string(1, c);
   }
   return escaped;
 }
