@@ -95,8 +95,6 @@ const char* MarkupEntity(char c) {
       return "&gt;";
     case '"':
       return "&quot;";
-    case '\'':
-      return "&#39;";
     default:
       return nullptr;
   }

@@ -19,6 +19,7 @@ std::string WellFormedUtf8(const std::string& text);
 // file can neither move the cursor, retitle the window nor fake a line.
 std::string TerminalText(const std::string& text);
 
-// The entity that stands for one of the characters markup gives a meaning
-// (& < > " '), the same in HTML and XML; nullptr for any other character.
+// The entity that stands for one of the characters markup gives a meaning in
+// text and in double-quoted attributes (& < > "), the same in HTML and XML;
+// nullptr for any other character.
 const char* MarkupEntity(char c);

@@ -36,7 +36,9 @@ std::string Cell(const std::string& text, const char* pTag) {
 std::string Escape(const std::string& text) {
   std::string escaped;
   for (char c : text) {
-    const char* pEntity = MarkupEntity(c);
+    // The page's own attributes are double-quoted; the apostrophe is escaped
+    // all the same, so that text pasted into a single-quoted one stays text.
+    const char* pEntity = c == '\'' ? "&#39;" : MarkupEntity(c);
     escaped += pEntity != nullptr ? std::string(pEntity) : std::string(1, c);
   }
   return escaped;
