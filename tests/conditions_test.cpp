@@ -314,6 +314,38 @@ TEST(ConditionsFigures, SpansAreMarkedForAlarmsClockDropsAndABusyMachine) {
   EXPECT_TRUE(std::isnan(none.hottest));
 }
 
+// Each table's cells of a stretch, as the kinds' rows ask for them: a range
+// that collapses where its ends agree (but the report's temperature, which
+// keeps both), means named, alarms raised said or named, "-" for unknown, and
+// a printed table's mark after its first cell.
+TEST(ConditionsFigures, TablesSayEachKindAsItsRowAsks) {
+  ConditionsSeries series = SampleSeries();
+  series.sensors.push_back({"amdgpu PPT", POWER_SENSOR, "", {40, 41, 42, 43, 44, 45, 46}});
+  const struct {
+    TimeSpan span;
+    std::vector<std::string> pageLoads;
+    std::vector<std::string> loopTable;
+  } cases[] = {
+      {{3, 6},
+       {"42.0 - 45.0 C", "2270 - 2400 MHz", "960 MHz", "amdgpu PPT 44.50 W", "under-voltage"},
+       {"45.0 C!", "2270 MHz", "960 MHz", "raised"}},
+      {{0, 0},
+       {"40.0 - 40.0 C", "2400 MHz", "960 MHz", "amdgpu PPT 40.00 W", "-"},
+       {"40.0 C ", "2400 MHz", "960 MHz", "-"}},
+      {{6, 6}, {"-", "2400 MHz", "960 MHz", "amdgpu PPT 46.00 W", "-"}, {"- ", "2400 MHz", "960 MHz", "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.span.startSeconds) + " to " + std::to_string(c.span.endSeconds));
+    const ConditionsFigures figures = FiguresOfSpan(series, c.span, 2);
+    EXPECT_EQ(ConditionsCells(series, figures, &SensorKindShown::pageLoads), c.pageLoads);
+    EXPECT_EQ(MarkedConditionsCells(series, figures, &SensorKindShown::loopTable), c.loopTable);
+  }
+  // A run that sampled nothing has its columns all the same, each unknown.
+  const ConditionsSeries none = {false, {}, {}, {}, {}};
+  EXPECT_EQ(ConditionsCells(none, FiguresOfSpan(none, {0, 1}, 2), &SensorKindShown::pageLoops),
+            std::vector<std::string>(ConditionsHeaders(&SensorKindShown::pageLoops).size(), "-"));
+}
+
 // A run of loads with one frame per repeat at the given frame rates, spanning
 // the given seconds of the samples; the repeats from completeRepeats on were
 // cut short by a stop.
@@ -356,8 +388,11 @@ TEST(ConditionsFigures, WarningsNameTheLoadsAndTheSensors) {
             "to 2270 MHz); the machine throttled, or its governor (ondemand) lowered the clock for want of work.");
   EXPECT_EQ(warnings[2],
             "the load average exceeded the 2 CPUs while shared, hot ran (up to 2.50); other work shared the machine.");
-  EXPECT_EQ(ConditionsCell(run.loads[0]), "43.0 C ");
-  EXPECT_EQ(ConditionsCell(run.loads[2]), "45.0 C!");
+  const auto runTableCells = [&run](size_t load) {
+    return MarkedConditionsCells(run.conditions, run.loads[load].conditions.figures, &SensorKindShown::runTable);
+  };
+  EXPECT_EQ(runTableCells(0), std::vector<std::string>{"43.0 C "});
+  EXPECT_EQ(runTableCells(2), std::vector<std::string>{"45.0 C!"});
   EXPECT_TRUE(ConditionsWarnings(SketchedRun({{"calm", {60}, {0, 2}}}, SampleSeries(), 0)).empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -41,11 +42,61 @@ void AddOnce(const std::string& name, std::vector<std::string>* pNames) {
   }
 }
 
-}  // namespace
-
-bool IsClock(SensorKind kind) {
-  return kind == CPU_CLOCK_SENSOR || kind == DEVICE_CLOCK_SENSOR;
+// The sensors of a kind among those listed.
+std::vector<size_t> OfKind(const ConditionsSeries& series, const std::vector<size_t>& sensors, SensorKind kind) {
+  std::vector<size_t> ofKind;
+  std::copy_if(sensors.begin(), sensors.end(), std::back_inserter(ofKind),
+               [&series, kind](size_t i) { return series.sensors[i].kind == kind; });
+  return ofKind;
 }
+
+// "1200 - 1500 MHz"; one figure where both agree, unless both are asked for.
+std::string RangeText(SensorKind kind, double lowest, double highest, bool bothAlways) {
+  if (std::isnan(lowest)) {
+    return "-";
+  }
+  if (lowest == highest && !bothAlways) {
+    return FormatSensorValue(kind, lowest);
+  }
+  return FormatNumber(shownSensorKinds[kind].pNumberFormat, lowest) + " - " + FormatSensorValue(kind, highest);
+}
+
+std::string MeansText(const ConditionsSeries& series, const ConditionsFigures& figures, SensorKind kind) {
+  std::string text;
+  for (size_t i = 0; i < figures.mean.size(); ++i) {
+    if (series.sensors[i].kind == kind && !std::isnan(figures.mean[i])) {
+      text += (text.empty() ? "" : ", ") + series.sensors[i].name + " " + FormatSensorValue(kind, figures.mean[i]);
+    }
+  }
+  return text.empty() ? "-" : text;
+}
+
+std::string CellText(const ConditionsSeries& series, const ConditionsFigures& figures, SensorKind kind,
+                     ConditionsCellKind cell) {
+  const double lowest = LowestOfKind(series, figures.lowest, kind);
+  const double highest = HighestOfKind(series, figures.highest, kind);
+  const std::vector<size_t> raised = OfKind(series, figures.alarmsRaised, kind);
+  switch (cell) {
+    case HIGHEST_CELL:
+      return FormatSensorValue(kind, highest);
+    case LOWEST_CELL:
+      return FormatSensorValue(kind, lowest);
+    case RANGE_CELL:
+      return RangeText(kind, lowest, highest, false);
+    case LOWEST_TO_HIGHEST_CELL:
+      return RangeText(kind, lowest, highest, true);
+    case MEANS_CELL:
+      return MeansText(series, figures, kind);
+    case RAISED_CELL:
+      return raised.empty() ? "-" : "raised";
+    case RAISED_NAMES_CELL:
+      return raised.empty() ? "-" : JoinSensorNames(series, raised, ", ");
+    default:
+      return "";
+  }
+}
+
+}  // namespace
 
 double StartReading(const SensorSeries& sensor) {
   return sensor.values.empty() ? NAN : sensor.values[0];
@@ -59,14 +110,45 @@ bool AlarmRaised(double reading) {
   return reading == 1;
 }
 
-double LowestReadingOfKind(const ConditionsSeries& series, const ConditionsFigures& figures, SensorKind kind) {
-  double lowest = NAN;
-  for (size_t i = 0; i < figures.lowest.size(); ++i) {
+bool AnySensorOfRole(const ConditionsSeries& series, SensorRole role) {
+  return std::any_of(series.sensors.begin(), series.sensors.end(),
+                     [role](const SensorSeries& sensor) { return shownSensorKinds[sensor.kind].role == role; });
+}
+
+double HighestOfKind(const ConditionsSeries& series, const std::vector<double>& perSensor, SensorKind kind) {
+  double highest = NAN;
+  for (size_t i = 0; i < perSensor.size(); ++i) {
     if (series.sensors[i].kind == kind) {
-      lowest = std::fmin(lowest, figures.lowest[i]);
+      highest = std::fmax(highest, perSensor[i]);
+    }
+  }
+  return highest;
+}
+
+double LowestOfKind(const ConditionsSeries& series, const std::vector<double>& perSensor, SensorKind kind) {
+  const size_t lowest = LowestSensorOfKind(series, perSensor, kind);
+  return lowest < perSensor.size() ? perSensor[lowest] : NAN;
+}
+
+size_t LowestSensorOfKind(const ConditionsSeries& series, const std::vector<double>& perSensor, SensorKind kind) {
+  size_t lowest = series.sensors.size();
+  for (size_t i = 0; i < perSensor.size(); ++i) {
+    if (series.sensors[i].kind == kind && !std::isnan(perSensor[i]) &&
+        (lowest == series.sensors.size() || perSensor[i] < perSensor[lowest])) {
+      lowest = i;
     }
   }
   return lowest;
+}
+
+std::vector<double> HighestOfKindEachSample(const ConditionsSeries& series, SensorKind kind) {
+  std::vector<double> highest(series.seconds.size(), NAN);
+  for (const SensorSeries& sensor : series.sensors) {
+    for (size_t i = 0; sensor.kind == kind && i < highest.size(); ++i) {
+      highest[i] = std::fmax(highest[i], sensor.values[i]);
+    }
+  }
+  return highest;
 }
 
 std::string WarnedMark(const ConditionsFigures& figures) {
@@ -90,6 +172,7 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
   }
   for (size_t s = 0; s < series.sensors.size(); ++s) {
     const SensorSeries& sensor = series.sensors[s];
+    const SensorRole role = shownSensorKinds[sensor.kind].role;
     double lowest = NAN;
     double highest = NAN;
     double sum = 0;
@@ -105,13 +188,13 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
       highest = std::fmax(highest, reading);
       sum += reading;
       known += 1;
-      raised = raised || (sensor.kind == ALARM_SENSOR && AlarmRaised(reading));
-      dropped = dropped || (IsClock(sensor.kind) && ClockDropped(reading, StartReading(sensor)));
+      raised = raised || (role == ALARM_ROLE && AlarmRaised(reading));
+      dropped = dropped || (role == CLOCK_ROLE && ClockDropped(reading, StartReading(sensor)));
     }
     figures.lowest.push_back(lowest);
     figures.highest.push_back(highest);
     figures.mean.push_back(known > 0 ? sum / static_cast<double>(known) : NAN);
-    if (sensor.kind == TEMPERATURE_SENSOR) {
+    if (role == HEAT_ROLE) {
       figures.coolest = std::fmin(figures.coolest, lowest);
       figures.hottest = std::fmax(figures.hottest, highest);
     }
@@ -148,36 +231,53 @@ void ComputeConditions(RunResults* pResults) {
   }
 }
 
-std::string FormatTemperature(double celsius) {
-  return std::isnan(celsius) ? "-" : FormatNumber("%.1f C", celsius);
-}
-
 std::string FormatSensorValue(SensorKind kind, double value) {
   if (std::isnan(value)) {
     return "-";
   }
-  switch (kind) {
-    case TEMPERATURE_SENSOR:
-      return FormatTemperature(value);
-    case CPU_CLOCK_SENSOR:
-    case DEVICE_CLOCK_SENSOR:
-      return FormatNumber("%.0f MHz", value);
-    case POWER_SENSOR:
-      return FormatNumber("%.2f W", value);
-    case ALARM_SENSOR:
-      return AlarmRaised(value) ? "raised" : "not raised";
-    default:
-      return "-";
+  if (shownSensorKinds[kind].role == ALARM_ROLE) {
+    return AlarmRaised(value) ? "raised" : "not raised";
   }
+  return FormatNumber(shownSensorKinds[kind].pNumberFormat, value) + " " + sensorKinds[kind].pUnit;
 }
 
-std::string ConditionsHeader() {
-  return "max temp";
+std::string JoinSensorNames(const ConditionsSeries& series, const std::vector<size_t>& sensors,
+                            const char* pSeparator) {
+  std::string names;
+  for (size_t i : sensors) {
+    names += (names.empty() ? "" : pSeparator) + series.sensors[i].name;
+  }
+  return names;
 }
 
-std::string ConditionsCell(const LoadResult& load) {
-  const ConditionsFigures& figures = load.conditions.figures;
-  return FormatTemperature(figures.hottest) + WarnedMark(figures);
+std::vector<std::string> ConditionsHeaders(ConditionsTable table) {
+  std::vector<std::string> headers;
+  for (const SensorKindShown& shown : shownSensorKinds) {
+    if ((shown.*table).pHeader != nullptr) {
+      headers.push_back((shown.*table).pHeader);
+    }
+  }
+  return headers;
+}
+
+std::vector<std::string> ConditionsCells(const ConditionsSeries& series, const ConditionsFigures& figures,
+                                         ConditionsTable table) {
+  std::vector<std::string> cells;
+  for (const SensorKindShown& shown : shownSensorKinds) {
+    if ((shown.*table).cell != NO_CELL) {
+      cells.push_back(CellText(series, figures, shown.kind, (shown.*table).cell));
+    }
+  }
+  return cells;
+}
+
+std::vector<std::string> MarkedConditionsCells(const ConditionsSeries& series, const ConditionsFigures& figures,
+                                               ConditionsTable table) {
+  std::vector<std::string> cells = ConditionsCells(series, figures, table);
+  if (!cells.empty()) {
+    cells[0] += WarnedMark(figures);
+  }
+  return cells;
 }
 
 std::vector<std::string> ConditionsWarnings(const RunResults& results) {

@@ -28,64 +28,55 @@ struct ConditionsState {
   timespec nextSample;
   double lastSampleSeconds;
   uint32_t framesSinceSample;
-  std::vector<SensorKind> kinds;  // per sensor
-  std::vector<std::string> names;
+  ConditionsSeries found;  // the sensors, without samples: what the readings below are of
   std::vector<double> latest;
   std::vector<double> first;
   std::vector<double> lowest;
   std::vector<bool> raised;  // alarms raised in any sample
   double latestLoadAverage;
-  size_t deviceClock;        // the device clock the overlay shows; kinds.size() for none
   LatestConditions shown;    // what the overlay shows of the latest sample
   ConditionsSeries series;
 };
 
 ConditionsState conditions = {};
 
-// The hottest of the temperatures in the readings; NaN for none known.
-double Hottest(const std::vector<double>& readings) {
-  double hottest = NAN;
-  for (size_t i = 0; i < readings.size(); ++i) {
-    if (conditions.kinds[i] == TEMPERATURE_SENSOR) {
-      hottest = std::fmax(hottest, readings[i]);
-    }
-  }
-  return hottest;
+SensorRole RoleOf(size_t sensor) {
+  return shownSensorKinds[conditions.found.sensors[sensor].kind].role;
 }
 
-// The sensor of that kind with the lowest reading; kinds.size() for none.
-size_t LowestOfKind(const std::vector<double>& readings, SensorKind kind) {
-  size_t lowest = conditions.kinds.size();
-  for (size_t i = 0; i < readings.size(); ++i) {
-    if (conditions.kinds[i] == kind && !std::isnan(readings[i]) &&
-        (lowest == conditions.kinds.size() || readings[i] < readings[lowest])) {
-      lowest = i;
-    }
+// The first sensor of a kind; the sensors' count for none.
+size_t FirstOfKind(SensorKind kind) {
+  const std::vector<SensorSeries>& sensors = conditions.found.sensors;
+  size_t first = 0;
+  while (first < sensors.size() && sensors[first].kind != kind) {
+    first += 1;
   }
-  return lowest;
+  return first;
 }
 
-bool AlarmUp(const std::vector<double>& readings) {
-  for (size_t i = 0; i < readings.size(); ++i) {
-    if (conditions.kinds[i] == ALARM_SENSOR && readings[i] == 1) {
-      return true;
+PickedReading Picked(const SensorKindShown& shown, const std::vector<double>& readings) {
+  switch (shown.overlay.pick) {
+    case HIGHEST_PICKED:
+      return {HighestOfKind(conditions.found, readings, shown.kind), nullptr};
+    case LOWEST_PICKED:
+      return {LowestOfKind(conditions.found, readings, shown.kind), nullptr};
+    case FIRST_PICKED: {
+      const size_t first = FirstOfKind(shown.kind);
+      return first < readings.size() ? PickedReading{readings[first], &conditions.found.sensors[first].name}
+                                     : PickedReading{NAN, nullptr};
     }
+    default:
+      return {NAN, nullptr};
   }
-  return false;
 }
 
 void TakeShownReadings() {
-  const std::vector<double>& latest = conditions.latest;
-  const size_t cpu = LowestOfKind(latest, CPU_CLOCK_SENSOR);
-  const bool device = conditions.deviceClock < latest.size();
   LatestConditions& shown = conditions.shown;
   shown.sample += 1;
-  shown.hottest = Hottest(latest);
-  shown.lowestCpuClock = cpu < latest.size() ? latest[cpu] : NAN;
-  shown.pDeviceClockName = device ? &conditions.names[conditions.deviceClock] : nullptr;
-  shown.deviceClock = device ? latest[conditions.deviceClock] : NAN;
+  for (const SensorKindShown& kind : shownSensorKinds) {
+    shown.readings[kind.kind] = Picked(kind, conditions.latest);
+  }
   shown.loadAverage = conditions.latestLoadAverage;
-  shown.alarmRaised = AlarmUp(latest);
 }
 
 void Sample(const timespec& now) {
@@ -93,7 +84,7 @@ void Sample(const timespec& now) {
   conditions.latestLoadAverage = ReadLoadAverage();
   for (size_t i = 0; i < conditions.latest.size(); ++i) {
     conditions.lowest[i] = std::fmin(conditions.lowest[i], conditions.latest[i]);
-    conditions.raised[i] = conditions.raised[i] || (conditions.kinds[i] == ALARM_SENSOR && conditions.latest[i] == 1);
+    conditions.raised[i] = conditions.raised[i] || (RoleOf(i) == ALARM_ROLE && AlarmRaised(conditions.latest[i]));
   }
   const double seconds = SecondsBetween(conditions.start, now);
   ConditionsSeries& series = conditions.series;
@@ -131,20 +122,34 @@ void ReserveSeries() {
   }
 }
 
-// The first device clock.
-void ChooseDeviceClock(const std::vector<SensorDescription>& sensors) {
-  conditions.deviceClock = sensors.size();
-  for (size_t i = 0; i < sensors.size(); ++i) {
-    if (sensors[i].kind == DEVICE_CLOCK_SENSOR) {
-      conditions.deviceClock = i;
-      return;
-    }
-  }
+// "unknown" rather than "-" in a sentence.
+std::string Spoken(SensorKind kind, double value) {
+  return std::isnan(value) ? "unknown" : FormatSensorValue(kind, value);
 }
 
-// "unknown" rather than "-" in a sentence.
-std::string SpokenTemperature(double celsius) {
-  return std::isnan(celsius) ? "unknown" : FormatTemperature(celsius);
+// "47.2 C at the start, 52.0 C at the end"; "temperature unknown".
+std::string AtStartAndEnd(SensorKind kind) {
+  const double start = HighestOfKind(conditions.found, conditions.first, kind);
+  const double end = HighestOfKind(conditions.found, conditions.latest, kind);
+  if (std::isnan(start) && std::isnan(end)) {
+    return std::string(sensorKinds[kind].pName) + " unknown";
+  }
+  return Spoken(kind, start) + " at the start, " + Spoken(kind, end) + " at the end";
+}
+
+// Whether the summary line's "lowest clocks" name the sensor, with its
+// lowest reading.
+bool AmongLowestClocks(size_t sensor) {
+  const SensorKind kind = conditions.found.sensors[sensor].kind;
+  const SummaryPart part = shownSensorKinds[kind].summary;
+  return !std::isnan(conditions.lowest[sensor]) &&
+         (part == EACH_AMONG_CLOCKS ||
+          (part == LOWEST_AMONG_CLOCKS && sensor == LowestSensorOfKind(conditions.found, conditions.lowest, kind)));
+}
+
+bool NamedAsRaised(size_t sensor) {
+  return shownSensorKinds[conditions.found.sensors[sensor].kind].summary == NAMED_WHEN_RAISED &&
+         conditions.raised[sensor];
 }
 
 }  // namespace
@@ -165,19 +170,15 @@ void StartConditions(bool keepSeries) {
             name.c_str(), SLOW_SENSOR_SECONDS * 1000);
   }
   const std::vector<SensorDescription>& sensors = SensorDescriptions();
-  conditions.kinds.clear();
-  conditions.names.clear();
-  conditions.series = {.sampled = true, .seconds = {}, .framesPerSecond = {}, .loadAverage = {}, .sensors = {}};
+  conditions.found = {.sampled = true, .seconds = {}, .framesPerSecond = {}, .loadAverage = {}, .sensors = {}};
   for (const SensorDescription& sensor : sensors) {
-    conditions.kinds.push_back(sensor.kind);
-    conditions.names.push_back(sensor.name);
-    conditions.series.sensors.push_back(
+    conditions.found.sensors.push_back(
         {.name = sensor.name, .kind = sensor.kind, .governor = sensor.governor, .values = {}});
   }
+  conditions.series = conditions.found;
   conditions.latest.assign(sensors.size(), NAN);
   conditions.lowest.assign(sensors.size(), NAN);
   conditions.raised.assign(sensors.size(), false);
-  ChooseDeviceClock(sensors);
   conditions.keepSeries = keepSeries;
   if (keepSeries) {
     ReserveSeries();
@@ -238,30 +239,27 @@ void PrintConditionsSummary(FILE* pStream) {
   if (!conditions.sampledAny) {
     return;
   }
-  const double startHottest = Hottest(conditions.first);
-  const double endHottest = Hottest(conditions.latest);
   std::string line = "Conditions: ";
-  line += std::isnan(startHottest) && std::isnan(endHottest)
-              ? "temperature unknown"
-              : SpokenTemperature(startHottest) + " at the start, " + SpokenTemperature(endHottest) + " at the end";
-  // The lowest CPU clock, and every device's.
+  std::string atStartAndEnd;
+  for (const SensorKindShown& shown : shownSensorKinds) {
+    if (shown.summary == HIGHEST_AT_START_AND_END) {
+      atStartAndEnd += (atStartAndEnd.empty() ? "" : "; ") + AtStartAndEnd(shown.kind);
+    }
+  }
+  line += atStartAndEnd;
   std::string clocks;
-  const std::vector<std::string>& names = conditions.names;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const bool shown = conditions.kinds[i] == DEVICE_CLOCK_SENSOR ||
-                       (conditions.kinds[i] == CPU_CLOCK_SENSOR && i == LowestOfKind(conditions.lowest, CPU_CLOCK_SENSOR));
-    if (shown && !std::isnan(conditions.lowest[i])) {
-      clocks += (clocks.empty() ? "" : ", ") + names[i] + " " +
-                FormatSensorValue(conditions.kinds[i], conditions.lowest[i]);
+  std::string alarms;
+  const std::vector<SensorSeries>& sensors = conditions.found.sensors;
+  for (size_t i = 0; i < sensors.size(); ++i) {
+    if (AmongLowestClocks(i)) {
+      clocks += (clocks.empty() ? "" : ", ") + sensors[i].name + " " +
+                FormatSensorValue(sensors[i].kind, conditions.lowest[i]);
+    }
+    if (NamedAsRaised(i)) {
+      alarms += (alarms.empty() ? "" : ", ") + sensors[i].name;
     }
   }
   line += clocks.empty() ? "; clocks unknown" : "; lowest clocks " + clocks;
-  std::string alarms;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (conditions.raised[i]) {
-      alarms += (alarms.empty() ? "" : ", ") + names[i];
-    }
-  }
   if (!alarms.empty()) {
     line += "; alarm raised: " + alarms;
   }

@@ -12,6 +12,7 @@
 // stands for /sys: it changes where sensors are read from, nothing else.
 
 #include "app/records/conditions.h"
+#include "platform/sensors.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,15 +45,18 @@ ConditionsSeries EndConditions();
 // The series kept so far, while the run goes on.
 ConditionsSeries ConditionsSoFar();
 
+// A kind's reading as its row's overlay part picks it
+// (app/records/sensorKinds.h).
+struct PickedReading {
+  double value;              // not a number for none known
+  const std::string* pName;  // the sensor's, for FIRST_PICKED; null when the kind has no sensor
+};
+
 // What the overlay's row shows of the latest sample (app/loop/overlayRows.h).
 struct LatestConditions {
-  uint64_t sample;          // counts the samples taken: a new count, new readings
-  double hottest;           // of the temperatures; not a number for none known
-  double lowestCpuClock;    // the lowest CPU clock's reading; likewise
-  const std::string* pDeviceClockName;  // the first device clock's; null for none
-  double deviceClock;
+  uint64_t sample;  // counts the samples taken: a new count, new readings
+  PickedReading readings[NUM_SENSOR_KINDS];
   double loadAverage;
-  bool alarmRaised;         // by any alarm sensor in this sample
 };
 
 // The latest sample; null when nothing is sampled.
