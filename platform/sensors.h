@@ -102,8 +102,8 @@ struct SensorLoss {
 
 // Reads every sensor into pValues, one per description, in its kind's unit;
 // NaN where unknown. A sensor lost or dropped by this sample is appended to
-// *pLosses, once in the run (not at all when pLosses is null).
-void ReadSensors(double* pValues, std::vector<SensorLoss>* pLosses = nullptr);
+// *pLosses, once in the run.
+void ReadSensors(double* pValues, std::vector<SensorLoss>* pLosses);
 
 // The load average of the last minute; NaN when unknown. Like a sensor, lost
 // after two failed reads in a row.

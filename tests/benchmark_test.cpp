@@ -7,6 +7,7 @@
 #include "app/records/schema.h"
 #include "app/run/benchmarkRun.h"
 #include "formats/png.h"
+#include "platform/sensorSampling.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"
 #include "tests/terminalRunner.h"
@@ -24,13 +25,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // The first load draws 4 cubes; the second changes the shader, which a
@@ -101,6 +106,36 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+    count += 1;
+  }
+  return count;
+}
+
+double SecondsNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Only a hang waits this long.
+bool WaitUntil(const std::function<bool()>& isSatisfied) {
+  const double deadline = SecondsNow() + GENEROUS_TIMEOUT_SECONDS;
+  while (!isSatisfied()) {
+    if (SecondsNow() > deadline) {
+      return false;
+    }
+    usleep(10000);
+  }
+  return true;
+}
+
+bool HaveStrace() {
+  return system("command -v strace >/dev/null 2>&1") == 0;
 }
 
 // Every figure a load or a repeat states, and that they agree with the frame
@@ -860,6 +895,154 @@ TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
     }
     EXPECT_EQ(Contains(result.out, "Conditions: "), machine.sampled) << result.out;
   }
+}
+
+// A sensor that turns slow while the program runs, as a slow I2C sensor does:
+// strace, which the program then runs under, delays every read of the
+// sensor's file in a folder that is not there at first. The test moves the
+// sensor's folder there once the sensors' thread samples; the program goes on
+// reading the folder it holds open, and from then on every read of it waits.
+class SlowSensor : public Conditions {
+ protected:
+  void SetUp() override {
+    Conditions::SetUp();
+    // The leak check of a sanitizer build cannot work under ptrace.
+    SetProgramEnvironment({"GRIDMARK_SYSFS_ROOT=" + sysfs, "ASAN_OPTIONS=detect_leaks=0"});
+    MakePiTree(sysfs);
+    zone = (fs::path(sysfs) / PI_TEMPERATURE).parent_path();
+    slowZone = zone.string() + "-slow";
+    WriteFile(folder + "/one.loads", "cube\n");
+  }
+  void TearDown() override {
+    SetProgramCommand({GRIDMARK_PROGRAM});
+    Conditions::TearDown();
+  }
+
+  RunningProgram StartSlowed(const std::vector<std::string>& arguments, long delayMicrosecs) {
+    // With a seccomp filter only the reads stop for strace: everything else
+    // runs as fast as without it.
+    SetProgramCommand({"strace", "-f", "-q", "--seccomp-bpf", "-o", "/dev/null", "-P", (slowZone / "temp").string(),
+                       "-e", "trace=read", "-e", "inject=read:delay_enter=" + std::to_string(delayMicrosecs),
+                       GRIDMARK_PROGRAM});
+    return StartWithOpenInput(folder, arguments, true);
+  }
+
+  // Whether the process runs on: not ended, and not waiting to be reaped.
+  static bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    return static_cast<bool>(stat >> number >> name >> state) && state != "Z";
+  }
+
+  // Waits until the condition holds, or the process has ended.
+  static bool WaitWhileRunning(int pid, const std::function<bool()>& isSatisfied) {
+    return WaitUntil([&] { return isSatisfied() || !Running(pid); }) && isSatisfied();
+  }
+
+  // The program strace started, once it runs (strace starts children of
+  // its own too, to learn what the kernel offers); 0 when strace ended first.
+  static int TracedProgram(const RunningProgram& tracer) {
+    const std::string children = "/proc/" + std::to_string(tracer.pid) + "/task/" + std::to_string(tracer.pid) +
+                                 "/children";
+    int program = 0;
+    WaitWhileRunning(tracer.pid, [&] {
+      std::ifstream list(children);
+      std::error_code error;
+      for (int pid = 0; list >> pid;) {
+        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == fs::canonical(GRIDMARK_PROGRAM)) {
+          program = pid;
+        }
+      }
+      return program != 0;
+    });
+    return program;
+  }
+
+  static bool HasThreadNamed(int pid, const std::string& name) {
+    std::error_code error;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      std::string comm;
+      if (std::getline(std::ifstream(task.path() / "comm"), comm) && comm == name) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static bool HasOpen(int pid, const fs::path& file) {
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      if (fs::read_symlink(fd.path(), error) == file) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void SlowDown() { fs::rename(zone, slowZone); }
+
+  fs::path zone;
+  fs::path slowZone;
+};
+
+// Reads of 2 s from the sensors' first samples on cost the load no frame: it
+// runs as fast as it does without the sensor, under the same strace; the
+// sensor is dropped, named once, and unknown from then on.
+TEST_F(SlowSensor, CostsTheLoadNoFrameAndIsDroppedAndNamed) {
+  if (!HaveStrace()) {
+    GTEST_SKIP() << "strace is not installed (scripts/install-deps test installs it)";
+  }
+  const auto arguments = [](const char* pResults) {
+    return std::vector<std::string>{"--display=160x90", "--benchmark=one.loads", "--duration=4", "--repeat=1",
+                                    std::string("--results=") + pResults};
+  };
+  RunningProgram slowed = StartSlowed(arguments("slowed.json"), 2000000);
+  const int pid = TracedProgram(slowed);
+  ASSERT_NE(pid, 0) << ReadFile(slowed.errPath);
+  ASSERT_TRUE(WaitWhileRunning(pid, [pid] { return HasThreadNamed(pid, SAMPLING_THREAD_NAME); }));
+  SlowDown();
+  const ProgramResult slowedResult = WaitForEnd(&slowed);
+  ASSERT_TRUE(slowedResult.exited && slowedResult.exitStatus == 0) << slowedResult.err;
+  // The sensor's folder is gone from where the tree's links lead: this run
+  // finds no thermal zone.
+  RunningProgram without = StartSlowed(arguments("without.json"), 2000000);
+  const ProgramResult withoutResult = WaitForEnd(&without);
+  ASSERT_TRUE(withoutResult.exited && withoutResult.exitStatus == 0) << withoutResult.err;
+
+  const Json slowedRun = ReadJson("slowed.json");
+  const Json withoutRun = ReadJson("without.json");
+  ASSERT_EQ(withoutRun["conditions"]["sensors"].size(), 3u);
+  const double slowedFps = slowedRun["loads"][0]["statistics"]["meanFps"].get<double>();
+  const double withoutFps = withoutRun["loads"][0]["statistics"]["meanFps"].get<double>();
+  EXPECT_GT(slowedFps, 0.5 * withoutFps) << slowedFps << " FPS against " << withoutFps;
+  EXPECT_EQ(CountOf(slowedResult.err, "gridmark: cpu-thermal is no longer read, "), 1u) << slowedResult.err;
+  const Json& temperatures = slowedRun["conditions"]["sensors"][0]["values"];
+  EXPECT_EQ(temperatures.front(), 47.25) << temperatures.dump();
+  EXPECT_TRUE(temperatures.back().is_null()) << temperatures.dump();
+}
+
+// A stop while the sensors' thread is inside a read of seconds is as quick
+// as any: what was measured is written, and the stop is done within the
+// second. (The process itself ends once the read returns: a thread cannot
+// leave a read that strace, or a slow bus, holds.)
+TEST_F(SlowSensor, AStopDoesNotWaitForARead) {
+  if (!HaveStrace()) {
+    GTEST_SKIP() << "strace is not installed (scripts/install-deps test installs it)";
+  }
+  RunningProgram program = StartSlowed(
+      {"--display=160x90", "--benchmark=one.loads", "--duration=3", "--repeat=2", "--results=stopped.json"}, 3000000);
+  ASSERT_TRUE(WaitForErrorOutput(program, "repeat 1 of 2: "));
+  const int pid = TracedProgram(program);
+  ASSERT_NE(pid, 0) << ReadFile(program.errPath);
+  SlowDown();
+  ASSERT_TRUE(WaitWhileRunning(pid, [&] { return HasOpen(pid, slowZone / "temp"); }));
+  kill(pid, SIGINT);
+  EXPECT_TRUE(WaitForOutput(program, "Cleaning up", 1)) << ReadFile(program.outPath);
+  const ProgramResult result = WaitForEnd(&program);
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  const Json run = ReadJson("stopped.json");
+  EXPECT_FALSE(run["complete"].get<bool>());
+  EXPECT_GE(run["loads"][0]["repeats"].size(), 1u);
 }
 
 // On this machine's own /sys: three loops of one load, one after the other,

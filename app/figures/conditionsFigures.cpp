@@ -231,6 +231,18 @@ void ComputeConditions(RunResults* pResults) {
   }
 }
 
+std::string LostSensorSubject(const std::string& name, SensorKind kind, SensorLossReason reason) {
+  if (shownSensorKinds[kind].role == ALARM_ROLE) {
+    return "the " + name + " alarm can no longer be read";
+  }
+  return name + (reason == SENSOR_TOO_SLOW ? " is no longer read" : " can no longer be read");
+}
+
+std::string LossReasonText(SensorLossReason reason) {
+  return reason == SENSOR_TOO_SLOW ? FormatNumber("reading it took over %.0f ms", SLOW_SENSOR_SECONDS * 1000)
+                                   : "it is gone or reads as no value";
+}
+
 std::string FormatSensorValue(SensorKind kind, double value) {
   if (std::isnan(value)) {
     return "-";

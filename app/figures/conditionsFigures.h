@@ -49,6 +49,12 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
 // ComputeResultStatistics calls it.
 void ComputeConditions(RunResults* pResults);
 
+// A sensor read no more: "cpu-thermal is no longer read" (too slow),
+// "cpu-thermal can no longer be read", "the under-voltage alarm can no
+// longer be read"; and why, in a few words.
+std::string LostSensorSubject(const std::string& name, SensorKind kind, SensorLossReason reason);
+std::string LossReasonText(SensorLossReason reason);
+
 // "45.1 C", "1500 MHz", "raised"; "-" when unknown.
 std::string FormatSensorValue(SensorKind kind, double value);
 // The sensors' names, joined by the separator.

@@ -1,8 +1,10 @@
 #include "app/loop/conditions.h"
 
 #include "app/figures/conditionsFigures.h"
+#include "app/figures/numberText.h"
+#include "display/statusLine.h"
 #include "platform/clock.h"
-#include "platform/sensors.h"
+#include "platform/sensorSampling.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,28 +14,27 @@
 namespace {
 
 // Room for an hour of samples before the series grows, which it then does
-// once in a long while: a sample is a measured frame's work.
+// once in a long while.
 constexpr size_t RESERVED_SAMPLES = 3600;
-// The end of a load, or of the run, is sampled unless a sample was just
-// taken: another one a moment later would tell nothing new, and its frame
-// rate, over a handful of frames, less.
-constexpr double MIN_END_SAMPLE_SECONDS = 0.25;
+constexpr double SAMPLE_INTERVAL_SECONDS = 1;
+// The end of a run asks for a sample of its own, and waits no longer for it:
+// a sensor whose read blocks must not hold up the stop.
+constexpr double FINAL_SAMPLE_WAIT_SECONDS = 0.1;
 
 struct ConditionsState {
   bool off;         // --no-conditions
   bool running;     // between StartConditions and EndConditions
   bool sampledAny;  // a run was sampled, for its summary
   bool keepSeries;
-  timespec start;
-  timespec nextSample;
+  timespec start;  // the first sample's
   double lastSampleSeconds;
   uint32_t framesSinceSample;
   ConditionsSeries found;  // the sensors, without samples: what the readings below are of
-  std::vector<double> latest;
+  SensorSample latest;     // its values keep their room, so that a take allocates nothing
+  std::vector<SensorLoss> losses;  // taken with the latest, said once
   std::vector<double> first;
   std::vector<double> lowest;
   std::vector<bool> raised;  // alarms raised in any sample
-  double latestLoadAverage;
   LatestConditions shown;    // what the overlay shows of the latest sample
   ConditionsSeries series;
 };
@@ -74,42 +75,66 @@ void TakeShownReadings() {
   LatestConditions& shown = conditions.shown;
   shown.sample += 1;
   for (const SensorKindShown& kind : shownSensorKinds) {
-    shown.readings[kind.kind] = Picked(kind, conditions.latest);
+    shown.readings[kind.kind] = Picked(kind, conditions.latest.values);
   }
-  shown.loadAverage = conditions.latestLoadAverage;
+  shown.loadAverage = conditions.latest.loadAverage;
 }
 
-void Sample(const timespec& now) {
-  ReadSensors(conditions.latest.data());
-  conditions.latestLoadAverage = ReadLoadAverage();
-  for (size_t i = 0; i < conditions.latest.size(); ++i) {
-    conditions.lowest[i] = std::fmin(conditions.lowest[i], conditions.latest[i]);
-    conditions.raised[i] = conditions.raised[i] || (RoleOf(i) == ALARM_ROLE && AlarmRaised(conditions.latest[i]));
+// Keeps the latest sample: in the series, when it is kept, and in the
+// readings the overlay and the summary show.
+void Record() {
+  const SensorSample& latest = conditions.latest;
+  for (size_t i = 0; i < latest.values.size(); ++i) {
+    conditions.lowest[i] = std::fmin(conditions.lowest[i], latest.values[i]);
+    conditions.raised[i] = conditions.raised[i] || (RoleOf(i) == ALARM_ROLE && AlarmRaised(latest.values[i]));
   }
-  const double seconds = SecondsBetween(conditions.start, now);
+  const double seconds = SecondsBetween(conditions.start, latest.takenAt);
   ConditionsSeries& series = conditions.series;
   if (conditions.keepSeries) {
     const double interval = seconds - conditions.lastSampleSeconds;
     series.framesPerSecond.push_back(!series.seconds.empty() && interval > 0 ? conditions.framesSinceSample / interval
                                                                               : NAN);
     series.seconds.push_back(seconds);
-    series.loadAverage.push_back(conditions.latestLoadAverage);
-    for (size_t i = 0; i < conditions.latest.size(); ++i) {
-      series.sensors[i].values.push_back(conditions.latest[i]);
+    series.loadAverage.push_back(latest.loadAverage);
+    for (size_t i = 0; i < latest.values.size(); ++i) {
+      series.sensors[i].values.push_back(latest.values[i]);
     }
   }
   conditions.lastSampleSeconds = seconds;
   conditions.framesSinceSample = 0;
-  conditions.nextSample = now;
-  conditions.nextSample.tv_sec += 1;
   TakeShownReadings();
 }
 
-void SampleEnd() {
-  const timespec now = MonotonicNow();
-  if (SecondsBetween(conditions.start, now) - conditions.lastSampleSeconds >= MIN_END_SAMPLE_SECONDS) {
-    Sample(now);
+// "gridmark: cpu-thermal is no longer read, 4 s into the run: reading it
+// took 2000 ms, over the 5 ms a sample may take", once for each sensor lost,
+// on a line of its own.
+void SayLosses() {
+  for (const SensorLoss& loss : conditions.losses) {
+    const SensorSeries& sensor = conditions.found.sensors[loss.sensor];
+    const std::string why =
+        loss.reason == SENSOR_TOO_SLOW
+            ? FormatNumber("reading it took %.0f ms", loss.readSeconds * 1000) +
+                  FormatNumber(", over the %.0f ms a sample may take", SLOW_SENSOR_SECONDS * 1000)
+            : LossReasonText(loss.reason);
+    StatusLineEnd();
+    fprintf(stderr, "gridmark: %s, %.0f s into the run: %s%s\n",
+            LostSensorSubject(sensor.name, sensor.kind, loss.reason).c_str(), conditions.lastSampleSeconds,
+            why.c_str(), RoleOf(loss.sensor) == ALARM_ROLE ? "; an alarm raised from now on would go unseen" : "");
   }
+  conditions.losses.clear();
+}
+
+// Takes the latest sample when there is a new one; never waits.
+void TakeLatest() {
+  if (TakeLatestSample(&conditions.latest, &conditions.losses)) {
+    Record();
+    SayLosses();
+  }
+}
+
+// Seconds since the run's first sample, on the clock the samples are timed by.
+double RunSeconds() {
+  return conditions.running ? SecondsBetween(conditions.start, MonotonicNow()) : 0;
 }
 
 void ReserveSeries() {
@@ -130,7 +155,7 @@ std::string Spoken(SensorKind kind, double value) {
 // "47.2 C at the start, 52.0 C at the end"; "temperature unknown".
 std::string AtStartAndEnd(SensorKind kind) {
   const double start = HighestOfKind(conditions.found, conditions.first, kind);
-  const double end = HighestOfKind(conditions.found, conditions.latest, kind);
+  const double end = HighestOfKind(conditions.found, conditions.latest.values, kind);
   if (std::isnan(start) && std::isnan(end)) {
     return std::string(sensorKinds[kind].pName) + " unknown";
   }
@@ -164,9 +189,12 @@ void StartConditions(bool keepSeries) {
   }
   const char* pRoot = getenv("GRIDMARK_SYSFS_ROOT");
   std::vector<std::string> slow;
-  FindSensors(pRoot != nullptr && *pRoot != '\0' ? pRoot : "/sys", "/proc", &slow);
+  conditions.latest = StartSensorSampling(pRoot != nullptr && *pRoot != '\0' ? pRoot : "/sys", "/proc",
+                                          SAMPLE_INTERVAL_SECONDS, &slow);
   for (const std::string& name : slow) {
-    fprintf(stderr, "gridmark: %s is not read: reading it takes over %.0f ms, which a frame would lose every second\n",
+    fprintf(stderr,
+            "gridmark: %s is not read: reading it takes over %.0f ms, which would hold up every other sensor's "
+            "sample\n",
             name.c_str(), SLOW_SENSOR_SECONDS * 1000);
   }
   const std::vector<SensorDescription>& sensors = SensorDescriptions();
@@ -176,7 +204,8 @@ void StartConditions(bool keepSeries) {
         {.name = sensor.name, .kind = sensor.kind, .governor = sensor.governor, .values = {}});
   }
   conditions.series = conditions.found;
-  conditions.latest.assign(sensors.size(), NAN);
+  conditions.losses.clear();
+  conditions.losses.reserve(sensors.size());
   conditions.lowest.assign(sensors.size(), NAN);
   conditions.raised.assign(sensors.size(), false);
   conditions.keepSeries = keepSeries;
@@ -185,29 +214,29 @@ void StartConditions(bool keepSeries) {
   }
   conditions.running = true;
   conditions.sampledAny = true;
-  conditions.start = MonotonicNow();
+  conditions.start = conditions.latest.takenAt;
   conditions.lastSampleSeconds = 0;
   conditions.framesSinceSample = 0;
-  Sample(conditions.start);
-  conditions.first = conditions.latest;
+  Record();
+  conditions.first = conditions.latest.values;
 }
 
-void TickConditions(const timespec& now) {
+void TickConditions() {
   conditions.framesSinceSample += 1;
-  if (conditions.running && NanosecsBetween(conditions.nextSample, now) >= 0) {
-    Sample(now);
+  if (conditions.running) {
+    TakeLatest();
   }
 }
 
 void BeginLoadConditions(LoadConditions* pConditions) {
-  pConditions->span.startSeconds = conditions.lastSampleSeconds;
+  pConditions->span.startSeconds = RunSeconds();
 }
 
 void EndLoadConditions(LoadConditions* pConditions) {
   if (conditions.running) {
-    SampleEnd();
+    TakeLatest();
   }
-  pConditions->span.endSeconds = conditions.lastSampleSeconds;
+  pConditions->span.endSeconds = RunSeconds();
 }
 
 void AddRepeatSpan(LoadConditions* pConditions, const timespec& start, const timespec& end) {
@@ -219,8 +248,13 @@ ConditionsSeries EndConditions() {
   if (!conditions.running) {
     return {};
   }
-  SampleEnd();
-  CloseSensors();
+  const uint32_t before = conditions.latest.number;
+  TakeFinalSample(FINAL_SAMPLE_WAIT_SECONDS, &conditions.latest, &conditions.losses);
+  if (conditions.latest.number != before) {
+    Record();
+    SayLosses();
+  }
+  StopSensorSampling();
   conditions.running = false;
   ConditionsSeries series = std::move(conditions.series);
   conditions.series = {};
