@@ -772,9 +772,29 @@ std::string TableRow(const std::vector<std::string>& lines, const std::string& n
   return "";
 }
 
+// The mark in the conditions column of the load's row; none for no such row.
+char ConditionsMark(const std::string& out, const std::string& load) {
+  const std::vector<std::string> lines = Lines(out);
+  const size_t mark = ConditionsMarkColumn(lines);
+  const std::string row = TableRow(lines, load);
+  return mark < row.size() ? row[mark] : '\0';
+}
+
 // Runs on a folder that stands for /sys.
 class Conditions : public Benchmark {
  protected:
+  // The test list on the Pi, changed as the test says once the first load's
+  // first repeat is over.
+  ProgramResult RunChangedMidway(const std::function<void()>& change) {
+    MakePiTree(sysfs);
+    RunningProgram program = StartWithOpenInput(
+        folder, {SMALL_DISPLAY, "--benchmark=test.loads", "--duration=0.5", "--repeat=2", "--results=run.json"});
+    if (!WaitForErrorOutput(program, "load 1 of 2: few, repeat 1 of 2: ", 300)) {
+      ADD_FAILURE() << "the first repeat did not end";
+    }
+    change();
+    return WaitForEnd(&program, 300);
+  }
   void SetUp() override {
     Benchmark::SetUp();
     sysfs = MakeSysfsFolder();
@@ -790,28 +810,23 @@ class Conditions : public Benchmark {
 
 // Mid-run on a Raspberry Pi: the under-voltage alarm rises, the CPUs' clock
 // falls by half and the temperature's sensor goes away. The load they fell
-// in is marked, the warnings name them, and the run ends as any other.
+// in is marked, the warnings name them (the lost sensor too, as standard
+// error did once), and the run ends as any other.
 TEST_F(Conditions, AnAlarmAndAClockDropMarkTheirLoadAndAGoneSensorTurnsUnknown) {
-  MakePiTree(sysfs);
-  RunningProgram program = StartWithOpenInput(
-      folder, {SMALL_DISPLAY, "--benchmark=test.loads", "--duration=0.5", "--repeat=2", "--results=run.json"});
-  ASSERT_TRUE(WaitForErrorOutput(program, "load 1 of 2: few, repeat 1 of 2: ", 300));
-  SetSysfsValue(sysfs, PI_ALARM, "1\n");
-  SetSysfsValue(sysfs, PI_CPU_CLOCK, "1200000\n");
-  std::filesystem::remove(sysfs + "/" + PI_TEMPERATURE);
-  const ProgramResult result = WaitForEnd(&program, 300);
+  const ProgramResult result = RunChangedMidway([this] {
+    SetSysfsValue(sysfs, PI_ALARM, "1\n");
+    SetSysfsValue(sysfs, PI_CPU_CLOCK, "1200000\n");
+    fs::remove(sysfs + "/" + PI_TEMPERATURE);
+  });
   ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
 
   EXPECT_TRUE(Contains(result.out, "ran (under-voltage); the board may have slowed itself down.")) << result.out;
   EXPECT_TRUE(Contains(result.out, "(cpu0-3 from 2400 MHz to 1200 MHz); the machine throttled, or its governor "
                                    "(ondemand) lowered the clock"))
       << result.out;
-  const std::vector<std::string> lines = Lines(result.out);
-  const size_t mark = ConditionsMarkColumn(lines);
-  ASSERT_NE(mark, std::string::npos) << result.out;
-  const std::string lit = TableRow(lines, "lit");
-  ASSERT_GT(lit.size(), mark) << result.out;
-  EXPECT_EQ(lit[mark], '!') << lit;
+  EXPECT_EQ(CountOf(result.err, "gridmark: cpu-thermal can no longer be read, "), 1u) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Warning: cpu-thermal can no longer be read ")) << result.out;
+  EXPECT_EQ(ConditionsMark(result.out, "lit"), '!') << result.out;
 
   const Json run = ReadJson("run.json");
   const Json& conditions = run["conditions"];
@@ -829,6 +844,8 @@ TEST_F(Conditions, AnAlarmAndAClockDropMarkTheirLoadAndAGoneSensorTurnsUnknown) 
       std::find_if(temperatures.begin(), temperatures.end(), [](const Json& value) { return value.is_null(); });
   ASSERT_NE(firstUnknown, temperatures.end());
   EXPECT_TRUE(std::all_of(firstUnknown, temperatures.end(), [](const Json& value) { return value.is_null(); }));
+  ASSERT_EQ(temperature["losses"].size(), 1u) << temperature.dump();
+  EXPECT_EQ(temperature["losses"][0]["reason"], "unreadable");
   // The load that ran when the alarm was first seen is marked for it and for
   // the clock, and so is the last load, which ran with both.
   const std::vector<double> seconds = conditions["seconds"].get<std::vector<double>>();
@@ -853,6 +870,37 @@ TEST_F(Conditions, AnAlarmAndAClockDropMarkTheirLoadAndAGoneSensorTurnsUnknown) 
   EXPECT_GE(marked, 1u);
 }
 
+// 64 thermal zones at 30 C, and an AMD GPU's hwmon device at 95 C.
+void MakeManyZonesTree(const std::string& root) {
+  for (int i = 0; i < 64; ++i) {
+    const fs::path zone = fs::path(root) / "class/thermal" / ("thermal_zone" + std::to_string(i));
+    fs::create_directories(zone);
+    WriteFile(zone / "type", "zone\n");
+    WriteFile(zone / "temp", "30000\n");
+  }
+  const fs::path gpu = fs::path(root) / "class/hwmon/hwmon0";
+  fs::create_directories(gpu);
+  WriteFile(gpu / "name", "amdgpu\n");
+  WriteFile(gpu / "temp1_label", "edge\n");
+  WriteFile(gpu / "temp1_input", "95000\n");
+}
+
+// An alarm that can no longer be read is a warning of its own: a later alarm
+// would go unseen, so the loads that ran from then on are marked as though
+// one had been raised.
+TEST_F(Conditions, AnAlarmThatCanNoLongerBeReadMarksTheLoadsAfterIt) {
+  const ProgramResult result = RunChangedMidway([this] { fs::remove(sysfs + "/" + PI_ALARM); });
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+
+  EXPECT_EQ(CountOf(result.err, "gridmark: the under-voltage alarm can no longer be read, "), 1u) << result.err;
+  EXPECT_TRUE(Contains(result.err, "an alarm raised from now on would go unseen\n")) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Warning: the under-voltage alarm can no longer be read ")) << result.out;
+  EXPECT_EQ(ConditionsMark(result.out, "lit"), '!') << result.out;
+  const Json run = ReadJson("run.json");
+  EXPECT_EQ(run["loads"][1]["conditions"]["figures"]["alarmsLost"], Json::array({"under-voltage"}));
+  EXPECT_EQ(run["conditions"]["sensors"][3]["losses"][0]["reason"], "unreadable");
+}
+
 // A --frames run says in a line what the machine offered, and its overlay
 // shows the latest sample in a row of its own; --no-conditions reads nothing.
 TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
@@ -869,12 +917,15 @@ TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
        "Conditions: 55.0 C at the start, 55.0 C at the end; lowest clocks cpu1 800 MHz\n"},
       {"nothing to read", [](const std::string&) {}, true, "TEMP - CPU - LOAD ",
        "Conditions: temperature unknown; clocks unknown\n"},
+      // Zones come first: a cap on the sensors found would leave out the GPU's.
+      {"64 thermal zones and a hot GPU", MakeManyZonesTree, true, "TEMP 95.0C CPU - LOAD ",
+       "Conditions: 95.0 C at the start, 95.0 C at the end; clocks unknown\n"},
       {"--no-conditions", MakePiTree, false, "", ""},
   };
   for (const auto& machine : machines) {
     SCOPED_TRACE(machine.pMachine);
     RemoveSysfsTree(sysfs);
-    std::filesystem::create_directories(sysfs);
+    fs::create_directories(sysfs);
     machine.pMake(sysfs);
     std::vector<std::string> arguments = {"--display=320x180", "--frames=3", "--print-overlay"};
     if (!machine.sampled) {

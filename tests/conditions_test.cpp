@@ -396,6 +396,35 @@ TEST(ConditionsFigures, WarningsNameTheLoadsAndTheSensors) {
   EXPECT_TRUE(ConditionsWarnings(SketchedRun({{"calm", {60}, {0, 2}}}, SampleSeries(), 0)).empty());
 }
 
+// A sensor lost mid-run is warned of once, with when and why. A lost alarm
+// marks each stretch with a reading it left unknown, as no run can be known
+// free of an alarm it could not read; a reading unknown once, and the
+// readings of a later round that found the alarm again, mark nothing.
+TEST(ConditionsFigures, ALostAlarmMarksTheStretchesItLeftUnknown) {
+  ConditionsSeries series = SampleSeries();
+  series.sensors[3].values = {0, UNKNOWN, 0, UNKNOWN, UNKNOWN, UNKNOWN, 0};
+  series.sensors[3].losses = {{3, SENSOR_UNREADABLE}};
+  series.sensors[0].losses = {{6, SENSOR_TOO_SLOW}};
+  const struct {
+    TimeSpan span;
+    bool alarmLost;
+  } cases[] = {{{0, 2}, false}, {{3, 3}, true}, {{5, 5.5}, true}, {{6, 6}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.span.startSeconds) + " to " + std::to_string(c.span.endSeconds));
+    const ConditionsFigures figures = FiguresOfSpan(series, c.span, 4);
+    EXPECT_EQ(figures.alarmsLost, c.alarmLost ? std::vector<size_t>{3} : std::vector<size_t>{});
+    EXPECT_EQ(figures.warned, c.alarmLost);
+  }
+  const RunResults run =
+      SketchedRun({{"calm", {60}, {0, 2}}, {"late", {60}, {5, 5.5}}, {"again", {60}, {6, 6}}}, series, 0);
+  EXPECT_EQ(ConditionsWarnings(run),
+            (std::vector<std::string>{
+                "cpu-thermal is no longer read 6 s into the run (reading it took over 5 ms): its readings from then "
+                "on are unknown.",
+                "the under-voltage alarm can no longer be read 3 s into the run (it is gone or reads as no value): an "
+                "alarm raised from then on, while late ran, would not show."}));
+}
+
 TEST(Stress, StabilityIsTheSlowestCompleteLoopOverTheFastest) {
   const struct {
     std::vector<double> loopFps;

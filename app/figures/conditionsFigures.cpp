@@ -28,6 +28,13 @@ std::vector<size_t> SamplesOf(const ConditionsSeries& series, const TimeSpan& sp
   return samples;
 }
 
+// Whether the sensor had been lost by then: its reading unknown for good, not
+// for a sample.
+bool LostBy(const SensorSeries& sensor, double seconds) {
+  return std::any_of(sensor.losses.begin(), sensor.losses.end(),
+                     [seconds](const SensorLossRecord& loss) { return loss.seconds <= seconds; });
+}
+
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) {
@@ -94,6 +101,28 @@ std::string CellText(const ConditionsSeries& series, const ConditionsFigures& fi
     default:
       return "";
   }
+}
+
+// "cpu-thermal is no longer read 6 s into the run (reading it took over 5
+// ms): its readings from then on are unknown."; a lost alarm's names the
+// loads it leaves unknown.
+std::string LossWarning(const RunResults& results, size_t sensor, const SensorLossRecord& loss) {
+  const SensorSeries& lost = results.conditions.sensors[sensor];
+  const std::string subject = LostSensorSubject(lost.name, lost.kind, loss.reason) + " " +
+                              FormatNumber("%.0f", loss.seconds) + " s into the run (" + LossReasonText(loss.reason) +
+                              "): ";
+  if (shownSensorKinds[lost.kind].role != ALARM_ROLE) {
+    return subject + "its readings from then on are unknown.";
+  }
+  std::vector<std::string> loads;
+  for (const LoadResult& load : results.loads) {
+    const std::vector<size_t>& alarmsLost = load.conditions.figures.alarmsLost;
+    if (std::find(alarmsLost.begin(), alarmsLost.end(), sensor) != alarmsLost.end()) {
+      loads.push_back(load.name);
+    }
+  }
+  return subject + "an alarm raised from then on" + (loads.empty() ? "" : ", while " + JoinNames(loads) + " ran,") +
+         " would not show.";
 }
 
 }  // namespace
@@ -179,9 +208,11 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
     size_t known = 0;
     bool raised = false;
     bool dropped = false;
+    bool lost = false;
     for (size_t i : samples) {
       const double reading = sensor.values[i];
       if (std::isnan(reading)) {
+        lost = lost || (role == ALARM_ROLE && LostBy(sensor, series.seconds[i]));
         continue;
       }
       lowest = std::fmin(lowest, reading);
@@ -201,6 +232,9 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
     if (raised) {
       figures.alarmsRaised.push_back(s);
     }
+    if (lost) {
+      figures.alarmsLost.push_back(s);
+    }
     if (dropped) {
       figures.clocksDropped.push_back(s);
     }
@@ -209,7 +243,8 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
     figures.loadAverageHighest = std::fmax(figures.loadAverageHighest, series.loadAverage[i]);
   }
   figures.busy = cpuCount > 0 && figures.loadAverageHighest > cpuCount;
-  figures.warned = figures.busy || !figures.alarmsRaised.empty() || !figures.clocksDropped.empty();
+  figures.warned = figures.busy || !figures.alarmsRaised.empty() || !figures.alarmsLost.empty() ||
+                   !figures.clocksDropped.empty();
   return figures;
 }
 
@@ -342,6 +377,11 @@ std::vector<std::string> ConditionsWarnings(const RunResults& results) {
     warnings.push_back("the load average exceeded the " + std::to_string(results.system.cpuCount) + " CPUs while " +
                        JoinNames(busyLoads) + " ran (up to " + FormatNumber("%.2f", busiest) +
                        "); other work shared the machine.");
+  }
+  for (size_t s = 0; s < series.sensors.size(); ++s) {
+    for (const SensorLossRecord& loss : series.sensors[s].losses) {
+      warnings.push_back(LossWarning(results, s, loss));
+    }
   }
   return warnings;
 }

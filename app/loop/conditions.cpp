@@ -107,10 +107,12 @@ void Record() {
 
 // "gridmark: cpu-thermal is no longer read, 4 s into the run: reading it
 // took 2000 ms, over the 5 ms a sample may take", once for each sensor lost,
-// on a line of its own.
+// on a line of its own; and the loss kept with the sensor's readings, at the
+// sample that found it.
 void SayLosses() {
   for (const SensorLoss& loss : conditions.losses) {
     const SensorSeries& sensor = conditions.found.sensors[loss.sensor];
+    conditions.series.sensors[loss.sensor].losses.push_back({conditions.lastSampleSeconds, loss.reason});
     const std::string why =
         loss.reason == SENSOR_TOO_SLOW
             ? FormatNumber("reading it took %.0f ms", loss.readSeconds * 1000) +
