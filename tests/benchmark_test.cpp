@@ -1036,36 +1036,47 @@ class SlowSensor : public Conditions {
   fs::path slowZone;
 };
 
-// Reads of 2 s from the sensors' first samples on cost the load no frame: it
-// runs as fast as it does without the sensor, under the same strace; the
-// sensor is dropped, named once, and unknown from then on.
+// Reads of 1.5 s while a repeat is measured cost it no frame: it runs as
+// fast as it does without the sensor, under the same strace; the sensor is
+// dropped, named once, and unknown from then on.
 TEST_F(SlowSensor, CostsTheLoadNoFrameAndIsDroppedAndNamed) {
   if (!HaveStrace()) {
     GTEST_SKIP() << "strace is not installed (scripts/install-deps test installs it)";
   }
   const auto arguments = [](const char* pResults) {
-    return std::vector<std::string>{"--display=160x90", "--benchmark=one.loads", "--duration=4", "--repeat=1",
+    return std::vector<std::string>{"--display=160x90", "--benchmark=one.loads", "--duration=6", "--repeat=2",
                                     std::string("--results=") + pResults};
   };
-  RunningProgram slowed = StartSlowed(arguments("slowed.json"), 2000000);
+  // Slowed once the first repeat is over, so that the reads fall in the
+  // second one's measured frames, not in the warm-up; that repeat lasts
+  // well beyond the next sample's two reads, which drop the sensor.
+  constexpr long DELAY_MICROSECS = 1500000;
+  RunningProgram slowed = StartSlowed(arguments("slowed.json"), DELAY_MICROSECS);
+  ASSERT_TRUE(WaitForErrorOutput(slowed, "repeat 1 of 2: ")) << ReadFile(slowed.errPath);
   const int pid = TracedProgram(slowed);
   ASSERT_NE(pid, 0) << ReadFile(slowed.errPath);
-  ASSERT_TRUE(WaitWhileRunning(pid, [pid] { return HasThreadNamed(pid, SAMPLING_THREAD_NAME); }));
+  EXPECT_TRUE(HasThreadNamed(pid, SAMPLING_THREAD_NAME));
   SlowDown();
   const ProgramResult slowedResult = WaitForEnd(&slowed);
   ASSERT_TRUE(slowedResult.exited && slowedResult.exitStatus == 0) << slowedResult.err;
   // The sensor's folder is gone from where the tree's links lead: this run
   // finds no thermal zone.
-  RunningProgram without = StartSlowed(arguments("without.json"), 2000000);
+  RunningProgram without = StartSlowed(arguments("without.json"), DELAY_MICROSECS);
   const ProgramResult withoutResult = WaitForEnd(&without);
   ASSERT_TRUE(withoutResult.exited && withoutResult.exitStatus == 0) << withoutResult.err;
 
   const Json slowedRun = ReadJson("slowed.json");
   const Json withoutRun = ReadJson("without.json");
   ASSERT_EQ(withoutRun["conditions"]["sensors"].size(), 3u);
-  const double slowedFps = slowedRun["loads"][0]["statistics"]["meanFps"].get<double>();
-  const double withoutFps = withoutRun["loads"][0]["statistics"]["meanFps"].get<double>();
-  EXPECT_GT(slowedFps, 0.5 * withoutFps) << slowedFps << " FPS against " << withoutFps;
+  // A read on the rendering thread would hold a frame for the whole read,
+  // and the repeat's frame rate near one frame a second; on a shared machine
+  // two runs of the same load differ by up to half, so the bar is far below
+  // the one and far above the other.
+  const Json& slowedStatistics = slowedRun["loads"][0]["repeats"][1]["statistics"];
+  EXPECT_LT(slowedStatistics["maxMicrosecs"].get<double>(), DELAY_MICROSECS / 2) << slowedStatistics.dump();
+  const double slowedFps = slowedStatistics["meanFps"].get<double>();
+  const double withoutFps = withoutRun["loads"][0]["repeats"][1]["statistics"]["meanFps"].get<double>();
+  EXPECT_GT(slowedFps, 0.2 * withoutFps) << slowedFps << " FPS against " << withoutFps;
   EXPECT_EQ(CountOf(slowedResult.err, "gridmark: cpu-thermal is no longer read, "), 1u) << slowedResult.err;
   const Json& temperatures = slowedRun["conditions"]["sensors"][0]["values"];
   EXPECT_EQ(temperatures.front(), 47.25) << temperatures.dump();
