@@ -107,7 +107,7 @@ OrderedJson ConditionsJson(const ConditionsSeries& series) {
                                   {"values", NumbersOrNull(sensor.values)},
                                   {"losses", losses}});
   }
-  return OrderedJson{{"method", "sampled once a second while the run went and at the end of every load"},
+  return OrderedJson{{"method", "sampled once a second while the run went, on a thread of its own"},
                      {"clockDropPercent", CLOCK_DROP_PERCENT},
                      {"seconds", series.seconds},
                      {"framesPerSecond", NumbersOrNull(series.framesPerSecond)},

@@ -29,7 +29,7 @@ struct SensorSeries {
   std::vector<SensorLossRecord> losses = {};
 };
 
-// Sampled once a second while the run went, and at the end of every load.
+// Sampled once a second while the run went, on the sensors' own thread.
 struct ConditionsSeries {
   bool sampled;  // false: a file of version 1, or a run with --no-conditions
   std::vector<double> seconds;          // since the run's start

@@ -294,7 +294,7 @@ std::string ConditionsSection(const RunResults& run) {
     return "<h2>Conditions</h2>\n<p>Not sampled: the run was made with --no-conditions, or by a gridmark before "
            "conditions were sampled.</p>\n";
   }
-  return "<h2>Conditions</h2>\n<p>Sampled once a second and at the end of every load: the frame rate of each second, "
+  return "<h2>Conditions</h2>\n<p>Sampled once a second: the frame rate of each second, "
          "the hottest temperature, and every clock; red bands mark an alarm raised, dashed lines the end of a "
          "load. A load is marked ! when an alarm was raised during it, a clock fell more than " +
          FormatNumber("%.0f", CLOCK_DROP_PERCENT) +
