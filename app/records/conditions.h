@@ -25,7 +25,8 @@ struct SensorSeries {
   SensorKind kind;
   std::string governor;  // a clock's, at the start of the run; empty if none
   std::vector<double> values;
-  // Once in a run at most; an A/B side holds its rounds' (schema 3 on).
+  // Once in a run at most, an A/B side's once in each round; none in a file
+  // before SENSOR_LOSS_SCHEMA_VERSION.
   std::vector<SensorLossRecord> losses = {};
 };
 
