@@ -1,7 +1,8 @@
 // One conditions sample's reads (every sensor and the load average) on a
 // Raspberry Pi 5-like and a desktop-like tree standing for /sys, and on this
-// machine's own. A sample is taken once a second, so its time over a second
-// is the share of the frame rate that sampling takes, at any frame rate.
+// machine's own. A sample is taken once a second on the sensors' own thread
+// (platform/sensorSampling.h), so its time over a second is the share of a
+// processor that sampling keeps busy; the frames wait for none of it.
 
 #include "platform/sensors.h"
 #include "tests/sysfsFixture.h"
@@ -17,8 +18,9 @@ void SampleEach(benchmark::State& state, const char* pSysfsRoot) {
   std::vector<std::string> slow;
   FindSensors(pSysfsRoot, "/proc", &slow);
   std::vector<double> values(SensorDescriptions().size());
+  std::vector<SensorLoss> losses;
   for (auto _ : state) {
-    ReadSensors(values.data());
+    ReadSensors(values.data(), &losses);
     benchmark::DoNotOptimize(ReadLoadAverage());
     benchmark::DoNotOptimize(values.data());
   }

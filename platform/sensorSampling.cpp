@@ -61,6 +61,7 @@ void Store(const SensorSample& sample, std::vector<SensorLoss>* pLosses, std::un
 // Samples at a steady cadence, or at once when asked, until asked to stop.
 // The reads happen without the lock, so that nobody waits for them.
 void SampleUntilStopped(SensorSample sample) {
+  pthread_setname_np(pthread_self(), SAMPLING_THREAD_NAME);
   std::vector<SensorLoss> losses;
   std::unique_lock<std::mutex> lock(sampling.mutex);
   SteadyClock::time_point next = SteadyClock::now() + sampling.interval;

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The thread's name, as ps and top show it.
+constexpr const char* SAMPLING_THREAD_NAME = "sensors";
+
 struct SensorSample {
   uint32_t number;   // 1 for the first of a run; 0 for none
   timespec takenAt;  // on the monotonic clock, as its reads began

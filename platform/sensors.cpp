@@ -112,12 +112,6 @@ double TimedRead(const Sensor& sensor, double* pSeconds) {
   return value;
 }
 
-void ReportLoss(const SensorLoss& loss, std::vector<SensorLoss>* pLosses) {
-  if (pLosses != nullptr) {
-    pLosses->push_back(loss);
-  }
-}
-
 // A read slower than the rule is tried once more at once, so that a read
 // that lost the processor does not drop a sensor; a sensor slow twice in a
 // row is dropped. A failed read counts towards its loss.
@@ -132,7 +126,7 @@ double ReadSensor(size_t index, std::vector<SensorLoss>* pLosses) {
     value = TimedRead(sensor, &seconds);
     if (seconds > SLOW_SENSOR_SECONDS) {
       sensor.dropped = true;
-      ReportLoss({.sensor = index, .reason = SENSOR_TOO_SLOW, .readSeconds = seconds}, pLosses);
+      pLosses->push_back({.sensor = index, .reason = SENSOR_TOO_SLOW, .readSeconds = seconds});
       return NAN;
     }
   }
@@ -140,7 +134,7 @@ double ReadSensor(size_t index, std::vector<SensorLoss>* pLosses) {
     sensor.failedReads += 1;
     if (sensor.failedReads >= READS_FAILED_WHEN_LOST) {
       sensor.dropped = true;
-      ReportLoss({.sensor = index, .reason = SENSOR_UNREADABLE, .readSeconds = seconds}, pLosses);
+      pLosses->push_back({.sensor = index, .reason = SENSOR_UNREADABLE, .readSeconds = seconds});
     }
     return NAN;
   }

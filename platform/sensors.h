@@ -35,8 +35,10 @@ enum SensorKind {
 
 // What a kind is called in results files, its unit there, and how its files
 // give it: the file's number times scale is the value in the unit, and a value
-// outside lowest to highest is no reading.
+// outside lowest to highest is no reading. How a kind is shown is app's
+// (app/records/sensorKinds.h).
 struct SensorKindInfo {
+  SensorKind kind;  // its place in the table
   const char* pName;
   const char* pUnit;
   double scale;
@@ -45,12 +47,27 @@ struct SensorKindInfo {
 };
 
 inline constexpr SensorKindInfo sensorKinds[NUM_SENSOR_KINDS] = {
-    {"temperature", "C", 0.001, -150, 300},  // millidegrees
-    {"cpuClock", "MHz", 0.001, 0, 100000},   // kHz
-    {"deviceClock", "MHz", 1e-6, 0, 100000},  // Hz
-    {"power", "W", 1e-6, 0, 100000},          // microwatts
-    {"alarm", "", 1, 0, 1},
+    // files hold millidegrees
+    {.kind = TEMPERATURE_SENSOR, .pName = "temperature", .pUnit = "C", .scale = 0.001, .lowest = -150, .highest = 300},
+    // files hold kHz
+    {.kind = CPU_CLOCK_SENSOR, .pName = "cpuClock", .pUnit = "MHz", .scale = 0.001, .lowest = 0, .highest = 100000},
+    // files hold Hz
+    {.kind = DEVICE_CLOCK_SENSOR, .pName = "deviceClock", .pUnit = "MHz", .scale = 1e-6, .lowest = 0,
+     .highest = 100000},
+    // files hold microwatts
+    {.kind = POWER_SENSOR, .pName = "power", .pUnit = "W", .scale = 1e-6, .lowest = 0, .highest = 100000},
+    {.kind = ALARM_SENSOR, .pName = "alarm", .pUnit = "", .scale = 1, .lowest = 0, .highest = 1},
 };
+
+constexpr bool KindsInOrder() {
+  for (int kind = FIRST_SENSOR_KIND; kind < NUM_SENSOR_KINDS; ++kind) {
+    if (sensorKinds[kind].kind != kind) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(KindsInOrder(), "each kind has its row, in the enumeration's order");
 
 struct SensorDescription {
   std::string name;  // "cpu-thermal", "cpu0-3", "v3d", "amdgpu PPT", "under-voltage"
@@ -85,8 +102,8 @@ struct SensorLoss {
 
 // Reads every sensor into pValues, one per description, in its kind's unit;
 // NaN where unknown. A sensor lost or dropped by this sample is appended to
-// *pLosses, once in the run (not at all when pLosses is null).
-void ReadSensors(double* pValues, std::vector<SensorLoss>* pLosses = nullptr);
+// *pLosses, once in the run.
+void ReadSensors(double* pValues, std::vector<SensorLoss>* pLosses);
 
 // The load average of the last minute; NaN when unknown. Like a sensor, lost
 // after two failed reads in a row.

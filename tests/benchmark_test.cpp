@@ -7,6 +7,7 @@
 #include "app/records/schema.h"
 #include "app/run/benchmarkRun.h"
 #include "formats/png.h"
+#include "platform/sensorSampling.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"
 #include "tests/terminalRunner.h"
@@ -24,13 +25,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // The first load draws 4 cubes; the second changes the shader, which a
@@ -101,6 +106,36 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+    count += 1;
+  }
+  return count;
+}
+
+double SecondsNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Only a hang waits this long.
+bool WaitUntil(const std::function<bool()>& isSatisfied) {
+  const double deadline = SecondsNow() + GENEROUS_TIMEOUT_SECONDS;
+  while (!isSatisfied()) {
+    if (SecondsNow() > deadline) {
+      return false;
+    }
+    usleep(10000);
+  }
+  return true;
+}
+
+bool HaveStrace() {
+  return system("command -v strace >/dev/null 2>&1") == 0;
 }
 
 // Every figure a load or a repeat states, and that they agree with the frame
@@ -737,9 +772,29 @@ std::string TableRow(const std::vector<std::string>& lines, const std::string& n
   return "";
 }
 
+// The mark in the conditions column of the load's row; none for no such row.
+char ConditionsMark(const std::string& out, const std::string& load) {
+  const std::vector<std::string> lines = Lines(out);
+  const size_t mark = ConditionsMarkColumn(lines);
+  const std::string row = TableRow(lines, load);
+  return mark < row.size() ? row[mark] : '\0';
+}
+
 // Runs on a folder that stands for /sys.
 class Conditions : public Benchmark {
  protected:
+  // The test list on the Pi, changed as the test says once the first load's
+  // first repeat is over.
+  ProgramResult RunChangedMidway(const std::function<void()>& change) {
+    MakePiTree(sysfs);
+    RunningProgram program = StartWithOpenInput(
+        folder, {SMALL_DISPLAY, "--benchmark=test.loads", "--duration=0.5", "--repeat=2", "--results=run.json"});
+    if (!WaitForErrorOutput(program, "load 1 of 2: few, repeat 1 of 2: ", 300)) {
+      ADD_FAILURE() << "the first repeat did not end";
+    }
+    change();
+    return WaitForEnd(&program, 300);
+  }
   void SetUp() override {
     Benchmark::SetUp();
     sysfs = MakeSysfsFolder();
@@ -755,28 +810,23 @@ class Conditions : public Benchmark {
 
 // Mid-run on a Raspberry Pi: the under-voltage alarm rises, the CPUs' clock
 // falls by half and the temperature's sensor goes away. The load they fell
-// in is marked, the warnings name them, and the run ends as any other.
+// in is marked, the warnings name them (the lost sensor too, as standard
+// error did once), and the run ends as any other.
 TEST_F(Conditions, AnAlarmAndAClockDropMarkTheirLoadAndAGoneSensorTurnsUnknown) {
-  MakePiTree(sysfs);
-  RunningProgram program = StartWithOpenInput(
-      folder, {SMALL_DISPLAY, "--benchmark=test.loads", "--duration=0.5", "--repeat=2", "--results=run.json"});
-  ASSERT_TRUE(WaitForErrorOutput(program, "load 1 of 2: few, repeat 1 of 2: ", 300));
-  SetSysfsValue(sysfs, PI_ALARM, "1\n");
-  SetSysfsValue(sysfs, PI_CPU_CLOCK, "1200000\n");
-  std::filesystem::remove(sysfs + "/" + PI_TEMPERATURE);
-  const ProgramResult result = WaitForEnd(&program, 300);
+  const ProgramResult result = RunChangedMidway([this] {
+    SetSysfsValue(sysfs, PI_ALARM, "1\n");
+    SetSysfsValue(sysfs, PI_CPU_CLOCK, "1200000\n");
+    fs::remove(sysfs + "/" + PI_TEMPERATURE);
+  });
   ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
 
   EXPECT_TRUE(Contains(result.out, "ran (under-voltage); the board may have slowed itself down.")) << result.out;
   EXPECT_TRUE(Contains(result.out, "(cpu0-3 from 2400 MHz to 1200 MHz); the machine throttled, or its governor "
                                    "(ondemand) lowered the clock"))
       << result.out;
-  const std::vector<std::string> lines = Lines(result.out);
-  const size_t mark = ConditionsMarkColumn(lines);
-  ASSERT_NE(mark, std::string::npos) << result.out;
-  const std::string lit = TableRow(lines, "lit");
-  ASSERT_GT(lit.size(), mark) << result.out;
-  EXPECT_EQ(lit[mark], '!') << lit;
+  EXPECT_EQ(CountOf(result.err, "gridmark: cpu-thermal can no longer be read, "), 1u) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Warning: cpu-thermal can no longer be read ")) << result.out;
+  EXPECT_EQ(ConditionsMark(result.out, "lit"), '!') << result.out;
 
   const Json run = ReadJson("run.json");
   const Json& conditions = run["conditions"];
@@ -794,6 +844,8 @@ TEST_F(Conditions, AnAlarmAndAClockDropMarkTheirLoadAndAGoneSensorTurnsUnknown) 
       std::find_if(temperatures.begin(), temperatures.end(), [](const Json& value) { return value.is_null(); });
   ASSERT_NE(firstUnknown, temperatures.end());
   EXPECT_TRUE(std::all_of(firstUnknown, temperatures.end(), [](const Json& value) { return value.is_null(); }));
+  ASSERT_EQ(temperature["losses"].size(), 1u) << temperature.dump();
+  EXPECT_EQ(temperature["losses"][0]["reason"], "unreadable");
   // The load that ran when the alarm was first seen is marked for it and for
   // the clock, and so is the last load, which ran with both.
   const std::vector<double> seconds = conditions["seconds"].get<std::vector<double>>();
@@ -818,6 +870,37 @@ TEST_F(Conditions, AnAlarmAndAClockDropMarkTheirLoadAndAGoneSensorTurnsUnknown) 
   EXPECT_GE(marked, 1u);
 }
 
+// 64 thermal zones at 30 C, and an AMD GPU's hwmon device at 95 C.
+void MakeManyZonesTree(const std::string& root) {
+  for (int i = 0; i < 64; ++i) {
+    const fs::path zone = fs::path(root) / "class/thermal" / ("thermal_zone" + std::to_string(i));
+    fs::create_directories(zone);
+    WriteFile(zone / "type", "zone\n");
+    WriteFile(zone / "temp", "30000\n");
+  }
+  const fs::path gpu = fs::path(root) / "class/hwmon/hwmon0";
+  fs::create_directories(gpu);
+  WriteFile(gpu / "name", "amdgpu\n");
+  WriteFile(gpu / "temp1_label", "edge\n");
+  WriteFile(gpu / "temp1_input", "95000\n");
+}
+
+// An alarm that can no longer be read is a warning of its own: a later alarm
+// would go unseen, so the loads that ran from then on are marked as though
+// one had been raised.
+TEST_F(Conditions, AnAlarmThatCanNoLongerBeReadMarksTheLoadsAfterIt) {
+  const ProgramResult result = RunChangedMidway([this] { fs::remove(sysfs + "/" + PI_ALARM); });
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+
+  EXPECT_EQ(CountOf(result.err, "gridmark: the under-voltage alarm can no longer be read, "), 1u) << result.err;
+  EXPECT_TRUE(Contains(result.err, "an alarm raised from now on would go unseen\n")) << result.err;
+  EXPECT_TRUE(Contains(result.out, "Warning: the under-voltage alarm can no longer be read ")) << result.out;
+  EXPECT_EQ(ConditionsMark(result.out, "lit"), '!') << result.out;
+  const Json run = ReadJson("run.json");
+  EXPECT_EQ(run["loads"][1]["conditions"]["figures"]["alarmsLost"], Json::array({"under-voltage"}));
+  EXPECT_EQ(run["conditions"]["sensors"][3]["losses"][0]["reason"], "unreadable");
+}
+
 // A --frames run says in a line what the machine offered, and its overlay
 // shows the latest sample in a row of its own; --no-conditions reads nothing.
 TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
@@ -834,12 +917,15 @@ TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
        "Conditions: 55.0 C at the start, 55.0 C at the end; lowest clocks cpu1 800 MHz\n"},
       {"nothing to read", [](const std::string&) {}, true, "TEMP - CPU - LOAD ",
        "Conditions: temperature unknown; clocks unknown\n"},
+      // Zones come first: a cap on the sensors found would leave out the GPU's.
+      {"64 thermal zones and a hot GPU", MakeManyZonesTree, true, "TEMP 95.0C CPU - LOAD ",
+       "Conditions: 95.0 C at the start, 95.0 C at the end; clocks unknown\n"},
       {"--no-conditions", MakePiTree, false, "", ""},
   };
   for (const auto& machine : machines) {
     SCOPED_TRACE(machine.pMachine);
     RemoveSysfsTree(sysfs);
-    std::filesystem::create_directories(sysfs);
+    fs::create_directories(sysfs);
     machine.pMake(sysfs);
     std::vector<std::string> arguments = {"--display=320x180", "--frames=3", "--print-overlay"};
     if (!machine.sampled) {
@@ -860,6 +946,165 @@ TEST_F(Conditions, FramesRunsSayWhatTheMachineOffers) {
     }
     EXPECT_EQ(Contains(result.out, "Conditions: "), machine.sampled) << result.out;
   }
+}
+
+// A sensor that turns slow while the program runs, as a slow I2C sensor does:
+// strace, which the program then runs under, delays every read of the
+// sensor's file in a folder that is not there at first. The test moves the
+// sensor's folder there once the sensors' thread samples; the program goes on
+// reading the folder it holds open, and from then on every read of it waits.
+class SlowSensor : public Conditions {
+ protected:
+  void SetUp() override {
+    Conditions::SetUp();
+    // The leak check of a sanitizer build cannot work under ptrace.
+    SetProgramEnvironment({"GRIDMARK_SYSFS_ROOT=" + sysfs, "ASAN_OPTIONS=detect_leaks=0"});
+    MakePiTree(sysfs);
+    zone = (fs::path(sysfs) / PI_TEMPERATURE).parent_path();
+    slowZone = zone.string() + "-slow";
+    WriteFile(folder + "/one.loads", "cube\n");
+  }
+  void TearDown() override {
+    SetProgramCommand({GRIDMARK_PROGRAM});
+    Conditions::TearDown();
+  }
+
+  RunningProgram StartSlowed(const std::vector<std::string>& arguments, long delayMicrosecs) {
+    // With a seccomp filter only the reads stop for strace: everything else
+    // runs as fast as without it.
+    SetProgramCommand({"strace", "-f", "-q", "--seccomp-bpf", "-o", "/dev/null", "-P", (slowZone / "temp").string(),
+                       "-e", "trace=read", "-e", "inject=read:delay_enter=" + std::to_string(delayMicrosecs),
+                       GRIDMARK_PROGRAM});
+    return StartWithOpenInput(folder, arguments, true);
+  }
+
+  // Whether the process runs on: not ended, and not waiting to be reaped.
+  static bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    return static_cast<bool>(stat >> number >> name >> state) && state != "Z";
+  }
+
+  // Waits until the condition holds, or the process has ended.
+  static bool WaitWhileRunning(int pid, const std::function<bool()>& isSatisfied) {
+    return WaitUntil([&] { return isSatisfied() || !Running(pid); }) && isSatisfied();
+  }
+
+  // The program strace started, once it runs (strace starts children of
+  // its own too, to learn what the kernel offers); 0 when strace ended first.
+  static int TracedProgram(const RunningProgram& tracer) {
+    const std::string children = "/proc/" + std::to_string(tracer.pid) + "/task/" + std::to_string(tracer.pid) +
+                                 "/children";
+    int program = 0;
+    WaitWhileRunning(tracer.pid, [&] {
+      std::ifstream list(children);
+      std::error_code error;
+      for (int pid = 0; list >> pid;) {
+        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == fs::canonical(GRIDMARK_PROGRAM)) {
+          program = pid;
+        }
+      }
+      return program != 0;
+    });
+    return program;
+  }
+
+  static bool HasThreadNamed(int pid, const std::string& name) {
+    std::error_code error;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      std::string comm;
+      if (std::getline(std::ifstream(task.path() / "comm"), comm) && comm == name) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static bool HasOpen(int pid, const fs::path& file) {
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      if (fs::read_symlink(fd.path(), error) == file) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void SlowDown() { fs::rename(zone, slowZone); }
+
+  fs::path zone;
+  fs::path slowZone;
+};
+
+// Reads of 1.5 s while a repeat is measured cost it no frame: it runs as
+// fast as it does without the sensor, under the same strace; the sensor is
+// dropped, named once, and unknown from then on.
+TEST_F(SlowSensor, CostsTheLoadNoFrameAndIsDroppedAndNamed) {
+  if (!HaveStrace()) {
+    GTEST_SKIP() << "strace is not installed (scripts/install-deps test installs it)";
+  }
+  const auto arguments = [](const char* pResults) {
+    return std::vector<std::string>{"--display=160x90", "--benchmark=one.loads", "--duration=6", "--repeat=2",
+                                    std::string("--results=") + pResults};
+  };
+  // Slowed once the first repeat is over, so that the reads fall in the
+  // second one's measured frames, not in the warm-up; that repeat lasts
+  // well beyond the next sample's two reads, which drop the sensor.
+  constexpr long DELAY_MICROSECS = 1500000;
+  RunningProgram slowed = StartSlowed(arguments("slowed.json"), DELAY_MICROSECS);
+  ASSERT_TRUE(WaitForErrorOutput(slowed, "repeat 1 of 2: ")) << ReadFile(slowed.errPath);
+  const int pid = TracedProgram(slowed);
+  ASSERT_NE(pid, 0) << ReadFile(slowed.errPath);
+  EXPECT_TRUE(HasThreadNamed(pid, SAMPLING_THREAD_NAME));
+  SlowDown();
+  const ProgramResult slowedResult = WaitForEnd(&slowed);
+  ASSERT_TRUE(slowedResult.exited && slowedResult.exitStatus == 0) << slowedResult.err;
+  // The sensor's folder is gone from where the tree's links lead: this run
+  // finds no thermal zone.
+  RunningProgram without = StartSlowed(arguments("without.json"), DELAY_MICROSECS);
+  const ProgramResult withoutResult = WaitForEnd(&without);
+  ASSERT_TRUE(withoutResult.exited && withoutResult.exitStatus == 0) << withoutResult.err;
+
+  const Json slowedRun = ReadJson("slowed.json");
+  const Json withoutRun = ReadJson("without.json");
+  ASSERT_EQ(withoutRun["conditions"]["sensors"].size(), 3u);
+  // A read on the rendering thread would hold a frame for the whole read,
+  // and the repeat's frame rate near one frame a second; on a shared machine
+  // two runs of the same load differ by up to half, so the bar is far below
+  // the one and far above the other.
+  const Json& slowedStatistics = slowedRun["loads"][0]["repeats"][1]["statistics"];
+  EXPECT_LT(slowedStatistics["maxMicrosecs"].get<double>(), DELAY_MICROSECS / 2) << slowedStatistics.dump();
+  const double slowedFps = slowedStatistics["meanFps"].get<double>();
+  const double withoutFps = withoutRun["loads"][0]["repeats"][1]["statistics"]["meanFps"].get<double>();
+  EXPECT_GT(slowedFps, 0.2 * withoutFps) << slowedFps << " FPS against " << withoutFps;
+  EXPECT_EQ(CountOf(slowedResult.err, "gridmark: cpu-thermal is no longer read, "), 1u) << slowedResult.err;
+  const Json& temperatures = slowedRun["conditions"]["sensors"][0]["values"];
+  EXPECT_EQ(temperatures.front(), 47.25) << temperatures.dump();
+  EXPECT_TRUE(temperatures.back().is_null()) << temperatures.dump();
+}
+
+// A stop while the sensors' thread is inside a read of seconds is as quick
+// as any: what was measured is written, and the stop is done within the
+// second. (The process itself ends once the read returns: a thread cannot
+// leave a read that strace, or a slow bus, holds.)
+TEST_F(SlowSensor, AStopDoesNotWaitForARead) {
+  if (!HaveStrace()) {
+    GTEST_SKIP() << "strace is not installed (scripts/install-deps test installs it)";
+  }
+  RunningProgram program = StartSlowed(
+      {"--display=160x90", "--benchmark=one.loads", "--duration=3", "--repeat=2", "--results=stopped.json"}, 3000000);
+  ASSERT_TRUE(WaitForErrorOutput(program, "repeat 1 of 2: "));
+  const int pid = TracedProgram(program);
+  ASSERT_NE(pid, 0) << ReadFile(program.errPath);
+  SlowDown();
+  ASSERT_TRUE(WaitWhileRunning(pid, [&] { return HasOpen(pid, slowZone / "temp"); }));
+  kill(pid, SIGINT);
+  EXPECT_TRUE(WaitForOutput(program, "Cleaning up", 1)) << ReadFile(program.outPath);
+  const ProgramResult result = WaitForEnd(&program);
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+  const Json run = ReadJson("stopped.json");
+  EXPECT_FALSE(run["complete"].get<bool>());
+  EXPECT_GE(run["loads"][0]["repeats"].size(), 1u);
 }
 
 // On this machine's own /sys: three loops of one load, one after the other,

@@ -314,6 +314,38 @@ TEST(ConditionsFigures, SpansAreMarkedForAlarmsClockDropsAndABusyMachine) {
   EXPECT_TRUE(std::isnan(none.hottest));
 }
 
+// Each table's cells of a stretch, as the kinds' rows ask for them: a range
+// that collapses where its ends agree (but the report's temperature, which
+// keeps both), means named, alarms raised said or named, "-" for unknown, and
+// a printed table's mark after its first cell.
+TEST(ConditionsFigures, TablesSayEachKindAsItsRowAsks) {
+  ConditionsSeries series = SampleSeries();
+  series.sensors.push_back({"amdgpu PPT", POWER_SENSOR, "", {40, 41, 42, 43, 44, 45, 46}});
+  const struct {
+    TimeSpan span;
+    std::vector<std::string> pageLoads;
+    std::vector<std::string> loopTable;
+  } cases[] = {
+      {{3, 6},
+       {"42.0 - 45.0 C", "2270 - 2400 MHz", "960 MHz", "amdgpu PPT 44.50 W", "under-voltage"},
+       {"45.0 C!", "2270 MHz", "960 MHz", "raised"}},
+      {{0, 0},
+       {"40.0 - 40.0 C", "2400 MHz", "960 MHz", "amdgpu PPT 40.00 W", "-"},
+       {"40.0 C ", "2400 MHz", "960 MHz", "-"}},
+      {{6, 6}, {"-", "2400 MHz", "960 MHz", "amdgpu PPT 46.00 W", "-"}, {"- ", "2400 MHz", "960 MHz", "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.span.startSeconds) + " to " + std::to_string(c.span.endSeconds));
+    const ConditionsFigures figures = FiguresOfSpan(series, c.span, 2);
+    EXPECT_EQ(ConditionsCells(series, figures, &SensorKindShown::pageLoads), c.pageLoads);
+    EXPECT_EQ(MarkedConditionsCells(series, figures, &SensorKindShown::loopTable), c.loopTable);
+  }
+  // A run that sampled nothing has its columns all the same, each unknown.
+  const ConditionsSeries none = {false, {}, {}, {}, {}};
+  EXPECT_EQ(ConditionsCells(none, FiguresOfSpan(none, {0, 1}, 2), &SensorKindShown::pageLoops),
+            std::vector<std::string>(ConditionsHeaders(&SensorKindShown::pageLoops).size(), "-"));
+}
+
 // A run of loads with one frame per repeat at the given frame rates, spanning
 // the given seconds of the samples; the repeats from completeRepeats on were
 // cut short by a stop.
@@ -356,9 +388,41 @@ TEST(ConditionsFigures, WarningsNameTheLoadsAndTheSensors) {
             "to 2270 MHz); the machine throttled, or its governor (ondemand) lowered the clock for want of work.");
   EXPECT_EQ(warnings[2],
             "the load average exceeded the 2 CPUs while shared, hot ran (up to 2.50); other work shared the machine.");
-  EXPECT_EQ(ConditionsCell(run.loads[0]), "43.0 C ");
-  EXPECT_EQ(ConditionsCell(run.loads[2]), "45.0 C!");
+  const auto runTableCells = [&run](size_t load) {
+    return MarkedConditionsCells(run.conditions, run.loads[load].conditions.figures, &SensorKindShown::runTable);
+  };
+  EXPECT_EQ(runTableCells(0), std::vector<std::string>{"43.0 C "});
+  EXPECT_EQ(runTableCells(2), std::vector<std::string>{"45.0 C!"});
   EXPECT_TRUE(ConditionsWarnings(SketchedRun({{"calm", {60}, {0, 2}}}, SampleSeries(), 0)).empty());
+}
+
+// A sensor lost mid-run is warned of once, with when and why. A lost alarm
+// marks each stretch with a reading it left unknown, as no run can be known
+// free of an alarm it could not read; a reading unknown once, and the
+// readings of a later round that found the alarm again, mark nothing.
+TEST(ConditionsFigures, ALostAlarmMarksTheStretchesItLeftUnknown) {
+  ConditionsSeries series = SampleSeries();
+  series.sensors[3].values = {0, UNKNOWN, 0, UNKNOWN, UNKNOWN, UNKNOWN, 0};
+  series.sensors[3].losses = {{3, SENSOR_UNREADABLE}};
+  series.sensors[0].losses = {{6, SENSOR_TOO_SLOW}};
+  const struct {
+    TimeSpan span;
+    bool alarmLost;
+  } cases[] = {{{0, 2}, false}, {{3, 3}, true}, {{5, 5.5}, true}, {{6, 6}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.span.startSeconds) + " to " + std::to_string(c.span.endSeconds));
+    const ConditionsFigures figures = FiguresOfSpan(series, c.span, 4);
+    EXPECT_EQ(figures.alarmsLost, c.alarmLost ? std::vector<size_t>{3} : std::vector<size_t>{});
+    EXPECT_EQ(figures.warned, c.alarmLost);
+  }
+  const RunResults run =
+      SketchedRun({{"calm", {60}, {0, 2}}, {"late", {60}, {5, 5.5}}, {"again", {60}, {6, 6}}}, series, 0);
+  EXPECT_EQ(ConditionsWarnings(run),
+            (std::vector<std::string>{
+                "cpu-thermal is no longer read 6 s into the run (reading it took over 5 ms): its readings from then "
+                "on are unknown.",
+                "the under-voltage alarm can no longer be read 3 s into the run (it is gone or reads as no value): an "
+                "alarm raised from then on, while late ran, would not show."}));
 }
 
 TEST(Stress, StabilityIsTheSlowestCompleteLoopOverTheFastest) {

@@ -363,6 +363,44 @@ TEST(Results, ConditionsAndAStressVerdictReadBackAsWritten) {
   }
 }
 
+// When a sensor was lost, and why, goes into the file and comes out again,
+// with the warning and the marks it makes; a file from before losses were
+// kept has none.
+TEST(Results, ASensorsLossReadsBackAsWritten) {
+  RunResults written = SmallRunResultsWithConditions();
+  written.conditions.sensors[2].values[2] = NAN;
+  written.conditions.sensors[2].values[3] = NAN;
+  written.conditions.sensors[2].losses = {{2.5, SENSOR_UNREADABLE}};
+  written.conditions.sensors[0].losses = {{4, SENSOR_TOO_SLOW}};
+  ComputeResultStatistics(&written);
+  ASSERT_EQ(written.loads[1].conditions.figures.alarmsLost, std::vector<size_t>{2});
+  const Json document = Json::parse(ResultsJson(written));
+  RunResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseResults(document.dump(), &read, &problem)) << problem;
+  for (size_t s = 0; s < written.conditions.sensors.size(); ++s) {
+    const std::vector<SensorLossRecord>& losses = read.conditions.sensors[s].losses;
+    ASSERT_EQ(losses.size(), written.conditions.sensors[s].losses.size()) << s;
+    for (size_t i = 0; i < losses.size(); ++i) {
+      EXPECT_EQ(losses[i].seconds, written.conditions.sensors[s].losses[i].seconds);
+      EXPECT_EQ(losses[i].reason, written.conditions.sensors[s].losses[i].reason);
+    }
+  }
+  EXPECT_EQ(read.loads[1].conditions.figures.alarmsLost, std::vector<size_t>{2});
+  EXPECT_TRUE(read.loads[1].conditions.figures.warned);
+  EXPECT_EQ(ConditionsWarnings(read), ConditionsWarnings(written));
+
+  Json before = document;
+  before["schemaVersion"] = SENSOR_LOSS_SCHEMA_VERSION - 1;
+  for (Json& sensor : before["conditions"]["sensors"]) {
+    sensor.erase("losses");
+  }
+  ASSERT_TRUE(ParseResults(before.dump(), &read, &problem)) << problem;
+  for (const SensorSeries& sensor : read.conditions.sensors) {
+    EXPECT_TRUE(sensor.losses.empty()) << sensor.name;
+  }
+}
+
 TEST(Results, DamagedConditionsAreRefusedNamingTheField) {
   const Damage conditionsDamages[] = {
       {"no conditions", [](Json* p) { p->erase("conditions"); }, "the file.conditions is missing"},
@@ -380,6 +418,20 @@ TEST(Results, DamagedConditionsAreRefusedNamingTheField) {
        "loads[1].conditions is no span of seconds within a run"},
       {"a stress run of no loops", [](Json* p) { (*p)["stress"] = Json{{"loops", 0}}; },
        "stress.loops is not a whole number from 1 to 4294967295"},
+      {"a loss of no known reason",
+       [](Json* p) { (*p)["conditions"]["sensors"][2]["losses"] = {{{"seconds", 1}, {"reason", "bored"}}}; },
+       "conditions.sensors[2].losses[0].reason 'bored' is no reason a sensor is lost for"},
+      {"a loss before the run",
+       [](Json* p) { (*p)["conditions"]["sensors"][2]["losses"] = {{{"seconds", -1}, {"reason", "unreadable"}}}; },
+       "conditions.sensors[2].losses[0].seconds is no time within a run"},
+      {"more losses than samples",
+       [](Json* p) {
+         (*p)["conditions"]["sensors"][0]["losses"] = Json::array();
+         for (int i = 0; i < 5; ++i) {
+           (*p)["conditions"]["sensors"][0]["losses"].push_back({{"seconds", i}, {"reason", "too slow"}});
+         }
+       },
+       "conditions.sensors[0].losses holds more losses than the 4 samples"},
   };
   ExpectEachDamageRefused(Json::parse(ResultsJson(SmallRunResultsWithConditions())), conditionsDamages);
 }

@@ -7,6 +7,7 @@
 #include "app/records/conditions.h"
 #include "app/records/load.h"
 #include "app/records/run.h"
+#include "app/records/sensorKinds.h"
 #include "platform/sensors.h"
 
 #include <cstdint>
@@ -17,14 +18,23 @@
 // run marks the loads it fell in.
 constexpr double CLOCK_DROP_PERCENT = 5.0;
 
-bool IsClock(SensorKind kind);
 // A clock's reading at the start of the run: its first sample's.
 double StartReading(const SensorSeries& sensor);
 bool ClockDropped(double reading, double startReading);
 bool AlarmRaised(double reading);
+// Whether the run has a sensor of a kind with that role.
+bool AnySensorOfRole(const ConditionsSeries& series, SensorRole role);
 
-// The lowest reading of a kind in the figures; NaN for none.
-double LowestReadingOfKind(const ConditionsSeries& series, const ConditionsFigures& figures, SensorKind kind);
+// Of a value per sensor (a sample's readings, or a stretch's lowest, highest
+// or mean readings): the highest and the lowest over the sensors of a kind,
+// NaN where none is known; the sensor with the lowest, or the sensors' count
+// for none.
+double HighestOfKind(const ConditionsSeries& series, const std::vector<double>& perSensor, SensorKind kind);
+double LowestOfKind(const ConditionsSeries& series, const std::vector<double>& perSensor, SensorKind kind);
+size_t LowestSensorOfKind(const ConditionsSeries& series, const std::vector<double>& perSensor, SensorKind kind);
+// The highest reading of a kind at each sample.
+std::vector<double> HighestOfKindEachSample(const ConditionsSeries& series, SensorKind kind);
+
 // "!" for figures that were warned of, else a space.
 std::string WarnedMark(const ConditionsFigures& figures);
 
@@ -39,13 +49,29 @@ ConditionsFigures FiguresOfSpans(const ConditionsSeries& series, const std::vect
 // ComputeResultStatistics calls it.
 void ComputeConditions(RunResults* pResults);
 
-// "45.1 C", "-" when unknown.
-std::string FormatTemperature(double celsius);
-std::string FormatSensorValue(SensorKind kind, double value);
+// A sensor read no more: "cpu-thermal is no longer read" (too slow),
+// "cpu-thermal can no longer be read", "the under-voltage alarm can no
+// longer be read"; and why, in a few words.
+std::string LostSensorSubject(const std::string& name, SensorKind kind, SensorLossReason reason);
+std::string LossReasonText(SensorLossReason reason);
 
-// The table's conditions column: the hottest temperature, "!" when warned.
-std::string ConditionsHeader();
-std::string ConditionsCell(const LoadResult& load);
+// "45.1 C", "1500 MHz", "raised"; "-" when unknown.
+std::string FormatSensorValue(SensorKind kind, double value);
+// The sensors' names, joined by the separator.
+std::string JoinSensorNames(const ConditionsSeries& series, const std::vector<size_t>& sensors,
+                            const char* pSeparator);
+
+// A table's conditions columns, as the kinds' rows give them for it
+// (&SensorKindShown::runTable and the others): their headers, and their
+// cells for the figures of a stretch of the run.
+using ConditionsTable = ConditionsColumn SensorKindShown::*;
+std::vector<std::string> ConditionsHeaders(ConditionsTable table);
+std::vector<std::string> ConditionsCells(const ConditionsSeries& series, const ConditionsFigures& figures,
+                                         ConditionsTable table);
+// The same for a table on the terminal: the first cell marked as WarnedMark
+// says.
+std::vector<std::string> MarkedConditionsCells(const ConditionsSeries& series, const ConditionsFigures& figures,
+                                               ConditionsTable table);
 
 // One sentence per kind of warning that some load drew (an alarm, a clock
 // drop, a busy machine), naming the loads and the sensors.

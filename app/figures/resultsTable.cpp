@@ -116,9 +116,10 @@ void PrintUnavailableLoads(FILE* pStream, const RunResults& results) {
 }
 
 void PrintResultsTable(FILE* pStream, const RunResults& results) {
-  std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread",
-                                                 ConditionsHeader(), "median ms", "p1 ms", "p99 ms", "1% low FPS",
-                                                 "Mtris/s", "drawn"}};
+  std::vector<std::vector<std::string>> rows = {{"load", "framebuffer", "objects", "frames", "FPS", "spread"}};
+  const std::vector<std::string> conditions = ConditionsHeaders(&SensorKindShown::runTable);
+  rows[0].insert(rows[0].end(), conditions.begin(), conditions.end());
+  rows[0].insert(rows[0].end(), {"median ms", "p1 ms", "p99 ms", "1% low FPS", "Mtris/s", "drawn"});
   const bool withPresent = RunReportsFramesShown(results);
   const bool anyCapped = !LoadsCappedByTheDisplay(results).empty();
   if (withPresent) {
@@ -130,10 +131,14 @@ void PrintResultsTable(FILE* pStream, const RunResults& results) {
     const bool capped = load.present.cap == CAPPED_AT_REFRESH;
     rows.push_back({load.name, FramebufferText(load.settings), std::to_string(load.settings.state.numObjects),
                     std::to_string(s.frames), FormatFps(s.meanFps) + (capped ? "*" : anyCapped ? " " : ""),
-                    FormatPercent(load.spreadPercent) + (scatters ? "!" : " "), ConditionsCell(load),
-                    FormatMillisecs(s.medianMicrosecs), FormatMillisecs(s.p1Microsecs),
-                    FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
-                    FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6), ValidationMark(load.validation)});
+                    FormatPercent(load.spreadPercent) + (scatters ? "!" : " ")});
+    const std::vector<std::string> cells =
+        MarkedConditionsCells(results.conditions, load.conditions.figures, &SensorKindShown::runTable);
+    rows.back().insert(rows.back().end(), cells.begin(), cells.end());
+    rows.back().insert(rows.back().end(), {FormatMillisecs(s.medianMicrosecs), FormatMillisecs(s.p1Microsecs),
+                                           FormatMillisecs(s.p99Microsecs), FormatFps(s.onePercentLowFps),
+                                           FormatNumber("%.2f", load.trianglesPerFrame * s.meanFps / 1e6),
+                                           ValidationMark(load.validation)});
     if (withPresent) {
       const std::vector<std::string> present = PresentCells(load);
       rows.back().insert(rows.back().end(), present.begin(), present.end());

@@ -79,12 +79,14 @@ void ComputeStress(RunResults* pResults) {
                     : TimeSpan{.startSeconds = spans.front().startSeconds, .endSeconds = spans.back().endSeconds};
   FindFirst(
       pResults->conditions, loops,
-      [](const SensorSeries& sensor, double reading) { return sensor.kind == ALARM_SENSOR && AlarmRaised(reading); },
+      [](const SensorSeries& sensor, double reading) {
+        return shownSensorKinds[sensor.kind].role == ALARM_ROLE && AlarmRaised(reading);
+      },
       &stress.firstAlarmSeconds, &stress.firstAlarmSensor);
   FindFirst(
       pResults->conditions, loops,
       [](const SensorSeries& sensor, double reading) {
-        return IsClock(sensor.kind) && ClockDropped(reading, StartReading(sensor));
+        return shownSensorKinds[sensor.kind].role == CLOCK_ROLE && ClockDropped(reading, StartReading(sensor));
       },
       &stress.firstClockDropSeconds, &stress.firstClockDropSensor);
 }
@@ -117,21 +119,17 @@ std::string StressThrottlingText(const RunResults& results) {
   if (!series.sampled) {
     return "Conditions were not sampled.";
   }
-  const auto sensed = [&series](bool (*pOfKind)(SensorKind)) {
-    return std::any_of(series.sensors.begin(), series.sensors.end(),
-                       [pOfKind](const SensorSeries& sensor) { return pOfKind(sensor.kind); });
-  };
   const auto first = [](const char* pWhat, double seconds, const std::string& sensor) {
     return std::isnan(seconds) ? std::string("no ") + pWhat
                                : std::string("first ") + pWhat + " after " + FormatNumber("%.1f s", seconds) + " (" +
                                      sensor + ")";
   };
-  const std::string alarm = sensed([](SensorKind kind) { return kind == ALARM_SENSOR; })
+  const std::string alarm = AnySensorOfRole(series, ALARM_ROLE)
                                 ? first("alarm", stress.firstAlarmSeconds, stress.firstAlarmSensor)
                                 : "no alarm sensor";
-  const std::string clock = sensed(IsClock) ? first("clock drop", stress.firstClockDropSeconds,
-                                                    stress.firstClockDropSensor)
-                                            : "no clock sensor";
+  const std::string clock = AnySensorOfRole(series, CLOCK_ROLE)
+                                ? first("clock drop", stress.firstClockDropSeconds, stress.firstClockDropSensor)
+                                : "no clock sensor";
   std::string text = alarm + ", " + clock + " during the loops.";
   text[0] = static_cast<char>(toupper(static_cast<unsigned char>(text[0])));
   return text;
@@ -146,17 +144,19 @@ void PrintStressSummary(FILE* pStream, const RunResults& results) {
                                                         : FormatNumber("%g s", results.durationSeconds);
   fprintf(pStream, "\nStress: %s, %u of %u loops of %s complete, without a rebuild between them\n",
           load.name.c_str(), results.stress.completeLoops, results.stress.loops, each.c_str());
-  std::vector<std::vector<std::string>> rows = {
-      {"loop", "FPS", "max temp", "min CPU clock", "min device clock", "alarm", "load avg"}};
-  const ConditionsSeries& series = results.conditions;
+  std::vector<std::string> header = {"loop", "FPS"};
+  const std::vector<std::string> conditions = ConditionsHeaders(&SensorKindShown::loopTable);
+  header.insert(header.end(), conditions.begin(), conditions.end());
+  header.push_back("load avg");
+  std::vector<std::vector<std::string>> rows = {header};
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     const ConditionsFigures& figures = load.conditions.repeatFigures[i];
-    rows.push_back({LoopName(load, i), FormatFps(load.repeatStatistics[i].meanFps),
-                    FormatTemperature(figures.hottest) + WarnedMark(figures),
-                    FormatSensorValue(CPU_CLOCK_SENSOR, LowestReadingOfKind(series, figures, CPU_CLOCK_SENSOR)),
-                    FormatSensorValue(DEVICE_CLOCK_SENSOR, LowestReadingOfKind(series, figures, DEVICE_CLOCK_SENSOR)),
-                    figures.alarmsRaised.empty() ? "-" : "raised",
-                    std::isnan(figures.loadAverageHighest) ? "-" : FormatNumber("%.2f", figures.loadAverageHighest)});
+    std::vector<std::string> row = {LoopName(load, i), FormatFps(load.repeatStatistics[i].meanFps)};
+    const std::vector<std::string> cells =
+        MarkedConditionsCells(results.conditions, figures, &SensorKindShown::loopTable);
+    row.insert(row.end(), cells.begin(), cells.end());
+    row.push_back(std::isnan(figures.loadAverageHighest) ? "-" : FormatNumber("%.2f", figures.loadAverageHighest));
+    rows.push_back(row);
   }
   PrintAlignedTable(pStream, rows);
   fprintf(pStream, "\n%s\n%s\n", StressVerdictText(results).c_str(), StressThrottlingText(results).c_str());

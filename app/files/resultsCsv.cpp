@@ -1,5 +1,6 @@
 #include "app/files/resultsCsv.h"
 
+#include "app/figures/conditionsFigures.h"
 #include "app/figures/numberText.h"
 #include "app/records/loadSettings.h"
 
@@ -91,62 +92,52 @@ std::vector<std::string> SplitCells(const SplitStatistics& split) {
 
 
 // ---------------------------------------------------------------------------
-// Conditions: per load, the range of each kind of reading over every sensor
-// of the kind, the power sensors' means added up, the alarms raised and what
-// the load was warned of.
-
-struct ConditionsColumn {
-  const char* pHeader;
-  SensorKind kind;
-  bool highest;  // else the lowest
-};
-
-const ConditionsColumn conditionsColumns[] = {
-    {"temperature_lowest_c", TEMPERATURE_SENSOR, false}, {"temperature_highest_c", TEMPERATURE_SENSOR, true},
-    {"cpu_clock_lowest_mhz", CPU_CLOCK_SENSOR, false},   {"cpu_clock_highest_mhz", CPU_CLOCK_SENSOR, true},
-    {"device_clock_lowest_mhz", DEVICE_CLOCK_SENSOR, false}, {"device_clock_highest_mhz", DEVICE_CLOCK_SENSOR, true},
-};
+// Conditions: per load, the columns each kind's row names (the range of its
+// readings over its sensors, their means added up), then the load average
+// and what the load was warned of.
 
 std::vector<std::string> ConditionsCsvHeader() {
   std::vector<std::string> header;
-  for (const ConditionsColumn& column : conditionsColumns) {
-    header.push_back(column.pHeader);
+  for (const SensorKindShown& shown : shownSensorKinds) {
+    for (const char* pHeader : {shown.csv.pLowest, shown.csv.pHighest, shown.csv.pSumOfMeans}) {
+      if (pHeader != nullptr) {
+        header.push_back(pHeader);
+      }
+    }
   }
-  for (const char* pHeader : {"power_mean_w", "load_average_highest", "alarms_raised", "clocks_dropped", "busy"}) {
+  for (const char* pHeader : {"load_average_highest", "alarms_raised", "clocks_dropped", "busy"}) {
     header.push_back(pHeader);
   }
   return header;
 }
 
-std::string NamesCell(const ConditionsSeries& series, const std::vector<size_t>& sensors) {
-  std::string names;
-  for (size_t i : sensors) {
-    names += (names.empty() ? "" : "; ") + series.sensors[i].name;
+// The known means of a kind's sensors added up; NaN for none.
+double SumOfMeans(const ConditionsSeries& series, const ConditionsFigures& figures, SensorKind kind) {
+  double sum = NAN;
+  for (size_t i = 0; i < figures.mean.size(); ++i) {
+    if (series.sensors[i].kind == kind && !std::isnan(figures.mean[i])) {
+      sum = std::isnan(sum) ? figures.mean[i] : sum + figures.mean[i];
+    }
   }
-  return CsvText(names);
+  return sum;
 }
 
 void AppendConditionsCells(const LoadResult& load, const ConditionsSeries& series, std::vector<std::string>* pCells) {
   const ConditionsFigures& figures = load.conditions.figures;
-  for (const ConditionsColumn& column : conditionsColumns) {
-    double value = NAN;
-    for (size_t i = 0; i < figures.lowest.size(); ++i) {
-      if (series.sensors[i].kind == column.kind) {
-        value = column.highest ? std::fmax(value, figures.highest[i]) : std::fmin(value, figures.lowest[i]);
-      }
+  for (const SensorKindShown& shown : shownSensorKinds) {
+    if (shown.csv.pLowest != nullptr) {
+      pCells->push_back(CsvNumber(LowestOfKind(series, figures.lowest, shown.kind)));
     }
-    pCells->push_back(CsvNumber(value));
-  }
-  double power = NAN;
-  for (size_t i = 0; i < figures.mean.size(); ++i) {
-    if (series.sensors[i].kind == POWER_SENSOR && !std::isnan(figures.mean[i])) {
-      power = std::isnan(power) ? figures.mean[i] : power + figures.mean[i];
+    if (shown.csv.pHighest != nullptr) {
+      pCells->push_back(CsvNumber(HighestOfKind(series, figures.highest, shown.kind)));
+    }
+    if (shown.csv.pSumOfMeans != nullptr) {
+      pCells->push_back(CsvNumber(SumOfMeans(series, figures, shown.kind)));
     }
   }
-  pCells->push_back(CsvNumber(power));
   pCells->push_back(CsvNumber(figures.loadAverageHighest));
-  pCells->push_back(NamesCell(series, figures.alarmsRaised));
-  pCells->push_back(NamesCell(series, figures.clocksDropped));
+  pCells->push_back(CsvText(JoinSensorNames(series, figures.alarmsRaised, "; ")));
+  pCells->push_back(CsvText(JoinSensorNames(series, figures.clocksDropped, "; ")));
   pCells->push_back(series.sampled ? (figures.busy ? "yes" : "no") : "");
 }
 

@@ -301,6 +301,37 @@ SensorKind KindAt(const Json& object, const std::string& where) {
   Refuse(where + ".kind '" + name + "' is no kind of sensor");
 }
 
+// When the sensor was read no more, from SENSOR_LOSS_SCHEMA_VERSION on: a
+// loss at a sample, at most one a sample.
+std::vector<SensorLossRecord> LossesAt(const Json& sensor, const std::string& where, int fileVersion,
+                                       size_t samples) {
+  std::vector<SensorLossRecord> losses;
+  if (fileVersion < SENSOR_LOSS_SCHEMA_VERSION) {
+    return losses;
+  }
+  const Json& list = ListAt(sensor, "losses", where);
+  if (list.size() > samples) {
+    Refuse(where + ".losses holds more losses than the " + std::to_string(samples) + " samples");
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string at = where + ".losses[" + std::to_string(i) + "]";
+    const double seconds = NumberAt(list[i], "seconds", at);
+    if (!(seconds >= 0 && seconds <= MAX_RUN_SECONDS)) {
+      Refuse(at + ".seconds is no time within a run");
+    }
+    const std::string reason = TextAt(list[i], "reason", at);
+    int known = FIRST_SENSOR_LOSS_REASON;
+    while (known < NUM_SENSOR_LOSS_REASONS && reason != sensorLossNames[known]) {
+      known += 1;
+    }
+    if (known == NUM_SENSOR_LOSS_REASONS) {
+      Refuse(at + ".reason '" + reason + "' is no reason a sensor is lost for");
+    }
+    losses.push_back({seconds, static_cast<SensorLossReason>(known)});
+  }
+  return losses;
+}
+
 ConditionsSeries ReadConditions(const Json& document, int fileVersion) {
   ConditionsSeries series = {};
   if (fileVersion < CONDITIONS_SINCE || Member(document, "conditions", "the file").is_null()) {
@@ -332,7 +363,8 @@ ConditionsSeries ReadConditions(const Json& document, int fileVersion) {
     series.sensors.push_back({.name = TextAt(sensors[i], "name", at),
                               .kind = kind,
                               .governor = TextOrNullAt(sensors[i], "governor", at),
-                              .values = ReadingsAt(sensors[i], "values", at, count, info.lowest, info.highest)});
+                              .values = ReadingsAt(sensors[i], "values", at, count, info.lowest, info.highest),
+                              .losses = LossesAt(sensors[i], at, fileVersion, count)});
   }
   return series;
 }

@@ -96,13 +96,18 @@ OrderedJson ConditionsJson(const ConditionsSeries& series) {
   }
   OrderedJson sensors = OrderedJson::array();
   for (const SensorSeries& sensor : series.sensors) {
+    OrderedJson losses = OrderedJson::array();
+    for (const SensorLossRecord& loss : sensor.losses) {
+      losses.push_back(OrderedJson{{"seconds", loss.seconds}, {"reason", sensorLossNames[loss.reason]}});
+    }
     sensors.push_back(OrderedJson{{"name", sensor.name},
                                   {"kind", sensorKinds[sensor.kind].pName},
                                   {"unit", sensorKinds[sensor.kind].pUnit},
                                   {"governor", TextOrNull(sensor.governor)},
-                                  {"values", NumbersOrNull(sensor.values)}});
+                                  {"values", NumbersOrNull(sensor.values)},
+                                  {"losses", losses}});
   }
-  return OrderedJson{{"method", "sampled once a second while the run went and at the end of every load"},
+  return OrderedJson{{"method", "sampled once a second while the run went, on a thread of its own"},
                      {"clockDropPercent", CLOCK_DROP_PERCENT},
                      {"seconds", series.seconds},
                      {"framesPerSecond", NumbersOrNull(series.framesPerSecond)},
@@ -131,6 +136,7 @@ OrderedJson FiguresJson(const ConditionsSeries& series, const ConditionsFigures&
                      {"hottest", NumberOrNull(figures.hottest)},
                      {"loadAverageHighest", NumberOrNull(figures.loadAverageHighest)},
                      {"alarmsRaised", SensorNames(series, figures.alarmsRaised)},
+                     {"alarmsLost", SensorNames(series, figures.alarmsLost)},
                      {"clocksDropped", SensorNames(series, figures.clocksDropped)},
                      {"busy", figures.busy},
                      {"warned", figures.warned},

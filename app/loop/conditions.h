@@ -1,17 +1,20 @@
 #pragma once
 
-// The conditions a run measures in, sampled while it runs: the machine's
-// temperatures, clocks, power and alarms (platform/sensors.h) and the load
-// average. A sample is taken once a second, by the pass that finds the
-// second gone by; a pass does no more for it than count itself and compare
-// the time it read anyway. Scripted runs and --frames runs sample
-// throughout, interactive runs while the overlay's details are on (they show
-// the latest sample in a row of their own). --no-conditions reads nothing.
+// The conditions a run measures in: the machine's temperatures, clocks,
+// power and alarms (platform/sensors.h) and the load average, sampled once a
+// second on a thread of their own (platform/sensorSampling.h). A pass takes
+// the latest sample when there is a new one and never waits for one: a
+// sensor that blocks costs no frame. Scripted runs and --frames runs take
+// samples throughout, interactive runs while the overlay's details are on
+// (they show the latest sample in a row of their own). A sensor dropped or
+// lost while sampling is named on standard error once. --no-conditions
+// reads nothing.
 //
 // For tests, the environment variable GRIDMARK_SYSFS_ROOT names a folder that
 // stands for /sys: it changes where sensors are read from, nothing else.
 
 #include "app/records/conditions.h"
+#include "platform/sensors.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,39 +23,42 @@
 
 void ChooseConditionsSampling(bool sample);
 
-// Finds the sensors and takes the run's first sample now. With keepSeries
-// every sample is kept for the results; else the first, the latest and the
-// lowest readings are.
+// Finds the sensors, takes the run's first sample now and starts sampling.
+// With keepSeries every sample is kept for the results; else the first, the
+// latest and the lowest readings are.
 void StartConditions(bool keepSeries);
 
-// Once a pass, with the time the pass read: counts the frame and takes a
-// sample when a second has gone by since the last.
-void TickConditions(const timespec& now);
+// Once a pass: counts the frame and takes the latest sample if it is new.
+void TickConditions();
 
-// A load's span: from the last sample (the end of the load before, or the
-// run's start) to a sample taken at its end (or the one taken a moment
-// before).
+// A load's span, from its start to its end, in the samples' time; its end
+// takes the latest sample there is, without waiting for one.
 void BeginLoadConditions(LoadConditions* pConditions);
 void EndLoadConditions(LoadConditions* pConditions);
 // A repeat's measured frames, from the present before its first frame to its
 // last present.
 void AddRepeatSpan(LoadConditions* pConditions, const timespec& start, const timespec& end);
 
-// Takes the last sample and closes the sensors; returns the series kept.
+// Asks for a last sample and takes it if it comes within a tenth of a second
+// (else the latest there is), then ends the sampling; returns the series
+// kept.
 ConditionsSeries EndConditions();
 
 // The series kept so far, while the run goes on.
 ConditionsSeries ConditionsSoFar();
 
+// A kind's reading as its row's overlay part picks it
+// (app/records/sensorKinds.h).
+struct PickedReading {
+  double value;              // not a number for none known
+  const std::string* pName;  // the sensor's, for FIRST_PICKED; null when the kind has no sensor
+};
+
 // What the overlay's row shows of the latest sample (app/loop/overlayRows.h).
 struct LatestConditions {
-  uint64_t sample;          // counts the samples taken: a new count, new readings
-  double hottest;           // of the temperatures; not a number for none known
-  double lowestCpuClock;    // the lowest CPU clock's reading; likewise
-  const std::string* pDeviceClockName;  // the first device clock's; null for none
-  double deviceClock;
+  uint64_t sample;  // counts the samples taken: a new count, new readings
+  PickedReading readings[NUM_SENSOR_KINDS];
   double loadAverage;
-  bool alarmRaised;         // by any alarm sensor in this sample
 };
 
 // The latest sample; null when nothing is sampled.

@@ -193,7 +193,7 @@ void RunFrameLoop(const FrameLoopSettings& settings, RunSummary* pSummary) {
     }
     // Interactive runs sample while their overlay shows the conditions.
     if (benchmarkFrames != 0 || rs.showStats) {
-      TickConditions(now);
+      TickConditions();
     }
     const int32_t key = GetKey();
     if (DisplaySizeChanged()) {

@@ -1,5 +1,6 @@
 #include "app/loop/overlayRows.h"
 
+#include "app/figures/conditionsFigures.h"
 #include "app/loop/conditions.h"
 #include "app/loop/keys.h"
 #include "display/host.h"
@@ -60,35 +61,54 @@ __attribute__((format(printf, 2, 3))) void QueueFormattedRow(OverlayRows* pRows,
   QueueRow(text, pRows);
 }
 
-// Appends to the conditions' row; text beyond its room is cut off.
-void AppendToConditionsRow(size_t* pLength, const char* pFormat, const char* pText, double value) {
+// Appends a part to the conditions' row, after a space; text beyond its room
+// is cut off.
+void AppendToConditionsRow(size_t* pLength, const std::string& part) {
   if (*pLength >= ROW_BYTES) {
     return;
   }
-  char number[32] = "-";
-  if (!std::isnan(value)) {
-    snprintf(number, sizeof(number), pFormat, value);
-  }
-  const int written = snprintf(conditionsRow.text + *pLength, ROW_BYTES - *pLength, "%s%s", pText, number);
+  const int written =
+      snprintf(conditionsRow.text + *pLength, ROW_BYTES - *pLength, "%s%s", *pLength > 0 ? " " : "", part.c_str());
   *pLength += written > 0 ? static_cast<size_t>(written) : 0;
 }
 
-// "TEMP 52.3C CPU 1500MHZ V3D 500MHZ LOAD 1.52", and "ALARM" while one is
-// raised; the device clock named in upper case.
+std::string InCapitals(const char* pText) {
+  std::string capitals;
+  for (const char* p = pText; *p != '\0'; ++p) {
+    capitals += static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  }
+  return capitals;
+}
+
+// "CPU 1500MHZ", "TEMP -".
+std::string ReadingPart(const std::string& label, const char* pNumberFormat, const char* pUnit, double value) {
+  char number[32] = "-";
+  if (!std::isnan(value)) {
+    snprintf(number, sizeof(number), pNumberFormat, value);
+  }
+  return label + " " + number + (std::isnan(value) ? "" : InCapitals(pUnit));
+}
+
+// "TEMP 52.3C CPU 1500MHZ V3D 500MHZ LOAD 1.52 ALARM": the kinds' parts as
+// their rows pick them (app/records/sensorKinds.h), the load average, and
+// the label of each alarm raised.
 void WriteConditionsRow(const LatestConditions& latest) {
   size_t length = 0;
-  AppendToConditionsRow(&length, "%.1fC", "TEMP ", latest.hottest);
-  AppendToConditionsRow(&length, "%.0fMHZ", " CPU ", latest.lowestCpuClock);
-  if (latest.pDeviceClockName != nullptr) {
-    std::string label = " ";
-    for (char c : *latest.pDeviceClockName) {
-      label += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (const SensorKindShown& shown : shownSensorKinds) {
+    const PickedReading& reading = latest.readings[shown.kind];
+    const bool named = shown.overlay.pick == FIRST_PICKED;
+    if (shown.overlay.pick != NOT_PICKED && shown.role != ALARM_ROLE && (!named || reading.pName != nullptr)) {
+      const std::string label = named ? InCapitals(reading.pName->c_str()) : shown.overlay.pLabel;
+      AppendToConditionsRow(&length, ReadingPart(label, shown.pNumberFormat, sensorKinds[shown.kind].pUnit,
+                                                 reading.value));
     }
-    AppendToConditionsRow(&length, "%.0fMHZ", (label + " ").c_str(), latest.deviceClock);
   }
-  AppendToConditionsRow(&length, "%.2f", " LOAD ", latest.loadAverage);
-  if (latest.alarmRaised && length < ROW_BYTES) {
-    snprintf(conditionsRow.text + length, ROW_BYTES - length, " ALARM");
+  AppendToConditionsRow(&length, ReadingPart("LOAD", "%.2f", "", latest.loadAverage));
+  for (const SensorKindShown& shown : shownSensorKinds) {
+    if (shown.overlay.pick != NOT_PICKED && shown.role == ALARM_ROLE &&
+        AlarmRaised(latest.readings[shown.kind].value)) {
+      AppendToConditionsRow(&length, shown.overlay.pLabel);
+    }
   }
   conditionsRow.sample = latest.sample;
 }

@@ -6,7 +6,7 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 6;
+constexpr int RESULTS_SCHEMA_VERSION = 7;
 // The step that brought the display's timing: how it presents, and what it
 // did with each repeat's frames.
 constexpr int PRESENT_SCHEMA_VERSION = 2;
@@ -45,6 +45,9 @@ constexpr int AVAILABILITY_SCHEMA_VERSION = 5;
 // a stress run's complete loops, its verdict null short of two. Earlier files
 // knew of no pause.
 constexpr int PAUSE_SCHEMA_VERSION = 6;
+// From this version on a sensor says when it was read no more, and why;
+// an earlier file's sensors were never known to be lost.
+constexpr int SENSOR_LOSS_SCHEMA_VERSION = 7;
 
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // An A/B run's file (app/records/abResults.h), from ROUNDS_SCHEMA_VERSION on.

@@ -120,15 +120,21 @@ std::string ConditionsPanelFrame(const ConditionsPanel& panel, const std::string
                  " class=\"axis\"");
 }
 
-// Per sample, the highest reading of the sensors of a kind.
-std::vector<double> HighestOfKind(const ConditionsSeries& series, SensorKind kind) {
+// Per sample, the highest reading of the kinds charted in that place.
+std::vector<double> HighestCharted(const ConditionsSeries& series, ChartPlace place) {
   std::vector<double> highest(series.seconds.size(), NAN);
-  for (const SensorSeries& sensor : series.sensors) {
-    for (size_t i = 0; sensor.kind == kind && i < highest.size(); ++i) {
-      highest[i] = std::fmax(highest[i], sensor.values[i]);
+  for (const SensorKindShown& shown : shownSensorKinds) {
+    if (shown.chart == place) {
+      const std::vector<double> ofKind = HighestOfKindEachSample(series, shown.kind);
+      std::transform(highest.begin(), highest.end(), ofKind.begin(), highest.begin(),
+                     [](double a, double b) { return std::fmax(a, b); });
     }
   }
   return highest;
+}
+
+bool InClockPanel(const SensorSeries& sensor) {
+  return shownSensorKinds[sensor.kind].chart == CLOCK_PANEL;
 }
 
 bool AnyKnown(const std::vector<double>& values) {
@@ -156,12 +162,12 @@ std::string StressLoopCurve(const RunResults& run, const ConditionsPanel& panel)
 
 // A band across the panels at each sample with an alarm raised.
 std::string AlarmBands(const ConditionsSeries& series) {
-  const std::vector<double> raised = HighestOfKind(series, ALARM_SENSOR);
+  const std::vector<double> raised = HighestCharted(series, ALARM_BANDS);
   const double top = CONDITIONS_TOP;
   const double height = CONDITIONS_STEP * (CONDITIONS_PANELS - 1) + CONDITIONS_PANEL;
   std::string svg;
   for (size_t i = 0; i < raised.size(); ++i) {
-    if (raised[i] == 1) {
+    if (AlarmRaised(raised[i])) {
       const double x = ConditionsX(series, series.seconds[i]);
       svg += "<rect x=\"" + Px(x - 1.5) + "\" y=\"" + Px(top) + "\" width=\"3\" height=\"" + Px(height) +
              "\" fill=\"" + ALARM_COLOUR + "\" opacity=\"0.35\"/>";
@@ -184,7 +190,7 @@ std::string ClockLines(const ConditionsSeries& series, const ConditionsPanel& pa
   std::string svg;
   size_t clock = 0;
   for (const SensorSeries& sensor : series.sensors) {
-    if (sensor.kind != CPU_CLOCK_SENSOR && sensor.kind != DEVICE_CLOCK_SENSOR) {
+    if (!InClockPanel(sensor)) {
       continue;
     }
     const std::string colour = RunColour(CLOCK_FIRST_COLOUR + clock);
@@ -204,10 +210,10 @@ std::string ConditionsChart(const RunResults& run) {
       rates.push_back(loop.meanFps);
     }
   }
-  const std::vector<double> hottest = HighestOfKind(series, TEMPERATURE_SENSOR);
+  const std::vector<double> hottest = HighestCharted(series, TEMPERATURE_PANEL);
   std::vector<double> clocks;
   for (const SensorSeries& sensor : series.sensors) {
-    if (sensor.kind == CPU_CLOCK_SENSOR || sensor.kind == DEVICE_CLOCK_SENSOR) {
+    if (InClockPanel(sensor)) {
       clocks.insert(clocks.end(), sensor.values.begin(), sensor.values.end());
     }
   }
@@ -240,60 +246,28 @@ std::string StartConditionsTable(const ConditionsSeries& series) {
   return html + "</table>\n";
 }
 
-// "1200 - 1500 MHz" over the sensors of a kind; "-" when none is known.
-std::string RangeOfKind(const ConditionsSeries& series, const ConditionsFigures& figures, SensorKind kind) {
-  double lowest = NAN;
-  double highest = NAN;
-  for (size_t i = 0; i < figures.lowest.size(); ++i) {
-    if (series.sensors[i].kind == kind) {
-      lowest = std::fmin(lowest, figures.lowest[i]);
-      highest = std::fmax(highest, figures.highest[i]);
-    }
-  }
-  if (std::isnan(lowest)) {
-    return "-";
-  }
-  const std::string low = FormatSensorValue(kind, lowest);
-  return lowest == highest ? low : low.substr(0, low.find(' ')) + " - " + FormatSensorValue(kind, highest);
-}
-
-std::string PowerMeans(const ConditionsSeries& series, const ConditionsFigures& figures) {
-  std::string text;
-  for (size_t i = 0; i < figures.mean.size(); ++i) {
-    if (series.sensors[i].kind == POWER_SENSOR && !std::isnan(figures.mean[i])) {
-      text += (text.empty() ? "" : ", ") + series.sensors[i].name + " " +
-              FormatSensorValue(POWER_SENSOR, figures.mean[i]);
-    }
-  }
-  return text.empty() ? "-" : text;
-}
-
 std::string NamesOf(const ConditionsSeries& series, const std::vector<size_t>& sensors) {
-  std::string names;
-  for (size_t i : sensors) {
-    names += (names.empty() ? "" : ", ") + series.sensors[i].name;
-  }
+  const std::string names = JoinSensorNames(series, sensors, ", ");
   return names.empty() ? "-" : names;
 }
 
 std::string LoadConditionsTable(const RunResults& run) {
   const ConditionsSeries& series = run.conditions;
-  std::string html = "<table class=\"figures\">" +
-                     TableRow({"load", "temperature", "CPU clocks", "device clocks", "power (mean)", "alarms raised",
-                               "clocks dropped", "load average (highest)"},
-                              "th");
+  std::vector<std::string> header = {"load"};
+  const std::vector<std::string> conditions = ConditionsHeaders(&SensorKindShown::pageLoads);
+  header.insert(header.end(), conditions.begin(), conditions.end());
+  header.insert(header.end(), {"clocks dropped", "load average (highest)"});
+  std::string html = "<table class=\"figures\">" + TableRow(header, "th");
   for (const LoadResult& load : run.loads) {
     const ConditionsFigures& figures = load.conditions.figures;
-    const std::string temperature =
-        std::isnan(figures.hottest) ? "-"
-                                    : FormatNumber("%.1f", figures.coolest) + " - " + FormatTemperature(figures.hottest);
-    html += TableRow({load.name + (figures.warned ? " !" : ""), temperature,
-                      RangeOfKind(series, figures, CPU_CLOCK_SENSOR), RangeOfKind(series, figures, DEVICE_CLOCK_SENSOR),
-                      PowerMeans(series, figures), NamesOf(series, figures.alarmsRaised),
-                      NamesOf(series, figures.clocksDropped),
-                      std::isnan(figures.loadAverageHighest) ? "-"
-                                                             : FormatNumber("%.2f", figures.loadAverageHighest) +
-                                                                   (figures.busy ? " (busy)" : "")});
+    std::vector<std::string> row = {load.name + (figures.warned ? " !" : "")};
+    const std::vector<std::string> cells = ConditionsCells(series, figures, &SensorKindShown::pageLoads);
+    row.insert(row.end(), cells.begin(), cells.end());
+    row.insert(row.end(), {NamesOf(series, figures.clocksDropped),
+                           std::isnan(figures.loadAverageHighest)
+                               ? "-"
+                               : FormatNumber("%.2f", figures.loadAverageHighest) + (figures.busy ? " (busy)" : "")});
+    html += TableRow(row);
   }
   return html + "</table>\n";
 }
@@ -320,7 +294,7 @@ std::string ConditionsSection(const RunResults& run) {
     return "<h2>Conditions</h2>\n<p>Not sampled: the run was made with --no-conditions, or by a gridmark before "
            "conditions were sampled.</p>\n";
   }
-  return "<h2>Conditions</h2>\n<p>Sampled once a second and at the end of every load: the frame rate of each second, "
+  return "<h2>Conditions</h2>\n<p>Sampled once a second: the frame rate of each second, "
          "the hottest temperature, and every clock; red bands mark an alarm raised, dashed lines the end of a "
          "load. A load is marked ! when an alarm was raised during it, a clock fell more than " +
          FormatNumber("%.0f", CLOCK_DROP_PERCENT) +
@@ -340,17 +314,20 @@ std::string StressSection(const RunResults& run) {
                      std::to_string(run.stress.loops) + " loops of " + Escape(load.name) +
                      " complete, one after the other without a rebuild; the conditions chart below shows them as a "
                      "curve.</p>\n" +
-                     "<table class=\"figures\">" +
-                     TableRow({"loop", "FPS", "hottest", "CPU clocks", "device clocks", "alarms raised",
-                               "load average (highest)"},
-                              "th");
+                     "<table class=\"figures\">";
+  std::vector<std::string> header = {"loop", "FPS"};
+  const std::vector<std::string> conditions = ConditionsHeaders(&SensorKindShown::pageLoops);
+  header.insert(header.end(), conditions.begin(), conditions.end());
+  header.push_back("load average (highest)");
+  html += TableRow(header, "th");
   for (size_t i = 0; i < load.repeats.size(); ++i) {
     const ConditionsFigures& figures = load.conditions.repeatFigures[i];
-    html += TableRow({LoopName(load, i) + (figures.warned ? " !" : ""), FormatFps(load.repeatStatistics[i].meanFps),
-                      FormatTemperature(figures.hottest), RangeOfKind(run.conditions, figures, CPU_CLOCK_SENSOR),
-                      RangeOfKind(run.conditions, figures, DEVICE_CLOCK_SENSOR),
-                      NamesOf(run.conditions, figures.alarmsRaised),
-                      std::isnan(figures.loadAverageHighest) ? "-" : FormatNumber("%.2f", figures.loadAverageHighest)});
+    std::vector<std::string> row = {LoopName(load, i) + (figures.warned ? " !" : ""),
+                                    FormatFps(load.repeatStatistics[i].meanFps)};
+    const std::vector<std::string> cells = ConditionsCells(run.conditions, figures, &SensorKindShown::pageLoops);
+    row.insert(row.end(), cells.begin(), cells.end());
+    row.push_back(std::isnan(figures.loadAverageHighest) ? "-" : FormatNumber("%.2f", figures.loadAverageHighest));
+    html += TableRow(row);
   }
   return html + "</table>\n";
 }

@@ -165,6 +165,8 @@ void AddConditions(const ConditionsSeries& child, ConditionsSeries* pSide) {
   append(child.loadAverage, &pSide->loadAverage);
   for (size_t i = 0; i < child.sensors.size(); ++i) {
     append(child.sensors[i].values, &pSide->sensors[i].values);
+    std::vector<SensorLossRecord>& losses = pSide->sensors[i].losses;
+    losses.insert(losses.end(), child.sensors[i].losses.begin(), child.sensors[i].losses.end());
   }
 }
 
@@ -185,6 +187,11 @@ void ShiftTimes(double childStartSeconds, RunResults* pChild) {
   }
   for (double& seconds : pChild->conditions.seconds) {
     seconds += childStartSeconds;
+  }
+  for (SensorSeries& sensor : pChild->conditions.sensors) {
+    for (SensorLossRecord& loss : sensor.losses) {
+      loss.seconds += childStartSeconds;
+    }
   }
 }
 

@@ -211,7 +211,7 @@ bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
   const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
   bench.lastPresent = presented;
   bench.writtenSincePresent = false;
-  TickConditions(presented);
+  TickConditions();
   bench.lastFrameMicrosecs = static_cast<uint32_t>(std::min<int64_t>(nanosecs / 1000, UINT32_MAX));
   bench.drawnShader = rs.shaderType;
   if (bench.phase == MEASURING) {
