@@ -1,8 +1,8 @@
 // A planted difference for A/B tests: preloaded into a gridmark
 // (LD_PRELOAD=libslow_swap.so SLOW_SWAP_SHARE=0.03), it makes every frame
 // take that share longer than the frame's own time, so that the side it is
-// loaded into runs at 1 / (1 + share) of the other's frame rate, whatever
-// bounds the load.
+// loaded into runs at 1 / (1 + share) of the other's frame rate, whether the
+// CPU or the GPU bounds the load.
 //
 // Where it waits matters. With one frame in flight, the GPU renders frame N
 // while the CPU issues frame N + 1: a wait on the rendering thread after
@@ -11,8 +11,12 @@
 // the wait comes just before the program ends a frame (or a part of a long
 // frame) with its fence, or with a swap: first the fence of what was issued
 // before is waited for, so that the GPU has nothing left to do, and only then
-// the share. Nothing runs meanwhile; the program's own wait for that fence
-// then returns at once.
+// the share; the program's own wait for that fence then returns at once.
+// That holds where the frame's commands reach the GPU only at its fence. On
+// loads of very many triangles llvmpipe sends full parts of a frame to its
+// rasterizer threads by itself, and they go on during the wait: there the
+// ratio is the share only while the rendering thread sets the pace, so the
+// tests plant it on loads of few triangles a copy.
 //
 // The share is of the time since the previous wait ended: the frame as it
 // would have run. A wait that overshoots (the scheduler is late to wake the
