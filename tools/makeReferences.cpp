@@ -269,7 +269,7 @@ ChildRun RunChild(const char* pMode, const DriverPath& path, const std::vector<s
   const std::string outputPath = scratch + "/child-" + std::to_string(number) + ".txt";
   std::string problem;
   const pid_t pid = StartOwnProgram(childArguments, EnvironmentWith(path.environment),
-                                    std::filesystem::current_path().string(), outputPath, &problem);
+                                    std::filesystem::current_path().string(), outputPath, {}, &problem);
   ChildRun run = {false, {}, problem};
   if (pid < 0) {
     return run;

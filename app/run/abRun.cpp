@@ -243,7 +243,7 @@ bool RunRound(int side, uint32_t roundOfRun) {
   const double childStartSeconds = SecondsSince(ab.start);
   std::string problem;
   const pid_t pid =
-      StartOwnProgram(arguments, EnvironmentWith(ab.environments[side]), ab.folder, base + ".log", &problem);
+      StartOwnProgram(arguments, EnvironmentWith(ab.environments[side]), ab.folder, base + ".log", {}, &problem);
   if (pid < 0) {
     fprintf(stderr, "gridmark: %s, round %u: cannot start a child gridmark: %s\n", SideLabel(side).c_str(), round,
             problem.c_str());
