@@ -83,8 +83,8 @@ RunResults SmallRunResultsWithConditions() {
   return results;
 }
 
-AbResults SmallAbResults() {
-  AbResults results = {"2024-05-01T10:00:00Z", "ABBA", true, {"A", "B"},
+AbRoundsResults SmallAbResults() {
+  AbRoundsResults results = {"2024-05-01T10:00:00Z", "ABBA", true, {"A", "B"},
                        {{"GALLIUM_DRIVER=llvmpipe"}, {"GALLIUM_DRIVER=softpipe", "LP_NUM_THREADS=2"}},
                        {SmallRunResults(), SmallRunResults()}};
   for (LoadResult& load : results.sides[1].loads) {

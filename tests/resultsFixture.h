@@ -23,4 +23,4 @@ RunResults SmallRunResultsWithConditions();
 
 // An A/B run of two sides like the run above, B's frames 10 % longer, and
 // the environments each side differed by.
-AbResults SmallAbResults();
+AbRoundsResults SmallAbResults();

@@ -635,7 +635,7 @@ TEST(Results, TextThatIsNoUtf8IsWrittenReplaced) {
   const char* const badTexts[] = {"\xc3", "a\x80" "b", "\xc0\xaf", "\xff\xfe", "\xed\xa0\x80"};
   for (const char* pBad : badTexts) {
     SCOPED_TRACE(testing::PrintToString(std::string(pBad)));
-    AbResults ab = SmallAbResults();
+    AbRoundsResults ab = SmallAbResults();
     RunResults& results = ab.sides[0];
     results.system.glRenderer = std::string("llvmpipe ") + pBad;
     results.system.boardModel = pBad;
@@ -651,7 +651,7 @@ TEST(Results, TextThatIsNoUtf8IsWrittenReplaced) {
     EXPECT_NE(read.loads[1].repeats[0].keysPressed.find("\xef\xbf\xbd"), std::string::npos);
     std::string abJson;
     ASSERT_NO_THROW(abJson = AbResultsJson(ab));
-    AbResults abRead;
+    AbRoundsResults abRead;
     ASSERT_TRUE(ParseAbResults(abJson, &abRead, &problem)) << problem;
   }
 }
@@ -983,7 +983,7 @@ TEST(Drift, AFileFromBeforeRoundsHasNoTrendAndIsNamedInComparisons) {
 // An A/B run's file holds both sides whole, their environments and the
 // comparison of B over A; it reads back, and refuses what is not one.
 TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
-  const AbResults written = SmallAbResults();
+  const AbRoundsResults written = SmallAbResults();
   const Json document = Json::parse(AbResultsJson(written));
   EXPECT_EQ(document["format"], "gridmark-ab-results");
   EXPECT_EQ(document["order"], "ABBA");
@@ -994,7 +994,7 @@ TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
   EXPECT_NEAR(document["comparison"]["score"]["ratio"].get<double>(), 1 / 1.1, 1e-9);
   EXPECT_TRUE(document["comparison"]["loads"][1]["significant"].is_null()) << "one round: no interval";
 
-  AbResults read;
+  AbRoundsResults read;
   std::string problem;
   ASSERT_TRUE(ParseAbResults(AbResultsJson(written), &read, &problem)) << problem;
   EXPECT_EQ(read.names, written.names);

@@ -540,7 +540,7 @@ std::vector<std::string> ReadEnvironment(const Json& object, const std::string& 
   return assignments;
 }
 
-void ReadAbDocument(const Json& document, AbResults* pResults) {
+void ReadAbDocument(const Json& document, AbRoundsResults* pResults) {
   const Json& version = Member(document, "schemaVersion", "the file");
   if (!version.is_number_integer() || version.get<int64_t>() < ROUNDS_SCHEMA_VERSION ||
       version.get<int64_t>() > RESULTS_SCHEMA_VERSION) {
@@ -595,14 +595,14 @@ bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string*
          ParseResults(text, pResults, pProblem);
 }
 
-bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem) {
+bool ParseAbResults(const std::string& text, AbRoundsResults* pResults, std::string* pProblem) {
   return ParseDocument(
       text,
       [&](const Json& document) {
         if (!IsAbDocument(document)) {
           Refuse("it is not a gridmark A/B results file");
         }
-        AbResults results = {};
+        AbRoundsResults results = {};
         ReadAbDocument(document, &results);
         *pResults = std::move(results);
       },
@@ -619,7 +619,7 @@ bool ReadRunsFile(const std::string& path, std::vector<RunResults>* pRuns, std::
       text,
       [&](const Json& document) {
         if (IsAbDocument(document)) {
-          AbResults results = {};
+          AbRoundsResults results = {};
           ReadAbDocument(document, &results);
           *pRuns = std::move(results.sides);
           *pNames = std::move(results.names);

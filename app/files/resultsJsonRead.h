@@ -18,7 +18,7 @@ bool ParseResults(const std::string& text, RunResults* pResults, std::string* pP
 bool ReadResultsFile(const std::string& path, RunResults* pResults, std::string* pProblem);
 
 // Reads an A/B results file back, each side checked as a results file is.
-bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* pProblem);
+bool ParseAbResults(const std::string& text, AbRoundsResults* pResults, std::string* pProblem);
 
 // Reads a results file or an A/B results file: its run, or its two sides
 // with their names ("A", "B"; empty for a plain run's file).

@@ -492,7 +492,7 @@ OrderedJson RatioJson(const RatioEstimate& estimate) {
 
 }  // namespace
 
-std::string AbResultsJson(const AbResults& results) {
+std::string AbResultsJson(const AbRoundsResults& results) {
   OrderedJson sides = OrderedJson::array();
   for (size_t side = 0; side < results.sides.size(); ++side) {
     sides.push_back(OrderedJson{{"name", results.names[side]},

@@ -11,4 +11,4 @@
 std::string ResultsJson(const RunResults& results);
 
 // The A/B results file, with the comparison of its sides, B over A.
-std::string AbResultsJson(const AbResults& results);
+std::string AbResultsJson(const AbRoundsResults& results);

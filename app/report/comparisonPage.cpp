@@ -69,7 +69,7 @@ std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std:
   return Page("gridmark comparison", ComparisonBody(runs, labels, comparison));
 }
 
-std::string AbReportHtml(const AbResults& results, const std::vector<std::string>& labels,
+std::string AbReportHtml(const AbRoundsResults& results, const std::vector<std::string>& labels,
                          const Comparison& comparison) {
   std::string intro = "<p>The sides' rounds ran in the order " + Escape(results.order) +
                       ", each round of each side a child gridmark of its own, with gridmark's environment and the "

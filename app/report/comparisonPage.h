@@ -17,5 +17,5 @@ std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std:
 // The comparison page of an A/B run: the sides' environments and the order
 // their rounds ran in, then the comparison of the sides, which the
 // comparison must have been made of.
-std::string AbReportHtml(const AbResults& results, const std::vector<std::string>& labels,
+std::string AbReportHtml(const AbRoundsResults& results, const std::vector<std::string>& labels,
                          const Comparison& comparison);

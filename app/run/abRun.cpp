@@ -39,7 +39,7 @@ struct AbRunState {
   uint32_t roundsPerSide;
   size_t loadCount;
   timespec start;  // the clock the sides' rounds are put on
-  AbResults results;
+  AbRoundsResults results;
   uint32_t roundsDone[NUM_AB_SIDES];
   const char* pPrometheus;  // --prometheus; null: not asked
 };

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "app/records/abResults.h"
 #include "display/host.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The two sides of an A/B run.
-enum AbSide { FIRST_AB_SIDE = 0, SIDE_A = 0, SIDE_B, NUM_AB_SIDES };
 
 // A scripted benchmark run, or a comparison of the results of earlier runs.
 struct BenchmarkOptions {

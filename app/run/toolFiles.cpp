@@ -239,7 +239,7 @@ int ReportComparisonToTools(const BenchmarkOptions& options, const std::vector<R
   return ReportVerdict(options, runs[1], verdict, baselinePath, "");
 }
 
-bool WriteAbPrometheus(const char* pPath, const AbResults& results) {
+bool WriteAbPrometheus(const char* pPath, const AbRoundsResults& results) {
   std::vector<RunResults> sides = results.sides;
   std::vector<PrometheusRun> runs;
   for (size_t side = 0; side < sides.size(); ++side) {

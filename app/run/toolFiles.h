@@ -52,4 +52,4 @@ int ReportComparisonToTools(const BenchmarkOptions& options, const std::vector<R
 // --ab: both sides in one Prometheus file, each series labelled with its
 // side; a side is complete when the A/B run and every round of it were.
 // False after saying why it could not be written.
-bool WriteAbPrometheus(const char* pPath, const AbResults& results);
+bool WriteAbPrometheus(const char* pPath, const AbRoundsResults& results);

@@ -39,7 +39,7 @@ void CheckFigures(const RunResults& results) {
 // An A/B file read back: its sides as a results file's run, its file and
 // page written from them.
 void CheckAbFile(const std::string& text) {
-  AbResults results;
+  AbRoundsResults results;
   std::string problem;
   if (!ParseAbResults(text, &results, &problem)) {
     FuzzRequire(!problem.empty(), "a refused A/B file says why");
@@ -50,7 +50,7 @@ void CheckAbFile(const std::string& text) {
   for (const RunResults& side : results.sides) {
     CheckFigures(side);
   }
-  AbResults again;
+  AbRoundsResults again;
   FuzzRequire(ParseAbResults(AbResultsJson(results), &again, &problem), "what was read writes back readable");
   Comparison comparison = CompareRuns(results.sides);
   comparison.interleaved = true;
