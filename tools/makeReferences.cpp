@@ -32,6 +32,7 @@
 #include "app/loop/referenceFrame.h"
 #include "app/loop/renderState.h"
 #include "app/records/loadSettings.h"
+#include "app/loop/measuredPasses.h"
 #include "app/run/benchmarkRun.h"
 #include "app/run/dataFolder.h"
 #include "display/host.h"
