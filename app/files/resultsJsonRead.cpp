@@ -24,25 +24,6 @@ using Json = nlohmann::json;
 constexpr double MIN_FRAME_MICROSECS = 0.001;
 constexpr double MAX_FRAME_MICROSECS = 3600e6;
 
-SystemDescription ReadSystem(const Json& object, const std::string& where) {
-  SystemDescription system;
-  system.backend = TextAt(object, "backend", where);
-  system.displayWidth = CountAt(object, "displayWidth", where);
-  system.displayHeight = CountAt(object, "displayHeight", where);
-  system.glVendor = TextAt(object, "glVendor", where);
-  system.glRenderer = TextAt(object, "glRenderer", where);
-  system.glVersion = TextAt(object, "glVersion", where);
-  system.glslVersion = TextAt(object, "glslVersion", where);
-  system.eglVendor = TextAt(object, "eglVendor", where);
-  system.eglVersion = TextAt(object, "eglVersion", where);
-  system.kernel = TextAt(object, "kernel", where);
-  system.cpuModel = TextAt(object, "cpuModel", where);
-  system.cpuCount = CountAt(object, "cpuCount", where);
-  system.boardModel = TextOrNullAt(object, "boardModel", where);
-  system.mesaVersion = TextOrNullAt(object, "mesaVersion", where);
-  return system;
-}
-
 // The display's timing (schema 2).
 
 // A count that is null where the display said nothing of its frames.
@@ -117,21 +98,6 @@ std::vector<double> FrameTimesAt(const Json& object, const char* pName, const st
     }
   }
   return times;
-}
-
-// Files from before the split times hold none, and those from before the
-// waits no waits.
-FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames, int fileVersion) {
-  FrameSplit split;
-  split.threadCpuMicrosecs = FrameTimesAt(object, "threadCpuMicrosecs", where, frames, false);
-  split.processCpuMicrosecs = FrameTimesAt(object, "processCpuMicrosecs", where, frames, false);
-  split.gpuMicrosecs = FrameTimesAt(object, "gpuMicrosecs", where, frames, true);
-  split.gpuBusyPercent = NumberOrNullAt(object, "gpuBusyPercent", where);
-  if (fileVersion >= GPU_JUDGED_SCHEMA_VERSION) {
-    split.waitMicrosecs = FrameTimesAt(object, "waitMicrosecs", where, frames, false);
-    split.waitCpuMicrosecs = FrameTimesAt(object, "waitCpuMicrosecs", where, frames, false);
-  }
-  return split;
 }
 
 // How far the timer query's times held; unknown in files from before it was
@@ -220,46 +186,6 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVe
         ReadSplit(Member(object, "split", where), where + ".split", repeat.frameMicrosecs.size(), fileVersion);
   }
   return repeat;
-}
-
-// A load of a file from before the check was not checked.
-LoadValidation ReadValidation(const Json& load, const std::string& where, int fileVersion) {
-  LoadValidation validation;
-  if (fileVersion < VALIDATION_SCHEMA_VERSION) {
-    return validation;
-  }
-  const Json& object = Member(load, "validation", where);
-  const std::string inside = where + ".validation";
-  const std::string outcome = TextAt(object, "outcome", inside);
-  while (validation.outcome < NUM_VALIDATION_OUTCOMES && outcome != ValidationOutcomeName(validation.outcome)) {
-    validation.outcome = static_cast<ValidationOutcome>(validation.outcome + 1);
-  }
-  if (validation.outcome == NUM_VALIDATION_OUTCOMES) {
-    Refuse(inside + ".outcome '" + outcome + "' is none of gridmark's");
-  }
-  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
-  const bool masked = fileVersion >= MASKED_VALIDATION_SCHEMA_VERSION;
-  if (validation.outcome == NOT_OFFERED && !masked) {
-    Refuse(inside + ".outcome '" + outcome + "' is none of its schema version's");
-  }
-  if (compared) {
-    validation.psnrDb = Member(object, "psnrDb", inside).is_null() ? INFINITY : NumberAt(object, "psnrDb", inside);
-    validation.pixelsOffPercent = NumberAt(object, "pixelsOffPercent", inside);
-  }
-  // A check read from a file before the mask and written again holds what
-  // that file did not measure as null: not known.
-  if (compared && masked) {
-    validation.outsidePixelsOffPercent = NumberOrNullAt(object, "outsidePixelsOffPercent", inside);
-    validation.wholePsnrDb =
-        Member(object, "wholePsnrDb", inside).is_null() ? INFINITY : NumberAt(object, "wholePsnrDb", inside);
-    validation.minPsnrDb = NumberOrNullAt(object, "minPsnrDb", inside);
-  }
-  validation.reference = TextOrNullAt(object, "reference", inside);
-  validation.detail = TextOrNullAt(object, "detail", inside);
-  if (masked) {
-    validation.likelyCause = TextOrNullAt(object, "likelyCause", inside);
-  }
-  return validation;
 }
 
 // ---------------------------------------------------------------------------
@@ -584,6 +510,80 @@ bool ParseDocument(const std::string& text, Read read, std::string* pProblem) {
 }
 
 }  // namespace
+
+SystemDescription ReadSystem(const nlohmann::json& object, const std::string& where) {
+  SystemDescription system;
+  system.backend = TextAt(object, "backend", where);
+  system.displayWidth = CountAt(object, "displayWidth", where);
+  system.displayHeight = CountAt(object, "displayHeight", where);
+  system.glVendor = TextAt(object, "glVendor", where);
+  system.glRenderer = TextAt(object, "glRenderer", where);
+  system.glVersion = TextAt(object, "glVersion", where);
+  system.glslVersion = TextAt(object, "glslVersion", where);
+  system.eglVendor = TextAt(object, "eglVendor", where);
+  system.eglVersion = TextAt(object, "eglVersion", where);
+  system.kernel = TextAt(object, "kernel", where);
+  system.cpuModel = TextAt(object, "cpuModel", where);
+  system.cpuCount = CountAt(object, "cpuCount", where);
+  system.boardModel = TextOrNullAt(object, "boardModel", where);
+  system.mesaVersion = TextOrNullAt(object, "mesaVersion", where);
+  return system;
+}
+
+// Files from before the split times hold none, and those from before the
+// waits no waits.
+FrameSplit ReadSplit(const nlohmann::json& object, const std::string& where, size_t frames, int fileVersion) {
+  FrameSplit split;
+  split.threadCpuMicrosecs = FrameTimesAt(object, "threadCpuMicrosecs", where, frames, false);
+  split.processCpuMicrosecs = FrameTimesAt(object, "processCpuMicrosecs", where, frames, false);
+  split.gpuMicrosecs = FrameTimesAt(object, "gpuMicrosecs", where, frames, true);
+  split.gpuBusyPercent = NumberOrNullAt(object, "gpuBusyPercent", where);
+  if (fileVersion >= GPU_JUDGED_SCHEMA_VERSION) {
+    split.waitMicrosecs = FrameTimesAt(object, "waitMicrosecs", where, frames, false);
+    split.waitCpuMicrosecs = FrameTimesAt(object, "waitCpuMicrosecs", where, frames, false);
+  }
+  return split;
+}
+
+// A load of a file from before the check was not checked.
+LoadValidation ReadValidation(const nlohmann::json& load, const std::string& where, int fileVersion) {
+  LoadValidation validation;
+  if (fileVersion < VALIDATION_SCHEMA_VERSION) {
+    return validation;
+  }
+  const Json& object = Member(load, "validation", where);
+  const std::string inside = where + ".validation";
+  const std::string outcome = TextAt(object, "outcome", inside);
+  while (validation.outcome < NUM_VALIDATION_OUTCOMES && outcome != ValidationOutcomeName(validation.outcome)) {
+    validation.outcome = static_cast<ValidationOutcome>(validation.outcome + 1);
+  }
+  if (validation.outcome == NUM_VALIDATION_OUTCOMES) {
+    Refuse(inside + ".outcome '" + outcome + "' is none of gridmark's");
+  }
+  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
+  const bool masked = fileVersion >= MASKED_VALIDATION_SCHEMA_VERSION;
+  if (validation.outcome == NOT_OFFERED && !masked) {
+    Refuse(inside + ".outcome '" + outcome + "' is none of its schema version's");
+  }
+  if (compared) {
+    validation.psnrDb = Member(object, "psnrDb", inside).is_null() ? INFINITY : NumberAt(object, "psnrDb", inside);
+    validation.pixelsOffPercent = NumberAt(object, "pixelsOffPercent", inside);
+  }
+  // A check read from a file before the mask and written again holds what
+  // that file did not measure as null: not known.
+  if (compared && masked) {
+    validation.outsidePixelsOffPercent = NumberOrNullAt(object, "outsidePixelsOffPercent", inside);
+    validation.wholePsnrDb =
+        Member(object, "wholePsnrDb", inside).is_null() ? INFINITY : NumberAt(object, "wholePsnrDb", inside);
+    validation.minPsnrDb = NumberOrNullAt(object, "minPsnrDb", inside);
+  }
+  validation.reference = TextOrNullAt(object, "reference", inside);
+  validation.detail = TextOrNullAt(object, "detail", inside);
+  if (masked) {
+    validation.likelyCause = TextOrNullAt(object, "likelyCause", inside);
+  }
+  return validation;
+}
 
 bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem) {
   return ParseDocument(text, [&](const Json& document) { *pResults = ReadRun(document); }, pProblem);

@@ -5,6 +5,8 @@
 #include "app/records/abResults.h"
 #include "app/records/run.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -24,3 +26,12 @@ bool ParseAbResults(const std::string& text, AbRoundsResults* pResults, std::str
 // with their names ("A", "B"; empty for a plain run's file).
 bool ReadRunsFile(const std::string& path, std::vector<RunResults>* pRuns, std::vector<std::string>* pNames,
                   std::string* pProblem);
+
+// The records that SystemJson, ValidationJson and SplitJson write, read back
+// and checked; `where` names the object in messages. They throw
+// ResultsProblem (app/files/jsonFields.h) on a field that is missing or
+// wrong. ReadValidation reads the "validation" member of the object given;
+// ReadSplit takes as many times per frame as there are frames.
+SystemDescription ReadSystem(const nlohmann::json& object, const std::string& where);
+LoadValidation ReadValidation(const nlohmann::json& load, const std::string& where, int fileVersion);
+FrameSplit ReadSplit(const nlohmann::json& object, const std::string& where, size_t frames, int fileVersion);

@@ -40,40 +40,6 @@ OrderedJson TextOrNull(const std::string& text) {
   return text.empty() ? OrderedJson(nullptr) : OrderedJson(text);
 }
 
-OrderedJson SystemJson(const SystemDescription& system) {
-  return OrderedJson{{"backend", system.backend},
-                     {"displayWidth", system.displayWidth},
-                     {"displayHeight", system.displayHeight},
-                     {"glVendor", system.glVendor},
-                     {"glRenderer", system.glRenderer},
-                     {"glVersion", system.glVersion},
-                     {"glslVersion", system.glslVersion},
-                     {"eglVendor", system.eglVendor},
-                     {"eglVersion", system.eglVersion},
-                     {"kernel", system.kernel},
-                     {"cpuModel", system.cpuModel},
-                     {"cpuCount", system.cpuCount},
-                     {"boardModel", TextOrNull(system.boardModel)},
-                     {"mesaVersion", TextOrNull(system.mesaVersion)}};
-}
-
-// Pictures that match to the last pixel have no PSNR to write: null.
-OrderedJson ValidationJson(const LoadValidation& validation) {
-  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
-  const auto figure = [compared](double value) {
-    return compared && std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
-  };
-  return OrderedJson{{"outcome", ValidationOutcomeName(validation.outcome)},
-                     {"psnrDb", figure(validation.psnrDb)},
-                     {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
-                     {"outsidePixelsOffPercent", figure(validation.outsidePixelsOffPercent)},
-                     {"wholePsnrDb", figure(validation.wholePsnrDb)},
-                     {"minPsnrDb", figure(validation.minPsnrDb)},
-                     {"reference", TextOrNull(validation.reference)},
-                     {"detail", TextOrNull(validation.detail)},
-                     {"likelyCause", TextOrNull(validation.likelyCause)}};
-}
-
 // ---------------------------------------------------------------------------
 // Conditions
 
@@ -195,15 +161,6 @@ OrderedJson StressJson(const RunResults& results) {
 
 // The split frame times (schema version 2 on).
 
-OrderedJson SplitJson(const FrameSplit& split) {
-  return OrderedJson{{"threadCpuMicrosecs", split.threadCpuMicrosecs},
-                     {"processCpuMicrosecs", split.processCpuMicrosecs},
-                     {"gpuMicrosecs", split.gpuMicrosecs},
-                     {"gpuBusyPercent", split.gpuBusyPercent},
-                     {"waitMicrosecs", split.waitMicrosecs},
-                     {"waitCpuMicrosecs", split.waitCpuMicrosecs}};
-}
-
 OrderedJson SplitStatisticsJson(const SplitStatistics& statistics) {
   return OrderedJson{{"frames", statistics.frames},
                      {"threadCpuMeanMicrosecs", statistics.threadCpuMeanMicrosecs},
@@ -297,7 +254,6 @@ OrderedJson AnalysesJson(const RunResults& results) {
   }
   return analyses;
 }
-
 
 // ---------------------------------------------------------------------------
 // The display's timing (schema 2).
@@ -461,6 +417,49 @@ std::string DocumentText(const OrderedJson& document) {
 }
 
 }  // namespace
+
+nlohmann::ordered_json SystemJson(const SystemDescription& system) {
+  return OrderedJson{{"backend", system.backend},
+                     {"displayWidth", system.displayWidth},
+                     {"displayHeight", system.displayHeight},
+                     {"glVendor", system.glVendor},
+                     {"glRenderer", system.glRenderer},
+                     {"glVersion", system.glVersion},
+                     {"glslVersion", system.glslVersion},
+                     {"eglVendor", system.eglVendor},
+                     {"eglVersion", system.eglVersion},
+                     {"kernel", system.kernel},
+                     {"cpuModel", system.cpuModel},
+                     {"cpuCount", system.cpuCount},
+                     {"boardModel", TextOrNull(system.boardModel)},
+                     {"mesaVersion", TextOrNull(system.mesaVersion)}};
+}
+
+// Pictures that match to the last pixel have no PSNR to write: null.
+nlohmann::ordered_json ValidationJson(const LoadValidation& validation) {
+  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
+  const auto figure = [compared](double value) {
+    return compared && std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
+  };
+  return OrderedJson{{"outcome", ValidationOutcomeName(validation.outcome)},
+                     {"psnrDb", figure(validation.psnrDb)},
+                     {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
+                     {"outsidePixelsOffPercent", figure(validation.outsidePixelsOffPercent)},
+                     {"wholePsnrDb", figure(validation.wholePsnrDb)},
+                     {"minPsnrDb", figure(validation.minPsnrDb)},
+                     {"reference", TextOrNull(validation.reference)},
+                     {"detail", TextOrNull(validation.detail)},
+                     {"likelyCause", TextOrNull(validation.likelyCause)}};
+}
+
+nlohmann::ordered_json SplitJson(const FrameSplit& split) {
+  return OrderedJson{{"threadCpuMicrosecs", split.threadCpuMicrosecs},
+                     {"processCpuMicrosecs", split.processCpuMicrosecs},
+                     {"gpuMicrosecs", split.gpuMicrosecs},
+                     {"gpuBusyPercent", split.gpuBusyPercent},
+                     {"waitMicrosecs", split.waitMicrosecs},
+                     {"waitCpuMicrosecs", split.waitCpuMicrosecs}};
+}
 
 std::string ResultsJson(const RunResults& results) {
   return DocumentText(RunDocument(results));
