@@ -2,12 +2,21 @@
 // wander, score, drift), the table, the results file that keeps them and the
 // comparison page, on A/B runs made in the test.
 
+#include "app/figures/comparison.h"
 #include "app/figures/sliceComparison.h"
 #include "app/figures/sliceTable.h"
+#include "app/files/resultsJsonRead.h"
+#include "app/files/resultsJsonWrite.h"
 #include "app/records/abResults.h"
+#include "app/records/schema.h"
+#include "app/run/resultsFiles.h"
 #include "math/statistics.h"
+#include "tests/resultsFixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +26,8 @@
 #include <vector>
 
 namespace {
+
+using Json = nlohmann::json;
 
 // A slice of `frames` equal frames at the rate.
 SliceRecord Slice(uint32_t pair, AbSide side, double fps, double startSeconds, uint32_t frames = 20) {
@@ -339,6 +350,174 @@ TEST(AbSlices, FramesLongForTheirSlicesAreNamedWithTheSliceToTake) {
       Captured([&](FILE* pStream) { PrintSliceComparison(pStream, results, CompareSlices(results)); });
   EXPECT_NE(table.find("robot's frames take 1.8 s"), std::string::npos) << table;
   EXPECT_NE(table.find("--slice=8 measures it better"), std::string::npos) << table;
+}
+
+// Every slice comes back as it was written, the cut one too; what they come
+// to is written beside them and recomputed equal from what was read.
+TEST(AbSlicesFile, EverySliceReadsBackAndTheComparisonIsRecomputedEqual) {
+  const AbResults written = SmallSliceResults();
+  const std::string text = AbResultsJson(written);
+  AbResults read;
+  std::string problem;
+  ASSERT_TRUE(ParseAbResults(text, &read, &problem)) << problem;
+  EXPECT_EQ(AbResultsJson(read), text);
+
+  EXPECT_EQ(read.protocol.seed, 18446744073709551557u);
+  EXPECT_EQ(read.sides[SIDE_B].environment, written.sides[SIDE_B].environment);
+  EXPECT_EQ(read.sides[SIDE_B].messages, written.sides[SIDE_B].messages) << "kept as said, escaped when printed";
+  EXPECT_EQ(read.sides[SIDE_B].system.glRenderer, "softpipe");
+  ASSERT_EQ(read.sides[SIDE_B].children.size(), 3u);
+  EXPECT_TRUE(std::isnan(read.sides[SIDE_B].children[2].endSeconds));
+  ASSERT_EQ(read.loads.size(), 2u);
+  const AbLoadTrial& first = read.loads[0].trials[0];
+  ASSERT_EQ(first.slices.size(), 4u);
+  EXPECT_EQ(first.slices[1].side, SIDE_B);
+  EXPECT_EQ(first.slices[0].frameMicrosecs, written.loads[0].trials[0].slices[0].frameMicrosecs);
+  EXPECT_TRUE(std::isnan(first.slices[0].split.gpuMicrosecs[0]));
+  EXPECT_EQ(first.slices[0].split.gpuMicrosecs[1], 2000);
+  EXPECT_EQ(first.setUp[SIDE_A].validation.outcome, VALIDATION_PASSED);
+  const SliceRecord& cut = read.loads[0].trials[1].slices[3];
+  EXPECT_FALSE(cut.complete);
+  EXPECT_TRUE(cut.frameMicrosecs.empty());
+  EXPECT_EQ(read.loads[1].trials[0].failed, written.loads[1].trials[0].failed);
+  EXPECT_FALSE(read.loads[1].trials[0].setUp[SIDE_B].ready);
+  EXPECT_EQ(read.conditions.seconds, written.conditions.seconds);
+
+  const Json document = Json::parse(text);
+  EXPECT_EQ(document["format"], AB_RESULTS_FORMAT_NAME);
+  EXPECT_EQ(document["schemaVersion"], SLICES_SCHEMA_VERSION);
+  const SliceComparison comparison = CompareSlices(written);
+  const Json& cube = document["comparison"]["loads"][0];
+  EXPECT_DOUBLE_EQ(cube["ratio"].get<double>(), comparison.loads[0].estimate.ratio);
+  EXPECT_EQ(cube["pairs"], 3) << "the pair with the cut slice is left out";
+  EXPECT_EQ(cube["interval"], "batch means");
+  EXPECT_TRUE(document["comparison"]["loads"][1]["ratio"].is_null()) << "sampled was never compared";
+}
+
+struct SliceDamage {
+  const char* pName;
+  void (*pApply)(Json*);
+  const char* pProblem;
+};
+
+Json& FirstSlice(Json* pDocument) {
+  return (*pDocument)["loads"][0]["trials"][0]["slices"][0];
+}
+
+TEST(AbSlicesFile, SlicesThatCannotBeAreRefusedNamingTheField) {
+  const SliceDamage damages[] = {
+      {"a side neither A nor B", [](Json* p) { FirstSlice(p)["side"] = "C"; },
+       "loads[0].trials[0].slices[0].side is 'C', not A or B"},
+      {"a pair beyond the protocol's", [](Json* p) { FirstSlice(p)["pair"] = 3; },
+       "loads[0].trials[0].slices[0].pair is not a whole number from 1 to 2"},
+      {"a frame time below zero", [](Json* p) { FirstSlice(p)["frameMicrosecs"][1] = -5; },
+       "loads[0].trials[0].slices[0].frameMicrosecs[1] is not a frame time"},
+      {"a frame time that is text", [](Json* p) { FirstSlice(p)["frameMicrosecs"][0] = "fast"; },
+       "slices[0].frameMicrosecs[0] is not a frame time"},
+      {"a complete slice without frames", [](Json* p) { FirstSlice(p)["frameMicrosecs"] = Json::array(); },
+       "slices[0].frameMicrosecs holds no frame"},
+      {"split times for other frames", [](Json* p) { FirstSlice(p)["frameMicrosecs"].erase(0); },
+       "slices[0].split.threadCpuMicrosecs holds 3 times for 2 frames"},
+      {"a slice that ends before it starts", [](Json* p) { FirstSlice(p)["endSeconds"] = 0.5; },
+       "slices[0] ends before it starts"},
+      {"a pair's slice of a side twice",
+       [](Json* p) { (*p)["loads"][0]["trials"][0]["slices"][1]["side"] = "A"; },
+       "loads[0].trials[0].slices[1] is pair 1's A slice a second time"},
+      {"a trial twice", [](Json* p) { (*p)["loads"][0]["trials"][1]["trial"] = 1; },
+       "loads[0].trials[1] is trial 1 a second time"},
+      {"a trial beyond the protocol's", [](Json* p) { (*p)["loads"][0]["trials"][1]["trial"] = 3; },
+       "loads[0].trials[1].trial is not a whole number from 1 to 2"},
+      {"sides swapped", [](Json* p) { std::swap((*p)["sides"][0], (*p)["sides"][1]); },
+       "sides[0].name is 'B', not A"},
+      {"a seed below zero", [](Json* p) { (*p)["protocol"]["seed"] = -1; }, "protocol.seed is not a whole number"},
+      {"a slice of no time", [](Json* p) { (*p)["protocol"]["sliceSeconds"] = 0; },
+       "protocol.sliceSeconds is not above 0"},
+      {"a message not a text", [](Json* p) { (*p)["sides"][1]["messages"][0] = 7; },
+       "sides[1].messages[0] is not a text"},
+      {"a load twice", [](Json* p) { (*p)["loads"][1]["name"] = "cube"; },
+       "loads[1].name 'cube' is given to an earlier load too"},
+      {"a set-up missing", [](Json* p) { (*p)["loads"][0]["trials"][0]["setUp"].erase("B"); },
+       "loads[0].trials[0].setUp.B is missing"},
+      {"a version to come", [](Json* p) { (*p)["schemaVersion"] = RESULTS_SCHEMA_VERSION + 1; },
+       "this gridmark reads versions 2 to"},
+  };
+  const Json document = Json::parse(AbResultsJson(SmallSliceResults()));
+  for (const SliceDamage& damage : damages) {
+    SCOPED_TRACE(damage.pName);
+    Json damaged = document;
+    damage.pApply(&damaged);
+    AbResults read;
+    std::string problem;
+    EXPECT_FALSE(ParseAbResults(damaged.dump(), &read, &problem));
+    EXPECT_NE(problem.find(damage.pProblem), std::string::npos) << problem;
+  }
+}
+
+// A fresh folder for the files --compare reads.
+class AbSlicesFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folderTemplate[] = "/tmp/gridmark-abslicesXXXXXX";
+    folder = mkdtemp(folderTemplate);
+  }
+  void TearDown() override {
+    for (const std::string& path : written) {
+      unlink(path.c_str());
+    }
+    rmdir(folder.c_str());
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = folder + "/" + name;
+    std::string problem;
+    EXPECT_EQ(WriteNewFile(path, text, &problem), WRITTEN) << problem;
+    written.push_back(path);
+    return path;
+  }
+  std::string folder;
+  std::vector<std::string> written;
+};
+
+// --compare takes an A/B file of slices as its two sides, each trial a
+// repeat, and one of rounds as before; ParseAbResults points at --compare
+// for the latter.
+TEST_F(AbSlicesFolder, CompareReadsAFileOfSlicesAsTwoRunsAndOneOfRoundsAsBefore) {
+  const std::string slices = Write("slices.json", AbResultsJson(SmallSliceResults()));
+  std::vector<RunResults> runs;
+  std::vector<std::string> names;
+  std::string problem;
+  ASSERT_TRUE(ReadRunsFile(slices, &runs, &names, &problem)) << problem;
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[SIDE_B].system.glRenderer, "softpipe");
+  ASSERT_EQ(runs[SIDE_A].loads.size(), 1u);
+  ASSERT_EQ(runs[SIDE_B].loads.size(), 1u);
+  const LoadResult& cubeA = runs[SIDE_A].loads[0];
+  ASSERT_EQ(cubeA.repeats.size(), 2u) << "one repeat a trial";
+  EXPECT_EQ(cubeA.repeats[0].frameMicrosecs, (std::vector<double>{2500, 2510, 2490, 2505, 2495, 2500}));
+  EXPECT_DOUBLE_EQ(cubeA.repeats[1].startSeconds, 7.6);
+  EXPECT_TRUE(cubeA.repeats[0].split.threadCpuMicrosecs.empty()) << "the second slice has no split times";
+  EXPECT_DOUBLE_EQ(cubeA.trianglesPerFrame, 972);
+  // Neither side has a slice of sampled: B could not set it up.
+  for (const RunResults& run : runs) {
+    ASSERT_EQ(run.unavailableLoads.size(), 1u);
+    EXPECT_EQ(run.unavailableLoads[0].name, "sampled");
+    EXPECT_EQ(run.unavailableLoads[0].reason, "B could not set it up: the child was killed by signal 6 (Aborted)");
+  }
+  const Comparison comparison = CompareRuns(runs);
+  ASSERT_EQ(comparison.loads.size(), 2u);
+  // B's frames were some 4 % longer in both trials.
+  EXPECT_EQ(comparison.loads[0].ratios[1].significance, SIGNIFICANT);
+  EXPECT_NEAR(comparison.loads[0].ratios[1].ratio, 0.96, 0.01);
+
+  const std::string rounds = Write("rounds.json", AbResultsJson(SmallAbResults()));
+  ASSERT_TRUE(ReadRunsFile(rounds, &runs, &names, &problem)) << problem;
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(runs[SIDE_B].loads[0].repeats.size(), SmallAbResults().sides[SIDE_B].loads[0].repeats.size());
+  AbResults read;
+  EXPECT_FALSE(ParseAbResults(AbResultsJson(SmallAbResults()), &read, &problem));
+  EXPECT_NE(problem.find("an A/B file of rounds (schema version 6, from before slices): gridmark --compare reads"),
+            std::string::npos)
+      << problem;
 }
 
 }  // namespace

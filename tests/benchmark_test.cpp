@@ -1386,7 +1386,7 @@ TEST_F(AbRun, IdenticalSidesShowNoDifference) {
         << result.out;
     const Json ab = ReadJson(file);
     EXPECT_EQ(ab["format"], "gridmark-ab-results");
-    EXPECT_EQ(ab["schemaVersion"], RESULTS_SCHEMA_VERSION);
+    EXPECT_EQ(ab["schemaVersion"], SLICES_SCHEMA_VERSION - 1);
     EXPECT_EQ(ab["order"], "ABBAAB");
     EXPECT_TRUE(ab["complete"].get<bool>());
     ASSERT_EQ(ab["sides"].size(), 2u);

@@ -1,6 +1,7 @@
 #include "app/figures/sliceComparison.h"
 
 #include "app/figures/frameStatistics.h"
+#include "app/figures/runFigures.h"
 
 #include <algorithm>
 #include <array>
@@ -352,6 +353,106 @@ SliceDrift CompareDrift(const AbResults& results) {
   return drift;
 }
 
+// Each list of times per frame joined where every slice has it, else
+// none: the split must hold a time per frame or nothing.
+FrameSplit JoinedSplit(const std::vector<const SliceRecord*>& slices) {
+  FrameSplit joined = {.threadCpuMicrosecs = {},
+                       .processCpuMicrosecs = {},
+                       .gpuMicrosecs = {},
+                       .gpuBusyPercent = NAN,
+                       .waitMicrosecs = {},
+                       .waitCpuMicrosecs = {}};
+  for (std::vector<double> FrameSplit::*pTimes :
+       {&FrameSplit::threadCpuMicrosecs, &FrameSplit::processCpuMicrosecs, &FrameSplit::gpuMicrosecs,
+        &FrameSplit::waitMicrosecs, &FrameSplit::waitCpuMicrosecs}) {
+    const bool everySlice = std::all_of(slices.begin(), slices.end(), [&](const SliceRecord* pSlice) {
+      return (pSlice->split.*pTimes).size() == pSlice->frameMicrosecs.size();
+    });
+    for (const SliceRecord* pSlice : everySlice ? slices : std::vector<const SliceRecord*>{}) {
+      (joined.*pTimes).insert((joined.*pTimes).end(), (pSlice->split.*pTimes).begin(), (pSlice->split.*pTimes).end());
+    }
+  }
+  return joined;
+}
+
+// The side's complete slices of the trial as one repeat; no frames when it
+// has none.
+RepeatResult TrialRepeat(const AbLoadTrial& trial, AbSide side) {
+  RepeatResult repeat = {};
+  repeat.complete = true;
+  std::vector<const SliceRecord*> slices;
+  for (const SliceRecord& slice : trial.slices) {
+    if (slice.side == side && Counts(&slice)) {
+      slices.push_back(&slice);
+      repeat.frameMicrosecs.insert(repeat.frameMicrosecs.end(), slice.frameMicrosecs.begin(),
+                                   slice.frameMicrosecs.end());
+    }
+  }
+  repeat.startSeconds = slices.empty() ? NAN : slices[0]->startSeconds;
+  repeat.split = JoinedSplit(slices);
+  repeat.present.framesRendered = static_cast<uint32_t>(repeat.frameMicrosecs.size());
+  return repeat;
+}
+
+LoadResult SideLoad(const AbLoad& load, AbSide side) {
+  LoadResult result = {};
+  result.name = load.name;
+  result.keys = load.keys;
+  result.settings = load.settings;
+  result.trianglesPerFrame = NAN;
+  result.verticesPerFrame = NAN;
+  for (const AbLoadTrial& trial : load.trials) {
+    RepeatResult repeat = TrialRepeat(trial, side);
+    if (repeat.frameMicrosecs.empty()) {
+      continue;
+    }
+    const AbSetUp& setUp = trial.setUp[side];
+    if (result.repeats.empty()) {
+      result.validation = setUp.validation;
+    }
+    if (std::isnan(result.trianglesPerFrame)) {
+      result.trianglesPerFrame = setUp.trianglesPerFrame;
+      result.verticesPerFrame = setUp.verticesPerFrame;
+    }
+    result.repeats.push_back(std::move(repeat));
+  }
+  return result;
+}
+
+RunResults SideAsRun(const AbResults& results, AbSide side) {
+  RunResults run = {};
+  run.gridmarkVersion = results.gridmarkVersion;
+  run.sourceRevision = results.sourceRevision;
+  run.startedAt = results.startedAt;
+  run.loadList = results.loadList;
+  run.standardList = results.standardList;
+  run.loadsInList = static_cast<uint32_t>(results.loads.size());
+  run.complete = results.complete;
+  run.durationSeconds = results.protocol.durationSeconds;
+  run.repeats = results.protocol.trials;
+  run.warmUpSeconds = results.protocol.warmUpSeconds;
+  run.warmUpFrames = results.protocol.warmUpFrames;
+  run.system = results.sides[side].system;
+  run.repeatsInRounds = true;
+  for (const AbLoad& load : results.loads) {
+    LoadResult result = SideLoad(load, side);
+    if (!result.repeats.empty()) {
+      run.loads.push_back(std::move(result));
+      continue;
+    }
+    std::string reason = "not measured";
+    for (const AbLoadTrial& trial : load.trials) {
+      if (!trial.failed.empty()) {
+        reason = trial.failed;
+        break;
+      }
+    }
+    run.unavailableLoads.push_back({.name = load.name, .keys = load.keys, .reason = reason});
+  }
+  ComputeResultStatistics(&run);
+  return run;
+}
+
 }  // namespace
 
 double SliceRate(const SliceRecord& slice) {
@@ -392,4 +493,8 @@ SliceComparison CompareSlices(const AbResults& results) {
   CompareScore(results, &comparison);
   comparison.drift = CompareDrift(results);
   return comparison;
+}
+
+std::vector<RunResults> AbSidesAsRuns(const AbResults& results) {
+  return {SideAsRun(results, SIDE_A), SideAsRun(results, SIDE_B)};
 }

@@ -15,6 +15,7 @@
 
 #include "app/figures/comparison.h"
 #include "app/records/abResults.h"
+#include "app/records/run.h"
 #include "math/statistics.h"
 
 #include <cstdint>
@@ -101,6 +102,13 @@ double SliceRate(const SliceRecord& slice);
 std::vector<double> PairLogRatios(const AbLoadTrial& trial);
 
 SliceComparison CompareSlices(const AbResults& results);
+
+// Each side as a run whose repeats are its trials: a trial's complete slices
+// of a load joined as one repeat, starting at its first slice's start; a
+// load the side never measured is not available, with the reason the
+// trials give. What --compare and the files for other tools make of an A/B
+// run, their rules unchanged.
+std::vector<RunResults> AbSidesAsRuns(const AbResults& results);
 
 // "trials", "6x5" (blocks of 6, 5 of them), or "-".
 std::string BlocksText(SliceIntervalKind kind, const RatioInterval& interval);

@@ -2,6 +2,7 @@
 
 #include "app/figures/comparison.h"
 #include "app/figures/conditionsFigures.h"
+#include "app/figures/sliceComparison.h"
 #include "app/figures/presentFigures.h"
 #include "app/figures/stressFigures.h"
 #include "app/files/settingsJson.h"
@@ -489,6 +490,139 @@ OrderedJson RatioJson(const RatioEstimate& estimate) {
       {"ratio", estimate.ratio}, {"low", estimate.low}, {"high", estimate.high}, {"significant", significant}};
 }
 
+
+OrderedJson IntervalJson(const RatioInterval& interval) {
+  return OrderedJson{{"ratio", NumberOrNull(interval.ratio)},
+                     {"low", NumberOrNull(interval.low)},
+                     {"high", NumberOrNull(interval.high)},
+                     {"degreesOfFreedom", NumberOrNull(interval.degreesOfFreedom)},
+                     {"blockLength", interval.blockLength},
+                     {"blocks", interval.blocks},
+                     {"lagOneCorrelation", NumberOrNull(interval.lagOneCorrelation)},
+                     {"blocksCorrelated", interval.blocksCorrelated}};
+}
+
+const char* IntervalKindName(SliceIntervalKind kind) {
+  switch (kind) {
+    case ACROSS_TRIALS:
+      return "trials";
+    case BATCH_MEANS:
+      return "batch means";
+    default:
+      return "none";
+  }
+}
+
+// The verdict: the ratio with its interval and how it was made.
+OrderedJson VerdictJson(const RatioEstimate& estimate, SliceIntervalKind kind, const RatioInterval& interval) {
+  OrderedJson verdict = RatioJson(estimate);
+  verdict["interval"] = IntervalKindName(kind);
+  verdict["degreesOfFreedom"] = NumberOrNull(interval.degreesOfFreedom);
+  verdict["blockLength"] = interval.blockLength;
+  verdict["blocks"] = interval.blocks;
+  return verdict;
+}
+
+OrderedJson SliceLoadJson(const SliceLoadComparison& load) {
+  OrderedJson object = {{"name", load.pLoad->name}};
+  object.update(VerdictJson(load.estimate, load.kind, load.interval));
+  object["trials"] = load.trials;
+  object["pairs"] = load.pairs;
+  object["meanFps"] = {{"A", NumberOrNull(load.meanFps[SIDE_A])}, {"B", NumberOrNull(load.meanFps[SIDE_B])}};
+  object["withinProcesses"] = IntervalJson(load.withinProcesses);
+  object["wanderPercent"] = NumberOrNull(load.wanderPercent);
+  object["betweenProcessesPercent"] = NumberOrNull(load.betweenProcessesPercent);
+  object["machineSwingPercent"] = NumberOrNull(load.machineSwingPercent);
+  object["wanders"] = load.wanders;
+  return object;
+}
+
+OrderedJson SideDriftJson(const SideDrift& drift) {
+  return OrderedJson{{"trendPercentPerMinute", NumberOrNull(drift.trendPercentPerMinute)},
+                     {"trendStandardError", NumberOrNull(drift.trendStandardError)},
+                     {"changePercent", NumberOrNull(drift.changePercent)},
+                     {"minutes", NumberOrNull(drift.minutes)}};
+}
+
+// What the slices come to; a reader recomputes it from them.
+OrderedJson SliceComparisonJson(const SliceComparison& comparison) {
+  OrderedJson loads = OrderedJson::array();
+  for (const SliceLoadComparison& load : comparison.loads) {
+    loads.push_back(SliceLoadJson(load));
+  }
+  OrderedJson score = VerdictJson(comparison.score, comparison.scoreKind, comparison.scoreInterval);
+  score["trials"] = comparison.scoreTrials;
+  score["fps"] = {{"A", NumberOrNull(comparison.scoreFps[SIDE_A])},
+                  {"B", NumberOrNull(comparison.scoreFps[SIDE_B])}};
+  return OrderedJson{{"loads", loads},
+                     {"score", score},
+                     {"drift",
+                      {{"A", SideDriftJson(comparison.drift.sides[SIDE_A])},
+                       {"B", SideDriftJson(comparison.drift.sides[SIDE_B])},
+                       {"apart", comparison.drift.apart}}}};
+}
+
+OrderedJson ProtocolJson(const AbProtocol& protocol) {
+  return OrderedJson{{"trials", protocol.trials},
+                     {"sliceSeconds", protocol.sliceSeconds},
+                     {"pairsPerLoad", protocol.pairsPerLoad},
+                     {"durationSeconds", protocol.durationSeconds},
+                     {"seed", protocol.seed},
+                     {"warmUpSeconds", protocol.warmUpSeconds},
+                     {"warmUpFrames", protocol.warmUpFrames}};
+}
+
+OrderedJson SideJson(const AbSideRecord& side) {
+  OrderedJson children = OrderedJson::array();
+  for (const AbChildSpan& child : side.children) {
+    children.push_back(OrderedJson{{"trial", child.trial},
+                                   {"startSeconds", child.startSeconds},
+                                   {"endSeconds", NumberOrNull(child.endSeconds)},
+                                   {"end", child.end}});
+  }
+  return OrderedJson{{"name", side.name},
+                     {"environment", EnvironmentJson(side.environment)},
+                     {"system", SystemJson(side.system)},
+                     {"messages", side.messages},
+                     {"children", children}};
+}
+
+OrderedJson SetUpJson(const AbSetUp& setUp) {
+  return OrderedJson{{"ready", setUp.ready},
+                     {"warmUpFps", NumberOrNull(setUp.warmUpFps)},
+                     {"validation", ValidationJson(setUp.validation)},
+                     {"trianglesPerFrame", NumberOrNull(setUp.trianglesPerFrame)},
+                     {"verticesPerFrame", NumberOrNull(setUp.verticesPerFrame)}};
+}
+
+OrderedJson SliceJson(const SliceRecord& slice) {
+  return OrderedJson{{"pair", slice.pair},
+                     {"side", AbSideName(slice.side)},
+                     {"startSeconds", slice.startSeconds},
+                     {"endSeconds", slice.endSeconds},
+                     {"droppedMicrosecs", NumberOrNull(slice.droppedMicrosecs)},
+                     {"frameMicrosecs", slice.frameMicrosecs},
+                     {"split", SplitJson(slice.split)},
+                     {"complete", slice.complete}};
+}
+
+OrderedJson AbLoadJson(const AbLoad& load) {
+  OrderedJson trials = OrderedJson::array();
+  for (const AbLoadTrial& trial : load.trials) {
+    OrderedJson slices = OrderedJson::array();
+    for (const SliceRecord& slice : trial.slices) {
+      slices.push_back(SliceJson(slice));
+    }
+    trials.push_back(OrderedJson{{"trial", trial.trial},
+                                 {"setUp",
+                                  {{"A", SetUpJson(trial.setUp[SIDE_A])}, {"B", SetUpJson(trial.setUp[SIDE_B])}}},
+                                 {"failed", TextOrNull(trial.failed)},
+                                 {"slices", slices}});
+  }
+  return OrderedJson{
+      {"name", load.name}, {"keys", load.keys}, {"settings", LoadSettingsJson(load.settings)}, {"trials", trials}};
+}
+
 }  // namespace
 
 std::string AbResultsJson(const AbRoundsResults& results) {
@@ -507,7 +641,7 @@ std::string AbResultsJson(const AbRoundsResults& results) {
   }
   const OrderedJson document = {
       {"format", AB_RESULTS_FORMAT_NAME},
-      {"schemaVersion", RESULTS_SCHEMA_VERSION},
+      {"schemaVersion", SLICES_SCHEMA_VERSION - 1},
       {"startedAt", results.startedAt},
       {"complete", results.complete},
       {"order", results.order},
@@ -518,5 +652,36 @@ std::string AbResultsJson(const AbRoundsResults& results) {
                        "interval of Welch's t on their logarithms"}}},
       {"sides", sides},
       {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
+  return DocumentText(document);
+}
+
+std::string AbResultsJson(const AbResults& results) {
+  OrderedJson loads = OrderedJson::array();
+  for (const AbLoad& load : results.loads) {
+    loads.push_back(AbLoadJson(load));
+  }
+  const OrderedJson document = {
+      {"format", AB_RESULTS_FORMAT_NAME},
+      {"schemaVersion", RESULTS_SCHEMA_VERSION},
+      {"gridmarkVersion", results.gridmarkVersion},
+      {"sourceRevision", results.sourceRevision},
+      {"startedAt", results.startedAt},
+      {"complete", results.complete},
+      {"loadList", results.loadList},
+      {"standardList", results.standardList},
+      {"protocol", ProtocolJson(results.protocol)},
+      {"method",
+       {{"slices", "per trial a fresh child gridmark a side, each load set up and warmed up on both; then pairs of "
+                   "slices, A B or B A at random, each slice one frame dropped and frames until its seconds passed; "
+                   "times in seconds from the run's start"},
+        {"environment", "each side's children run with gridmark's environment and these assignments"},
+        {"comparison", "B over A: per pair log(rate B) - log(rate A), rate = frames over their summed times; per "
+                       "load the mean over trials of each trial's mean, taken back out of the logarithm"},
+        {"interval", "95 %: with 3 trials or more Student's t over the trials' means (df trials - 1); with fewer "
+                     "batch means of the pairs in time order, blocks long enough for their lag-1 correlation"}}},
+      {"sides", {SideJson(results.sides[SIDE_A]), SideJson(results.sides[SIDE_B])}},
+      {"loads", loads},
+      {"conditions", ConditionsJson(results.conditions)},
+      {"comparison", SliceComparisonJson(CompareSlices(results))}};
   return DocumentText(document);
 }
