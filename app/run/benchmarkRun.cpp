@@ -72,14 +72,6 @@ struct BenchmarkState {
 
 BenchmarkState bench;
 
-std::string IsoTimeUtc(time_t time) {
-  tm utc;
-  gmtime_r(&time, &utc);
-  char text[32];
-  strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 // ---------------------------------------------------------------------------
 // Progress: a line rewritten in place on a terminal, else a line per repeat.
 
