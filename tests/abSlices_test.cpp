@@ -9,6 +9,8 @@
 #include "app/files/resultsJsonWrite.h"
 #include "app/records/abResults.h"
 #include "app/records/schema.h"
+#include "app/report/comparisonPage.h"
+#include "app/report/html.h"
 #include "app/run/resultsFiles.h"
 #include "math/statistics.h"
 #include "tests/resultsFixture.h"
@@ -518,6 +520,37 @@ TEST_F(AbSlicesFolder, CompareReadsAFileOfSlicesAsTwoRunsAndOneOfRoundsAsBefore)
   EXPECT_NE(problem.find("an A/B file of rounds (schema version 6, from before slices): gridmark --compare reads"),
             std::string::npos)
       << problem;
+}
+
+// The page draws each load's slices of both sides, trial by trial, and the
+// drift; what the children said is shown printable; nothing is fetched.
+TEST(AbSlicesPage, EachLoadHasAChartOfBothSidesSlicesAndTheDriftIsDrawn) {
+  AbResults results = SmallSliceResults();
+  const std::string page = AbReportHtml(results, CompareSlices(results));
+  const size_t cube = page.find("aria-label=\"cube: slice rates over time\"");
+  ASSERT_NE(cube, std::string::npos);
+  const std::string cubeChart = page.substr(cube, page.find("</svg>", cube) - cube);
+  for (size_t side : {0u, 1u}) {
+    EXPECT_NE(cubeChart.find(std::string("stroke=\"") + RunColour(side) + "\" stroke-width=\"3\""), std::string::npos)
+        << "side " << side;
+  }
+  EXPECT_NE(cubeChart.find("trial 1,"), std::string::npos);
+  EXPECT_NE(cubeChart.find("trial 2,"), std::string::npos);
+  EXPECT_EQ(page.find("aria-label=\"sampled: slice rates over time\""), std::string::npos) << "sampled has no slice";
+  EXPECT_NE(page.find("not compared: B could not set it up"), std::string::npos);
+  EXPECT_NE(page.find("<h2>Drift</h2>"), std::string::npos);
+  EXPECT_NE(page.find("both sides&#39; slices against their loads&#39; means"), std::string::npos) << page;
+  EXPECT_NE(page.find("softpipe"), std::string::npos);
+  EXPECT_NE(page.find("\\x1b[2J"), std::string::npos) << "the child's line, printable";
+  EXPECT_EQ(page.find('\x1b'), std::string::npos);
+  EXPECT_NE(page.find("Incomplete"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("src="), std::string::npos);
+
+  // A cut slice with frames is drawn dashed.
+  results.loads[0].trials[1].slices[3].frameMicrosecs = {2600, 2600};
+  const std::string cut = AbReportHtml(results, CompareSlices(results));
+  EXPECT_NE(cut.find("stroke-dasharray=\"3,3\""), std::string::npos);
 }
 
 }  // namespace

@@ -300,35 +300,21 @@ void CompareScore(const AbResults& results, SliceComparison* pComparison) {
 SideDrift DriftOfSide(const AbResults& results, AbSide side, size_t* pPoints, LineFit* pFit) {
   std::vector<double> minutes;
   std::vector<double> offsets;
-  for (const AbLoad& load : results.loads) {
-    std::vector<double> logRates;
-    std::vector<double> middles;
-    for (const AbLoadTrial& trial : load.trials) {
-      for (const SliceRecord& slice : trial.slices) {
-        if (slice.side == side && Counts(&slice)) {
-          logRates.push_back(std::log(SliceRate(slice)));
-          middles.push_back((slice.startSeconds + slice.endSeconds) / 2 / 60);
-        }
-      }
-    }
-    if (logRates.empty()) {
-      continue;
-    }
-    const double mean = MeanOf(logRates);
-    for (size_t i = 0; i < logRates.size(); ++i) {
-      offsets.push_back(logRates[i] - mean);
-      minutes.push_back(middles[i]);
-    }
+  for (const DriftPoint& point : SideDriftPoints(results, side)) {
+    minutes.push_back(point.minutes);
+    offsets.push_back(point.logOffset);
   }
   *pPoints = minutes.size();
   *pFit = FitLine(minutes, offsets);
-  SideDrift drift = {.trendPercentPerMinute = NAN, .trendStandardError = NAN, .changePercent = NAN, .minutes = NAN};
+  SideDrift drift = {
+      .trendPercentPerMinute = NAN, .intercept = NAN, .trendStandardError = NAN, .changePercent = NAN, .minutes = NAN};
   if (!pFit->known || minutes.size() < 3) {
     return drift;
   }
   const auto [first, last] = std::minmax_element(minutes.begin(), minutes.end());
   drift.minutes = *last - *first;
   drift.trendPercentPerMinute = LogPercent(pFit->slope);
+  drift.intercept = pFit->intercept;
   drift.trendStandardError = 100.0 * pFit->slopeStandardError;
   drift.changePercent = LogPercent(pFit->slope * drift.minutes);
   return drift;
@@ -497,4 +483,26 @@ SliceComparison CompareSlices(const AbResults& results) {
 
 std::vector<RunResults> AbSidesAsRuns(const AbResults& results) {
   return {SideAsRun(results, SIDE_A), SideAsRun(results, SIDE_B)};
+}
+
+std::vector<DriftPoint> SideDriftPoints(const AbResults& results, AbSide side) {
+  std::vector<DriftPoint> points;
+  for (const AbLoad& load : results.loads) {
+    std::vector<DriftPoint> loadPoints;
+    double logSum = 0;
+    for (const AbLoadTrial& trial : load.trials) {
+      for (const SliceRecord& slice : trial.slices) {
+        if (slice.side == side && Counts(&slice)) {
+          loadPoints.push_back({.minutes = (slice.startSeconds + slice.endSeconds) / 2 / 60,
+                                .logOffset = std::log(SliceRate(slice))});
+          logSum += loadPoints.back().logOffset;
+        }
+      }
+    }
+    for (DriftPoint& point : loadPoints) {
+      point.logOffset -= logSum / static_cast<double>(loadPoints.size());
+      points.push_back(point);
+    }
+  }
+  return points;
 }

@@ -70,6 +70,7 @@ struct SliceLoadComparison {
 // load's mean on that side, against the slice's middle.
 struct SideDrift {
   double trendPercentPerMinute;  // not a number with fewer than three slices
+  double intercept;              // of the line through the log rates' offsets, at minute 0
   double trendStandardError;     // per cent a minute
   double changePercent;          // the trend over the minutes
   double minutes;                // from the first slice's middle to the last's
@@ -93,6 +94,15 @@ struct SliceComparison {
   double scoreFps[NUM_AB_SIDES];  // the geometric mean of the loads' mean FPS
   SliceDrift drift;
 };
+
+// A complete slice of a side: at its middle, in minutes from the run's
+// start, its log rate less its load's mean log rate on that side.
+struct DriftPoint {
+  double minutes;
+  double logOffset;
+};
+
+std::vector<DriftPoint> SideDriftPoints(const AbResults& results, AbSide side);
 
 // The counted frames over their summed times; not a number without frames.
 double SliceRate(const SliceRecord& slice);

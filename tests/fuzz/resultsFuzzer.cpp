@@ -77,6 +77,7 @@ void CheckAbSlicesFile(const std::string& text) {
                 "a load with a complete pair has a ratio above 0");
   }
   PrintSliceComparison(pNowhere, results, comparison);
+  AbReportHtml(results, comparison);
   AbResults again;
   FuzzRequire(ParseAbResults(AbResultsJson(results), &again, &problem), "what was read writes back readable");
   const std::vector<RunResults> sides = AbSidesAsRuns(results);
