@@ -12,6 +12,7 @@
 #include "app/report/comparisonPage.h"
 #include "app/report/html.h"
 #include "app/run/resultsFiles.h"
+#include "app/run/toolFiles.h"
 #include "math/statistics.h"
 #include "tests/resultsFixture.h"
 
@@ -19,6 +20,9 @@
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <cmath>
 #include <cstdio>
@@ -551,6 +555,30 @@ TEST(AbSlicesPage, EachLoadHasAChartOfBothSidesSlicesAndTheDriftIsDrawn) {
   results.loads[0].trials[1].slices[3].frameMicrosecs = {2600, 2600};
   const std::string cut = AbReportHtml(results, CompareSlices(results));
   EXPECT_NE(cut.find("stroke-dasharray=\"3,3\""), std::string::npos);
+}
+
+// --prometheus of an A/B run of slices: each side's figures labelled with
+// it, from its complete slices; a side incomplete with the run.
+TEST_F(AbSlicesFolder, ThePrometheusFileHoldsBothSidesOfARunOfSlices) {
+  const AbResults results = SmallSliceResults();
+  const std::string path = folder + "/ab.prom";
+  written.push_back(path);
+  ASSERT_TRUE(WriteAbPrometheus(path.c_str(), results));
+  std::ifstream stream(path);
+  std::ostringstream text;
+  text << stream.rdbuf();
+  const std::vector<RunResults> sides = AbSidesAsRuns(results);
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
+    const std::string label = std::string("side=\"") + AbSideName(static_cast<AbSide>(side)) + "\"";
+    const std::string complete = "gridmark_run_complete{" + label + "} 0\n";
+    EXPECT_NE(text.str().find(complete), std::string::npos) << text.str();
+    char fps[64];
+    snprintf(fps, sizeof(fps), "%.17g", sides[side].loads[0].statistics.meanFps);
+    const std::string series = "gridmark_load_frames_per_second{" + label +
+                               ",load=\"cube\",framebuffer=\"1920x1080\",objects=\"81\"} " + fps + "\n";
+    EXPECT_NE(text.str().find(series), std::string::npos) << series << text.str();
+  }
+  EXPECT_EQ(text.str().find("load=\"sampled\""), std::string::npos) << "neither side measured it";
 }
 
 }  // namespace

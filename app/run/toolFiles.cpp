@@ -3,6 +3,7 @@
 #include "app/figures/numberText.h"
 #include "app/figures/regressionGate.h"
 #include "app/figures/resultsTable.h"
+#include "app/figures/sliceComparison.h"
 #include "app/files/junitXml.h"
 #include "app/files/prometheusText.h"
 #include "app/files/resultLines.h"
@@ -239,17 +240,29 @@ int ReportComparisonToTools(const BenchmarkOptions& options, const std::vector<R
   return ReportVerdict(options, runs[1], verdict, baselinePath, "");
 }
 
-bool WriteAbPrometheus(const char* pPath, const AbRoundsResults& results) {
-  std::vector<RunResults> sides = results.sides;
+namespace {
+
+bool WriteSidesPrometheus(const char* pPath, std::vector<RunResults> sides, const std::vector<std::string>& names,
+                          bool complete) {
   std::vector<PrometheusRun> runs;
   for (size_t side = 0; side < sides.size(); ++side) {
-    sides[side].complete = sides[side].complete && results.complete;
-    runs.push_back(
-        {.pResults = &sides[side], .side = results.names[side], .warnings = RunWarnings(sides[side]).size()});
+    sides[side].complete = sides[side].complete && complete;
+    runs.push_back({.pResults = &sides[side], .side = names[side], .warnings = RunWarnings(sides[side]).size()});
   }
   if (!ReplaceToolFile(pPath, PrometheusText(runs))) {
     return false;
   }
   printf("For other tools: %s\n", pPath);
   return true;
+}
+
+}  // namespace
+
+bool WriteAbPrometheus(const char* pPath, const AbRoundsResults& results) {
+  return WriteSidesPrometheus(pPath, results.sides, results.names, results.complete);
+}
+
+bool WriteAbPrometheus(const char* pPath, const AbResults& results) {
+  return WriteSidesPrometheus(pPath, AbSidesAsRuns(results), {AbSideName(SIDE_A), AbSideName(SIDE_B)},
+                              results.complete);
 }

@@ -53,3 +53,6 @@ int ReportComparisonToTools(const BenchmarkOptions& options, const std::vector<R
 // side; a side is complete when the A/B run and every round of it were.
 // False after saying why it could not be written.
 bool WriteAbPrometheus(const char* pPath, const AbRoundsResults& results);
+// The same of an A/B run of slices: each side a run whose repeats are its
+// trials (AbSidesAsRuns).
+bool WriteAbPrometheus(const char* pPath, const AbResults& results);
