@@ -331,13 +331,10 @@ TEST(AbSlices, TheTableNamesEachSidesRendererAndEscapesWhatTheChildrenSaid) {
   results.sides[SIDE_B].system.glRenderer = "softpipe\x07";
   const std::string table =
       Captured([&](FILE* pStream) { PrintSliceComparison(pStream, results, CompareSlices(results)); });
-  EXPECT_NE(table.find("A (no change): llvmpipe (LLVM 15.0.6, 256 bits), "
-                       "OpenGL ES 3.2 Mesa 22.3.6\n"),
+  EXPECT_NE(table.find("A (no change): llvmpipe (LLVM 15.0.6, 256 bits), OpenGL ES 3.2 Mesa 22.3.6\n"),
             std::string::npos)
       << table;
-  EXPECT_NE(table.find("B (LD_PRELOAD=\\x1b[2J): softpipe\\x07, OpenGL ES 3.2 "
-                       "Mesa 22.3.6\n"),
-            std::string::npos)
+  EXPECT_NE(table.find("B (LD_PRELOAD=\\x1b[2J): softpipe\\x07, OpenGL ES 3.2 Mesa 22.3.6\n"), std::string::npos)
       << table;
   EXPECT_NE(table.find("cu\\x1b[2Jbe"), std::string::npos) << table;
   EXPECT_EQ(table.find('\x1b'), std::string::npos) << table;
@@ -426,15 +423,13 @@ TEST(AbSlicesFile, SlicesThatCannotBeAreRefusedNamingTheField) {
        "slices[0].split.threadCpuMicrosecs holds 3 times for 2 frames"},
       {"a slice that ends before it starts", [](Json* p) { FirstSlice(p)["endSeconds"] = 0.5; },
        "slices[0] ends before it starts"},
-      {"a pair's slice of a side twice",
-       [](Json* p) { (*p)["loads"][0]["trials"][0]["slices"][1]["side"] = "A"; },
+      {"a pair's slice of a side twice", [](Json* p) { (*p)["loads"][0]["trials"][0]["slices"][1]["side"] = "A"; },
        "loads[0].trials[0].slices[1] is pair 1's A slice a second time"},
       {"a trial twice", [](Json* p) { (*p)["loads"][0]["trials"][1]["trial"] = 1; },
        "loads[0].trials[1] is trial 1 a second time"},
       {"a trial beyond the protocol's", [](Json* p) { (*p)["loads"][0]["trials"][1]["trial"] = 3; },
        "loads[0].trials[1].trial is not a whole number from 1 to 2"},
-      {"sides swapped", [](Json* p) { std::swap((*p)["sides"][0], (*p)["sides"][1]); },
-       "sides[0].name is 'B', not A"},
+      {"sides swapped", [](Json* p) { std::swap((*p)["sides"][0], (*p)["sides"][1]); }, "sides[0].name is 'B', not A"},
       {"a seed below zero", [](Json* p) { (*p)["protocol"]["seed"] = -1; }, "protocol.seed is not a whole number"},
       {"a slice of no time", [](Json* p) { (*p)["protocol"]["sliceSeconds"] = 0; },
        "protocol.sliceSeconds is not above 0"},

@@ -493,8 +493,8 @@ std::vector<DriftPoint> SideDriftPoints(const AbResults& results, AbSide side) {
     for (const AbLoadTrial& trial : load.trials) {
       for (const SliceRecord& slice : trial.slices) {
         if (slice.side == side && Counts(&slice)) {
-          loadPoints.push_back({.minutes = (slice.startSeconds + slice.endSeconds) / 2 / 60,
-                                .logOffset = std::log(SliceRate(slice))});
+          loadPoints.push_back(
+              {.minutes = (slice.startSeconds + slice.endSeconds) / 2 / 60, .logOffset = std::log(SliceRate(slice))});
           logSum += loadPoints.back().logOffset;
         }
       }

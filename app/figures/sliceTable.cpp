@@ -63,8 +63,7 @@ void PrintSides(FILE* pStream, const AbResults& results) {
   if (results.sides[SIDE_A].environment != results.sides[SIDE_B].environment && !a.glRenderer.empty() &&
       a.glRenderer == b.glRenderer && a.glVersion == b.glVersion) {
     fprintf(pStream,
-            "Both sides report the same renderer and GL version: if B "
-            "was to use another driver or build, its "
+            "Both sides report the same renderer and GL version: if B was to use another driver or build, its "
             "environment did not take effect.\n");
   }
 }
@@ -95,17 +94,12 @@ void PrintLegend(FILE* pStream, const SliceComparison& comparison) {
     anyBatch = anyBatch || load.kind == BATCH_MEANS;
   }
   fprintf(pStream,
-          "\nFPS: each side's slices' mean rate. B/A: the geometric mean of "
-          "the paired slices' ratios, its 95%% "
-          "interval across the trials' own ratios (df trials - 1)%s: ~ holds "
-          "1, not significant; ? one pair, no "
-          "interval. wander: how much a process's rate moves against the other "
-          "side's from slice to slice; ! more "
-          "than its interval resolves.\n",
-          anyBatch ? ", or with fewer than 3 trials from batch means of the "
-                     "pairs in time order (blocks: "
-                     "pairs a block x blocks, df blocks - 1), which speaks for "
-                     "those processes only"
+          "\nFPS: each side's slices' mean rate. B/A: the geometric mean of the paired slices' ratios, its 95%% "
+          "interval across the trials' own ratios (df trials - 1)%s: ~ holds 1, not significant; ? one pair, no "
+          "interval. wander: how much a process's rate moves against the other side's from slice to slice; ! more than "
+          "its interval resolves.\n",
+          anyBatch ? ", or with fewer than 3 trials from batch means of the pairs in time order (blocks: pairs a block "
+                     "x blocks, df blocks - 1), which speaks for those processes only"
                    : "");
 }
 
@@ -113,29 +107,25 @@ void PrintLoadNotes(FILE* pStream, const AbResults& results, const SliceComparis
   for (const SliceLoadComparison& load : comparison.loads) {
     if (load.wanders) {
       fprintf(pStream,
-              "%s wanders by %s within a process against the other side; its "
-              "interval (\u00b1%s) holds that%s\n",
+              "%s wanders by %s within a process against the other side; its interval (\u00b1%s) holds that%s\n",
               LoadName(load).c_str(), FormatPercent(load.wanderPercent).c_str(),
               FormatPercent(HalfWidthPercent(load.estimate)).c_str(),
-              load.trials < 2 ? ("; one pair of processes cannot show how much "
-                                 "processes differ: --trials=" +
+              load.trials < 2 ? ("; one pair of processes cannot show how much processes differ: --trials=" +
                                  std::to_string(ADVISED_TRIALS))
                                     .c_str()
                               : ".");
     }
     if (load.interval.known && load.interval.blocksCorrelated) {
-      fprintf(pStream,
-              "%s's pairs stay alike for longer than its %u pairs allow blocks "
-              "for: its interval is less sure than "
-              "95%%.\n",
-              LoadName(load).c_str(), load.pairs);
+      fprintf(
+          pStream,
+          "%s's pairs stay alike for longer than its %u pairs allow blocks for: its interval is less sure than 95%%.\n",
+          LoadName(load).c_str(), load.pairs);
     }
     const double frameSeconds = load.medianFrameMicrosecs / 1e6;
     if (frameSeconds > LONG_FRAME_SHARE_OF_SLICE * results.protocol.sliceSeconds) {
       fprintf(pStream,
-              "%s's frames take %s s: its %s s slices hold few frames each, "
-              "and as long again is dropped; "
-              "--slice=%.0f measures it better.\n",
+              "%s's frames take %s s: its %s s slices hold few frames each, and as long again is dropped; --slice=%.0f "
+              "measures it better.\n",
               LoadName(load).c_str(), FormatNumber("%.2g", frameSeconds).c_str(),
               FormatNumber("%g", results.protocol.sliceSeconds).c_str(),
               std::ceil(ADVISED_FRAMES_A_SLICE * frameSeconds));
@@ -167,17 +157,13 @@ void PrintSliceDrift(FILE* pStream, const SliceDrift& drift) {
   }
   if (drift.apart) {
     fprintf(pStream,
-            "Warning: the sides drifted apart: A %s/min, B %s/min over %s "
-            "minutes; the ratio moved during "
-            "the run.\n",
+            "Warning: the sides drifted apart: A %s/min, B %s/min over %s minutes; the ratio moved during the run.\n",
             FormatTrend(a.trendPercentPerMinute).c_str(), FormatTrend(b.trendPercentPerMinute).c_str(),
             FormatNumber("%.1f", std::max(a.minutes, b.minutes)).c_str());
     return;
   }
   fprintf(pStream,
-          "Drift: A %s/min, B %s/min over %s minutes; the slices interleaved, "
-          "so it fell on both sides "
-          "alike.\n",
+          "Drift: A %s/min, B %s/min over %s minutes; the slices interleaved, so it fell on both sides alike.\n",
           FormatTrend(a.trendPercentPerMinute).c_str(), FormatTrend(b.trendPercentPerMinute).c_str(),
           FormatNumber("%.1f", std::max(a.minutes, b.minutes)).c_str());
 }
@@ -196,12 +182,11 @@ void PrintVerdicts(FILE* pStream, const SliceComparison& comparison) {
     unknown += estimate.significance == INTERVAL_UNKNOWN;
     uncompared += estimate.significance == NOT_COMPARED;
   }
-  fprintf(pStream,
-          "B against A: faster in %d loads, slower in %d, no significant "
-          "difference in %d",
-          faster, slower, same);
-  fprintf(pStream, unknown > 0 ? ", no interval (one pair) in %d" : "", unknown);
-  fprintf(pStream, uncompared > 0 ? ", not compared %d\n" : "\n", uncompared);
+  std::string line = "B against A: faster in " + std::to_string(faster) + " loads, slower in " +
+                     std::to_string(slower) + ", no significant difference in " + std::to_string(same);
+  line += unknown > 0 ? ", no interval (one pair) in " + std::to_string(unknown) : "";
+  line += uncompared > 0 ? ", not compared " + std::to_string(uncompared) : "";
+  fprintf(pStream, "%s\n", line.c_str());
 }
 
 }  // namespace

@@ -181,10 +181,10 @@ std::string SidesLegend(const AbResults& results) {
 }  // namespace
 
 std::string SlicesSection(const AbResults& results, const SliceComparison& comparison) {
-  std::string html = "<h2>Slices</h2>\n" + SidesLegend(results) +
-                     "<p>Each slice's rate (its counted frames over their times) over the time it ran; each trial on a "
-                     "band of its own, from its first slice of the load to its last. Dashed: a slice cut short, in "
-                     "no figure.</p>\n";
+  std::string html =
+      "<h2>Slices</h2>\n" + SidesLegend(results) +
+      "<p>Each slice's rate (its counted frames over their times) over the time it ran; each trial on a band of its "
+      "own, from its first slice of the load to its last. Dashed: a slice cut short, in no figure.</p>\n";
   for (size_t i = 0; i < results.loads.size(); ++i) {
     const AbLoad& load = results.loads[i];
     html += "<h3>" + Escape(load.name) + "</h3>\n<p>" + Escape(LoadCaption(comparison.loads[i])) + "</p>\n";
@@ -225,8 +225,8 @@ std::string SliceDriftSection(const AbResults& results, const SliceComparison& c
   const std::string trends = "A " + FormatTrend(drift.sides[SIDE_A].trendPercentPerMinute) + " a minute, B " +
                              FormatTrend(drift.sides[SIDE_B].trendPercentPerMinute) + " a minute";
   html += SidesLegend(results) +
-          "<p>Each complete slice's rate against its load's mean on its side, at the time it ran; dashed, each "
-          "side's least-squares trend: " +
+          "<p>Each complete slice's rate against its load's mean on its side, at the time it ran; dashed, each side's "
+          "least-squares trend: " +
           Escape(trends) + ".</p>\n<div class=\"scroll\">" + svg + "</svg></div>\n";
   html += drift.apart ? "<p class=\"warning\">The sides drifted apart: the ratio moved during the run.</p>\n"
                       : "<p>The slices interleaved, so what the machine's speed did fell on both sides alike.</p>\n";
