@@ -4,6 +4,7 @@
 // children killed and runs stopped from outside. Runs are short: a small
 // display, two small loads, slices of a fifth of a second.
 
+#include "app/records/schema.h"
 #include "tests/programRunner.h"
 
 #include <gtest/gtest.h>
@@ -182,9 +183,12 @@ TEST_F(AbRun, IdenticalSidesHoldOneAndKeepEverySlice) {
     EXPECT_TRUE(Contains(result.err, "3 trials of fresh sides, 3 pairs of 0.2 s slices a load a trial in random "
                                      "order (seed 7)"))
         << result.err;
-    EXPECT_TRUE(Contains(result.out, "Results: " + file)) << result.out;
+    EXPECT_TRUE(Contains(result.out, "Results: " + file + "; comparison page: same-" + std::to_string(attempt) +
+                                         ".html"))
+        << result.out;
     const Json ab = ReadJson(file);
     EXPECT_EQ(ab["format"], "gridmark-ab-results");
+    EXPECT_EQ(ab["schemaVersion"], SLICES_SCHEMA_VERSION);
     EXPECT_TRUE(ab["complete"].get<bool>());
     EXPECT_EQ(ab["protocol"]["seed"], 7);
     EXPECT_EQ(ab["sides"][1]["environment"]["GRIDMARK_AB_TEST"], shellBait);

@@ -783,12 +783,13 @@ int Finish() {
   if (!results.complete) {
     printf("Incomplete: the A/B run ended before its last trial; the figures are those of the slices measured.\n");
   }
-  const StemWrite written = WriteStemFiles({{".json", AbResultsJson(results)}}, ab.stem, false);
+  const StemWrite written = WriteStemFiles(
+      {{".json", AbResultsJson(results)}, {".html", AbReportHtml(results, comparison)}}, ab.stem, false);
   if (!written.complete) {
     return 1;
   }
-  printf("Results: %s.json\n", written.stem.c_str());
-  const bool toolFileWritten = true;
+  printf("Results: %s.json; comparison page: %s.html\n", written.stem.c_str(), written.stem.c_str());
+  const bool toolFileWritten = ab.pPrometheus == nullptr || WriteAbPrometheus(ab.pPrometheus, results);
   return ab.failed || !toolFileWritten ? 1 : 0;
 }
 
