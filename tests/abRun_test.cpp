@@ -326,6 +326,24 @@ TEST_F(AbRun, AChildKilledMidSliceEndsTheRunWithWhatWasMeasured) {
   ExpectNothingLeftInTemporary();
 }
 
+// A driver that does not exist: Mesa's EGL cannot make B's screen, and the
+// child ends at its first fatal check before it says hello. The run shows
+// what the child said and ends with status 1, writing nothing, for nothing
+// was measured.
+TEST_F(AbRun, ASideThatCannotStartEndsTheRunWithItsOutput) {
+  const ProgramResult result = RunAb("", "GALLIUM_DRIVER=nonexistent", "failed.json");
+  ASSERT_TRUE(result.exited) << result.err;
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(Contains(result.err, "gridmark: B (GALLIUM_DRIVER=nonexistent), trial 1: the child gridmark was killed by "
+                                   "signal 6 (Aborted); the end of its output:\ngridmark: display: virtual"))
+      << result.err;
+  EXPECT_TRUE(Contains(result.err, "failed to create dri2 screen")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "(end of its output)")) << result.err;
+  EXPECT_TRUE(Contains(result.out, "No slice was measured: no results written.")) << result.out;
+  EXPECT_NE(access((folder + "/failed.json").c_str(), F_OK), 0);
+  ExpectNothingLeftInTemporary();
+}
+
 // B cannot set up the multisampled load (its preload gives multisampled
 // renderbuffers no storage: gridmark's fatal check aborts it). That load is
 // not compared; the other is; B runs on in a fresh child; status 1.

@@ -219,19 +219,21 @@ void TakeMessages(int side, const std::string& log) {
   }
 }
 
+// The log's lines, each made printable, and their line ends.
+std::string PrintableLines(const std::string& log) {
+  std::string shown;
+  for (size_t start = 0; start < log.size();) {
+    const size_t end = std::min(log.find('\n', start), log.size());
+    shown += TerminalText(log.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  return shown;
+}
+
 // "; the end of its output:\n...\n(end of its output)", printable.
 std::string OutputEnd(const std::string& log) {
-  std::string output = TerminalText(log.size() > static_cast<size_t>(MAX_OUTPUT_SHOWN_BYTES)
-                                        ? log.substr(log.size() - MAX_OUTPUT_SHOWN_BYTES)
-                                        : log);
-  // TerminalText writes line ends as \x0a: give them back their lines.
-  for (size_t at; (at = output.find("\\x0a")) != std::string::npos;) {
-    output.replace(at, 4, "\n");
-  }
-  if (!output.empty() && output.back() != '\n') {
-    output += '\n';
-  }
-  return "; the end of its output:\n" + output + "(end of its output)";
+  const size_t shown = std::min(log.size(), static_cast<size_t>(MAX_OUTPUT_SHOWN_BYTES));
+  return "; the end of its output:\n" + PrintableLines(log.substr(log.size() - shown)) + "(end of its output)";
 }
 
 // ---------------------------------------------------------------------------
@@ -800,6 +802,7 @@ int RunAbComparison(const Options& options) {
     return 1;
   }
   HoldHurriedStop();
+  StatusLineInit();
   PrintHeader();
   ab.start = MonotonicNow();
   for (ab.trial = 1; ab.trial <= ab.results.protocol.trials; ++ab.trial) {
