@@ -192,6 +192,12 @@ TEST_F(AbRun, IdenticalSidesHoldOneAndKeepEverySlice) {
     EXPECT_TRUE(ab["complete"].get<bool>());
     EXPECT_EQ(ab["protocol"]["seed"], 7);
     EXPECT_EQ(ab["sides"][1]["environment"]["GRIDMARK_AB_TEST"], shellBait);
+    for (const Json& side : ab["sides"]) {
+      ASSERT_EQ(side["children"].size(), 3u) << "a child a trial";
+      for (const Json& child : side["children"]) {
+        EXPECT_EQ(child["end"], "quit") << side["name"];
+      }
+    }
     ASSERT_EQ(ab["loads"].size(), 2u);
     std::string order;
     for (const Json& load : ab["loads"]) {

@@ -411,21 +411,34 @@ bool StartSide(int side) {
   return true;
 }
 
+// A side that ends other than by its exit with status 0 after quit (a
+// crash on the way out, a sanitizer's report) is a fault of that side: said,
+// and the run's status is 1.
+void SayBadEnd(int side, const std::string& how) {
+  Say(SideLabel(side) + ", trial " + std::to_string(ab.trial) + ": the child gridmark " + how);
+  ab.failed = true;
+}
+
 // Both sides' quit, and their ends.
 void EndSides() {
   for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
-    if (ab.children[side].pid > 0 && !ab.stopPassedOn && Send(side, "quit")) {
+    const bool quitting = ab.children[side].pid > 0 && !ab.stopPassedOn && Send(side, "quit");
+    if (quitting) {
       Json bye;
       std::string reason;
       ab.results.sides[side].children[ab.children[side].span].end = "quit";
       if (AwaitAnswer(side, "bye", SHORT_ANSWER_SECONDS, &bye, &reason) == ENDED) {
+        SayBadEnd(side, reason + " instead of its answer to quit");
         continue;
       }
     }
     if (ab.children[side].pid > 0) {
       ChildEnd end = {};
       const bool ended = WaitForChildUntil(ab.children[side].pid, ab.hurried ? 0 : STOP_SECONDS, &end);
-      EndChild(side, end, ended);
+      const std::string output = EndChild(side, end, ended);
+      if (quitting && (!ended || !end.exited || end.exitStatus != 0)) {
+        SayBadEnd(side, (ended ? DescribeChildEnd(end) : "did not end") + " after quit" + output);
+      }
     }
   }
 }
