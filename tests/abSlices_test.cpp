@@ -516,7 +516,8 @@ TEST_F(AbSlicesFolder, CompareReadsAFileOfSlicesAsTwoRunsAndOneOfRoundsAsBefore)
   EXPECT_EQ(runs[SIDE_B].loads[0].repeats.size(), SmallAbResults().sides[SIDE_B].loads[0].repeats.size());
   AbResults read;
   EXPECT_FALSE(ParseAbResults(AbResultsJson(SmallAbResults()), &read, &problem));
-  EXPECT_NE(problem.find("an A/B file of rounds (schema version 6, from before slices): gridmark --compare reads"),
+  EXPECT_NE(problem.find("an A/B file of rounds (schema version " + std::to_string(SLICES_SCHEMA_VERSION - 1) +
+                         ", from before slices): gridmark --compare reads"),
             std::string::npos)
       << problem;
 }
