@@ -207,7 +207,7 @@ int RunAbSide() {
     if (read == LINE_READ && Obey(line)) {
       continue;
     }
-    if (read == LINE_READ && PassesStopped() && !ParentGone()) {
+    if (read == LINE_READ && PassesStopped() && !ParentGone() && line.compare(0, 8, "measure ") == 0) {
       AnswerLastReport();
     }
     if (read == LINE_CLOSED || ParentGone()) {
