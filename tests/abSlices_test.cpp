@@ -510,14 +510,16 @@ TEST_F(AbSlicesFolder, CompareReadsAFileOfSlicesAsTwoRunsAndOneOfRoundsAsBefore)
   EXPECT_EQ(comparison.loads[0].ratios[1].significance, SIGNIFICANT);
   EXPECT_NEAR(comparison.loads[0].ratios[1].ratio, 0.96, 0.01);
 
-  const std::string rounds = Write("rounds.json", AbResultsJson(SmallAbResults()));
+  const std::string rounds = GRIDMARK_SOURCE_DIR "/tests/ab-results-v6.json";
   ASSERT_TRUE(ReadRunsFile(rounds, &runs, &names, &problem)) << problem;
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(runs[SIDE_B].loads[0].repeats.size(), SmallAbResults().sides[SIDE_B].loads[0].repeats.size());
+  EXPECT_EQ(runs[SIDE_B].loads[0].repeats.size(), 2u);
+  std::ifstream stream(rounds);
+  std::ostringstream text;
+  text << stream.rdbuf();
   AbResults read;
-  EXPECT_FALSE(ParseAbResults(AbResultsJson(SmallAbResults()), &read, &problem));
-  EXPECT_NE(problem.find("an A/B file of rounds (schema version " + std::to_string(SLICES_SCHEMA_VERSION - 1) +
-                         ", from before slices): gridmark --compare reads"),
+  EXPECT_FALSE(ParseAbResults(text.str(), &read, &problem));
+  EXPECT_NE(problem.find("an A/B file of rounds (schema version 6, from before slices): gridmark --compare reads"),
             std::string::npos)
       << problem;
 }

@@ -83,21 +83,6 @@ RunResults SmallRunResultsWithConditions() {
   return results;
 }
 
-AbRoundsResults SmallAbResults() {
-  AbRoundsResults results = {"2024-05-01T10:00:00Z", "ABBA", true, {"A", "B"},
-                       {{"GALLIUM_DRIVER=llvmpipe"}, {"GALLIUM_DRIVER=softpipe", "LP_NUM_THREADS=2"}},
-                       {SmallRunResults(), SmallRunResults()}};
-  for (LoadResult& load : results.sides[1].loads) {
-    for (RepeatResult& repeat : load.repeats) {
-      for (double& microsecs : repeat.frameMicrosecs) {
-        microsecs *= 1.1;
-      }
-    }
-  }
-  ComputeResultStatistics(&results.sides[1]);
-  return results;
-}
-
 AbResults SmallSliceResults() {
   const RunResults run = SmallRunResultsWithConditions();
   AbResults results = {};

@@ -38,8 +38,8 @@ void CheckFigures(const RunResults& results) {
   }
 }
 
-// An A/B file of rounds read back: its sides as a results file's run, its
-// file and page written from them.
+// An A/B file of rounds read back: its sides as a results file's run,
+// compared as --compare compares them.
 void CheckAbRoundsFile(const std::string& text) {
   AbRoundsResults results;
   std::string problem;
@@ -52,12 +52,9 @@ void CheckAbRoundsFile(const std::string& text) {
   for (const RunResults& side : results.sides) {
     CheckFigures(side);
   }
-  AbRoundsResults again;
-  FuzzRequire(ParseAbResults(AbResultsJson(results), &again, &problem), "what was read writes back readable");
-  Comparison comparison = CompareRuns(results.sides);
-  comparison.interleaved = true;
+  const Comparison comparison = CompareRuns(results.sides);
   PrintComparisonTable(pNowhere, results.sides, results.names, results.names, comparison);
-  AbReportHtml(results, results.names, comparison);
+  ComparisonReportHtml(results.sides, results.names, comparison);
 }
 
 // An A/B file of slices read back: what its slices come to, the table, the
