@@ -625,36 +625,6 @@ OrderedJson AbLoadJson(const AbLoad& load) {
 
 }  // namespace
 
-std::string AbResultsJson(const AbRoundsResults& results) {
-  OrderedJson sides = OrderedJson::array();
-  for (size_t side = 0; side < results.sides.size(); ++side) {
-    sides.push_back(OrderedJson{{"name", results.names[side]},
-                                {"environment", EnvironmentJson(results.environments[side])},
-                                {"results", RunDocument(results.sides[side])}});
-  }
-  const Comparison comparison = CompareRuns(results.sides);
-  OrderedJson loads = OrderedJson::array();
-  for (const ComparedLoad& load : comparison.loads) {
-    OrderedJson ratio = RatioJson(load.ratios.back());
-    loads.push_back(OrderedJson{{"name", load.name}});
-    loads.back().update(ratio);
-  }
-  const OrderedJson document = {
-      {"format", AB_RESULTS_FORMAT_NAME},
-      {"schemaVersion", SLICES_SCHEMA_VERSION - 1},
-      {"startedAt", results.startedAt},
-      {"complete", results.complete},
-      {"order", results.order},
-      {"method",
-       {{"rounds", "the sides' rounds alternate A B B A A B ...; each is a child gridmark measuring every load once"},
-        {"environment", "each side's child runs with gridmark's environment and these assignments"},
-        {"comparison", "B over A: ratio of the geometric means of the per-round frame rates, with the 95 % "
-                       "interval of Welch's t on their logarithms"}}},
-      {"sides", sides},
-      {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
-  return DocumentText(document);
-}
-
 std::string AbResultsJson(const AbResults& results) {
   OrderedJson loads = OrderedJson::array();
   for (const AbLoad& load : results.loads) {

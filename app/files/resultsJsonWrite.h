@@ -14,8 +14,6 @@ std::string ResultsJson(const RunResults& results);
 
 // The A/B results file: every slice, and what they come to, B over A.
 std::string AbResultsJson(const AbResults& results);
-// The same in the layout of rounds, up to SLICES_SCHEMA_VERSION.
-std::string AbResultsJson(const AbRoundsResults& results);
 
 // The records a results file holds, each as its own object: also what an
 // A/B side tells its parent.

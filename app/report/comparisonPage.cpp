@@ -115,28 +115,6 @@ std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std:
   return Page("gridmark comparison", ComparisonBody(runs, labels, comparison));
 }
 
-std::string AbReportHtml(const AbRoundsResults& results, const std::vector<std::string>& labels,
-                         const Comparison& comparison) {
-  std::string intro = "<p>The sides' rounds ran in the order " + Escape(results.order) +
-                      ", each round of each side a child gridmark of its own, with gridmark's environment and the "
-                      "side's assignments:</p>\n<table class=\"system\">" +
-                      TableRow({"side", "environment"}, "th");
-  for (size_t side = 0; side < results.sides.size(); ++side) {
-    std::string assignments;
-    for (const std::string& assignment : results.environments[side]) {
-      assignments += (assignments.empty() ? "" : " ") + assignment;
-    }
-    intro += TableRow({results.names[side], assignments.empty() ? "(no change)" : assignments});
-  }
-  intro += "</table>\n";
-  if (!results.complete) {
-    intro += "<p class=\"warning\">Incomplete: the A/B run was stopped, or a child failed; the figures are those "
-             "of the rounds that ran.</p>\n";
-  }
-  return Page("gridmark A/B comparison, " + results.startedAt,
-              intro + ComparisonBody(results.sides, labels, comparison));
-}
-
 std::string AbReportHtml(const AbResults& results, const SliceComparison& comparison) {
   std::string body = "<p>" + Escape(ProtocolText(results)) + "</p>\n<div class=\"scroll\">" +
                      SidesTable(results) + "</div>\n";

@@ -240,29 +240,18 @@ int ReportComparisonToTools(const BenchmarkOptions& options, const std::vector<R
   return ReportVerdict(options, runs[1], verdict, baselinePath, "");
 }
 
-namespace {
-
-bool WriteSidesPrometheus(const char* pPath, std::vector<RunResults> sides, const std::vector<std::string>& names,
-                          bool complete) {
+bool WriteAbPrometheus(const char* pPath, const AbResults& results) {
+  std::vector<RunResults> sides = AbSidesAsRuns(results);
   std::vector<PrometheusRun> runs;
-  for (size_t side = 0; side < sides.size(); ++side) {
-    sides[side].complete = sides[side].complete && complete;
-    runs.push_back({.pResults = &sides[side], .side = names[side], .warnings = RunWarnings(sides[side]).size()});
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
+    sides[side].complete = sides[side].complete && results.complete;
+    runs.push_back({.pResults = &sides[side],
+                    .side = AbSideName(static_cast<AbSide>(side)),
+                    .warnings = RunWarnings(sides[side]).size()});
   }
   if (!ReplaceToolFile(pPath, PrometheusText(runs))) {
     return false;
   }
   printf("For other tools: %s\n", pPath);
   return true;
-}
-
-}  // namespace
-
-bool WriteAbPrometheus(const char* pPath, const AbRoundsResults& results) {
-  return WriteSidesPrometheus(pPath, results.sides, results.names, results.complete);
-}
-
-bool WriteAbPrometheus(const char* pPath, const AbResults& results) {
-  return WriteSidesPrometheus(pPath, AbSidesAsRuns(results), {AbSideName(SIDE_A), AbSideName(SIDE_B)},
-                              results.complete);
 }
