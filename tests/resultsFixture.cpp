@@ -104,7 +104,7 @@ AbResults SmallSliceResults() {
     record.name = AbSideName(static_cast<AbSide>(side));
     record.system = run.system;
     record.children = {{.trial = 1, .startSeconds = 0, .endSeconds = 6.5, .end = "quit"},
-                       {.trial = 2, .startSeconds = 6.6, .endSeconds = NAN, .end = "killed by signal 9 (Killed)"}};
+                       {.trial = 2, .startSeconds = 6.6, .endSeconds = NAN, .end = "was killed by signal 9 (Killed)"}};
   }
   results.sides[SIDE_B].environment = {"LD_PRELOAD=/tmp/libslow_swap.so", "SLOW_SWAP_SHARE=0.03"};
   results.sides[SIDE_B].system.glRenderer = "softpipe";
@@ -112,7 +112,7 @@ AbResults SmallSliceResults() {
   results.sides[SIDE_B].children.insert(results.sides[SIDE_B].children.begin() + 1,
                                         {.trial = 1, .startSeconds = 3.1, .endSeconds = 6.5, .end = "quit"});
   results.sides[SIDE_B].children[0] = {
-      .trial = 1, .startSeconds = 0, .endSeconds = 3, .end = "killed by signal 6 (Aborted)"};
+      .trial = 1, .startSeconds = 0, .endSeconds = 3, .end = "was killed by signal 6 (Aborted)"};
   AbSetUp ready = {};
   ready.ready = true;
   ready.warmUpFps = 400;

@@ -84,7 +84,7 @@ struct AbChildSpan {
   uint32_t trial;
   double startSeconds;
   double endSeconds;  // not a number when it never ended as far as the parent saw
-  std::string end;    // "quit", "killed by signal 9 (Killed)", "exit status 1", ...
+  std::string end;    // "quit", "was killed by signal 9 (Killed)", "exited with status 1"
 };
 
 struct AbSideRecord {
