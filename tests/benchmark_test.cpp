@@ -8,6 +8,7 @@
 #include "app/run/benchmarkRun.h"
 #include "formats/png.h"
 #include "platform/sensorSampling.h"
+#include "tests/chromiumScreenshot.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"
 #include "tests/terminalRunner.h"
@@ -46,25 +47,6 @@ const char TEST_LOADS[] =
     "lit  objects=2 keys=h\n";
 const char SMALL_DISPLAY[] = "--display=480x270";
 const double DURATION = 0.3;
-
-struct Rgb {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-};
-
-// The chart colours of the first and second run (app/report/html.cpp).
-const Rgb FIRST_RUN_COLOUR = {0x1f, 0x77, 0xb4};
-const Rgb SECOND_RUN_COLOUR = {0xd6, 0x27, 0x28};
-
-size_t CountPixels(const RgbImage& image, Rgb colour) {
-  size_t count = 0;
-  for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
-    const uint8_t* pPixel = &image.pixels[i];
-    count += pPixel[0] == colour.red && pPixel[1] == colour.green && pPixel[2] == colour.blue ? 1 : 0;
-  }
-  return count;
-}
 
 class Benchmark : public ::testing::Test {
  protected:
@@ -277,46 +259,6 @@ void CheckRounds(const Json& run, const std::string& err) {
   for (const Json& load : run["loads"]) {
     EXPECT_TRUE(load["trendPercentPerMinute"].is_number()) << load["name"];
   }
-}
-
-// Runs headless Chromium on the page, the way the report is meant to be
-// seen, and reads its screenshot.
-bool ScreenshotInChromium(const std::string& folder, const std::string& page, RgbImage* pImage) {
-  char profileTemplate[] = "/tmp/gridmark-chromiumXXXXXX";
-  const std::string profile = mkdtemp(profileTemplate);
-  const std::string screenshot = folder + "/screenshot.png";
-  const std::vector<std::string> arguments = {"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                              "--disable-quic", "--no-first-run", "--disable-background-networking",
-                                              "--disable-component-update", "--disable-sync",
-                                              "--user-data-dir=" + profile, "--screenshot=" + screenshot,
-                                              "--window-size=1000,1500", "file://" + folder + "/" + page};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int nowhere = open("/dev/null", O_WRONLY);
-    dup2(nowhere, STDOUT_FILENO);
-    dup2(nowhere, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    execvp("chromium", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  // Generous: a busy machine slows a browser's start a great deal.
-  for (int tenth = 0; tenth < GENEROUS_TIMEOUT_SECONDS * 10 && waitpid(pid, &status, WNOHANG) == 0; ++tenth) {
-    usleep(100000);
-  }
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  RemoveRunFolder(profile);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "chromium (Debian package chromium) did not run";
-  const std::string png = ReadFile(screenshot);
-  std::string problem;
-  return DecodePng(png.data(), png.size(), pImage, &problem);
 }
 
 TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
