@@ -6,6 +6,7 @@
 #include "app/files/resultsJsonRead.h"
 #include "app/files/resultsJsonWrite.h"
 #include "app/files/settingsJson.h"
+#include "app/loop/conditions.h"
 #include "app/loop/loadList.h"
 #include "app/loop/measuredPasses.h"
 #include "app/records/abResults.h"
@@ -326,6 +327,7 @@ LineRead AwaitLine(int side, double deadlineSeconds, std::string* pLine) {
     if (HurryAsked() && !ab.hurried) {
       KillSidesAtOnce();
     }
+    TakeConditionsWithoutFrames();
   }
 }
 
@@ -819,6 +821,9 @@ int RunAbComparison(const Options& options) {
   HoldHurriedStop();
   StatusLineInit();
   PrintHeader();
+  // The parent samples the machine for the run, the sides being told not
+  // to: one series on the run's clock.
+  StartConditions(true);
   ab.start = MonotonicNow();
   for (ab.trial = 1; ab.trial <= ab.results.protocol.trials; ++ab.trial) {
     if (!RunTrial()) {
@@ -827,6 +832,7 @@ int RunAbComparison(const Options& options) {
   }
   RemoveFolderWithFiles(ab.folder);
   ab.hurriedRemoval.folder[0] = '\0';
+  ab.results.conditions = EndConditions();
   const int status = Finish();
   // A stop hurried meanwhile ends the process at the release.
   fflush(stdout);
