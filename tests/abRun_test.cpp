@@ -428,7 +428,7 @@ TEST_F(AbRun, SidesDieWithTheirParent) {
     EXPECT_TRUE(Eventually([&] { return ProcessGone(child); }, 30)) << child;
   }
   EXPECT_TRUE(Eventually([&] { return LeftInTemporary().empty(); }, 30))
-      << LeftInTemporary().front() << " is left: the sides remove their logs and the private folder";
+      << testing::PrintToString(LeftInTemporary()) << " is left: the sides remove their logs and the private folder";
 }
 
 // What a side says on standard error that is not gridmark's own (here the

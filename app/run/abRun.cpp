@@ -290,6 +290,9 @@ void PassStopOn() {
   ab.stopPassedOn = true;
   for (const SideChild& child : ab.children) {
     if (child.pid > 0) {
+      // Said first, so that the side knows the stop for its parent's and
+      // not the one its parent's death sends.
+      WriteLine(child.fd, "stop");
       SignalChild(child.pid, SIGTERM);
     }
   }

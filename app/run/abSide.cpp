@@ -33,9 +33,9 @@ using OrderedJson = nlohmann::ordered_json;
 
 // How long a side that a stop cut short waits for the report of its slice.
 constexpr double STOPPED_REPORT_SECONDS = 10;
-// How long a stopped side waits for its socket's end, to learn whether the
-// stop was its parent's death.
-constexpr double ORPHAN_CHECK_SECONDS = 1;
+// How long a stopped side waits for its parent's word that the stop is its
+// own; without it, the stop was its parent's death.
+constexpr double ORPHAN_CHECK_SECONDS = 5;
 // An orphaned side tries this often, this far apart, to remove the private
 // folder once the other side's log is gone too.
 constexpr int FOLDER_ATTEMPTS = 40;
@@ -180,6 +180,9 @@ bool Obey(const std::string& line) {
   } else if (word == "quit") {
     Reply("bye", OrderedJson::object());
     return false;
+  } else if (word == "stop") {
+    // The parent's stop, come before its signal.
+    return false;
   } else {
     Fail("unknown command '" + word + "'");
   }
@@ -187,26 +190,33 @@ bool Obey(const std::string& line) {
 }
 
 // A stop cut the slice short: its report is still asked for, and answered.
-LineRead AnswerLastReport() {
+// Answers the report of a slice a stop cut short, the parent's "stop"
+// before it taken as said; whether the parent said it.
+bool AnswerLastReport() {
   std::string line;
-  const LineRead read = ReadLine(&side.commands, STOPPED_REPORT_SECONDS, false, &line);
-  if (read == LINE_READ && line == "report") {
-    ReportSlice();
+  bool stopSaid = false;
+  while (ReadLine(&side.commands, STOPPED_REPORT_SECONDS, false, &line) == LINE_READ) {
+    stopSaid = stopSaid || line == "stop";
+    if (line == "report") {
+      ReportSlice();
+      return true;
+    }
   }
-  return read;
+  return stopSaid;
 }
 
-// A stop came: passed on by the parent, or the SIGTERM of its death, which
-// comes when the thread that started this side ends, while the parent's
-// other threads may still hold its process id. Its socket's end tells.
+// A stop came: passed on by the parent, which says "stop" first, or the
+// SIGTERM of its death, which comes when the thread that started this side
+// ends, while the parent's other threads may still hold its process id.
 bool StopMeansParentGone(LineRead read, const std::string& line) {
   if (ParentGone()) {
     return true;
   }
+  if (read == LINE_READ && line.compare(0, 8, "measure ") == 0) {
+    return !AnswerLastReport() || ParentGone();
+  }
   std::string next;
-  const bool sliceCut = read == LINE_READ && line.compare(0, 8, "measure ") == 0;
-  const LineRead after = sliceCut ? AnswerLastReport() : ReadLine(&side.commands, ORPHAN_CHECK_SECONDS, false, &next);
-  return after == LINE_CLOSED || ParentGone();
+  return ReadLine(&side.commands, ORPHAN_CHECK_SECONDS, false, &next) != LINE_READ || next != "stop" || ParentGone();
 }
 
 }  // namespace

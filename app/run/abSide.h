@@ -19,6 +19,9 @@
 //   report          slice {"frameMicrosecs": [...], "split": {...}, "trianglesPerFrame": x,
 //                          "verticesPerFrame": y, "keysPressed": "..."}
 //   quit            bye
+//   stop            (none: said before the parent passes a stop on as
+//                   SIGTERM, so that the side tells it from the SIGTERM of
+//                   its parent's death)
 //
 // Anything the side cannot do is answered failed {"reason": "..."}. Between
 // commands it draws nothing. A stop signal ends an idle side; one that comes
