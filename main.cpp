@@ -5,6 +5,7 @@
 #include "app/loop/frameLoop.h"
 #include "app/loop/renderState.h"
 #include "app/run/abRun.h"
+#include "app/run/abSide.h"
 #include "app/run/benchmarkRun.h"
 #include "app/run/commandLine.h"
 #include "app/run/compareCommand.h"
@@ -78,7 +79,9 @@ int RunCommand(int argc, char** argv) {
   InitFont(rs.fbWidth, rs.fbHeight);
 
   int status = 0;
-  if (scripted) {
+  if (options.abSide) {
+    status = RunAbSide();
+  } else if (scripted) {
     status = RunBenchmark();
   } else if (benchmark.validate) {
     status = RunValidation();

@@ -13,11 +13,11 @@ PrepareBuild() {
     BUILD="$root/build/bench"
     "$root/scripts/install-deps" test
     cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DGRIDMARK_TESTS=OFF -DGRIDMARK_BENCH=ON >/dev/null
-    cmake --build "$BUILD" -j "$(nproc)" --target gridmark floor_bench alloc_counter >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)" --target gridmark floor_bench alloc_counter slow_swap >/dev/null
   fi
-  for file in gridmark bench/floor_bench bench/liballoc_counter.so data/cube.ktx; do
+  for file in gridmark bench/floor_bench bench/liballoc_counter.so libslow_swap.so data/cube.ktx; do
     if [ ! -e "$BUILD/$file" ]; then
-      echo "$BUILD/$file is missing: build the targets gridmark, floor_bench and alloc_counter" >&2
+      echo "$BUILD/$file is missing: build the targets gridmark, floor_bench, alloc_counter and slow_swap" >&2
       exit 1
     fi
   done

@@ -1,5 +1,6 @@
 #include "math/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,6 +10,9 @@ constexpr double FRACTION_PRECISION = 1e-15;
 // Keeps the continued fraction's running terms off zero.
 constexpr double TINY = 1e-300;
 constexpr int QUANTILE_STEPS = 200;
+// A lag-1 correlation above this is taken as this: blocks of some 120
+// values, which no series gridmark measures outgrows.
+constexpr double MAX_LAG_ONE = 0.95;
 
 double AwayFromZero(double value) {
   return std::fabs(value) < TINY ? TINY : value;
@@ -84,6 +88,81 @@ Interval Around(double estimate, double standardError, double degreesOfFreedom, 
   }
   const double reach = StudentTQuantile(0.5 + confidence / 2.0, degreesOfFreedom) * standardError;
   return {estimate, estimate - reach, estimate + reach, degreesOfFreedom, true};
+}
+
+// The lag-1 autocorrelation of the values, the usual estimate: lag-1
+// products over the squares, both about the mean. 0 when they do not vary.
+double LagOneCorrelation(const std::vector<double>& values, double mean) {
+  double squares = 0.0;
+  double products = 0.0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    squares += (values[i] - mean) * (values[i] - mean);
+    if (i + 1 < values.size()) {
+      products += (values[i] - mean) * (values[i + 1] - mean);
+    }
+  }
+  return squares > 0.0 ? products / squares : 0.0;
+}
+
+// The estimate runs low by about (1 + 3 r) / n on a short series (Kendall),
+// which would choose blocks too short just where the series can least
+// afford it. Negative correlation needs no longer blocks than none.
+double CorrectedLagOne(double lagOne, size_t count) {
+  const double corrected = lagOne + (1.0 + 3.0 * lagOne) / static_cast<double>(count);
+  return std::clamp(corrected, 0.0, MAX_LAG_ONE);
+}
+
+// How much the means of two neighbouring blocks of the given length
+// correlate in a first-order autoregression of lag-1 correlation phi: their
+// covariance phi (1 - phi^b)^2 / (1 - phi)^2 over b times a block mean's
+// variance, both in units of the values' variance over b^2.
+double BlockMeansCorrelation(double phi, double blockLength) {
+  if (phi <= 0.0) {
+    return 0.0;
+  }
+  const double rest = 1.0 - std::pow(phi, blockLength);
+  return phi * rest * rest / (blockLength * (1.0 - phi * phi) - 2.0 * phi * rest);
+}
+
+uint32_t NeededBlockLength(double phi, size_t count) {
+  uint32_t length = MIN_BLOCK_LENGTH;
+  while (length < count && BlockMeansCorrelation(phi, length) > MAX_BLOCK_CORRELATION) {
+    length += 1;
+  }
+  return length;
+}
+
+// Means of k blocks that share the values out evenly, the first ones
+// shorter where they do not divide.
+std::vector<double> BlockMeans(const std::vector<double>& values, size_t blocks) {
+  std::vector<double> means;
+  for (size_t block = 0; block < blocks; ++block) {
+    const size_t begin = block * values.size() / blocks;
+    const size_t end = (block + 1) * values.size() / blocks;
+    double sum = 0.0;
+    for (size_t i = begin; i < end; ++i) {
+      sum += values[i];
+    }
+    means.push_back(sum / static_cast<double>(end - begin));
+  }
+  return means;
+}
+
+// Neighbouring blocks' means that correlate by rho make the blocks' variance
+// run low by 1 - 2 rho / k, and the mean's variance high by
+// 1 + 2 rho (k - 1) / k: the factor that makes up for both.
+double SharedVarianceFactor(double rho, double blocks) {
+  return (1.0 + 2.0 * rho * (blocks - 1.0) / blocks) / (1.0 - 2.0 * rho / blocks);
+}
+
+RatioInterval UnknownRatio() {
+  return {NAN, NAN, NAN, NAN, 0, 0, NAN, false, false};
+}
+
+RatioInterval RatioOf(const Interval& logInterval, uint32_t blockLength, uint32_t blocks, double lagOne,
+                      bool blocksCorrelated) {
+  return {std::exp(logInterval.estimate), std::exp(logInterval.low), std::exp(logInterval.high),
+          logInterval.degreesOfFreedom, blockLength, blocks, lagOne, blocksCorrelated, true};
 }
 
 }  // namespace
@@ -172,4 +251,37 @@ LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y) {
     fit.slopeStandardError = std::sqrt(residualSquares / static_cast<double>(x.size() - 2) / xSquares);
   }
   return fit;
+}
+
+RatioInterval SeriesRatioInterval(const std::vector<double>& logRatios, double confidence) {
+  const size_t count = logRatios.size();
+  if (count < 2) {
+    return UnknownRatio();
+  }
+  const double mean = Mean(logRatios);
+  const double lagOne = LagOneCorrelation(logRatios, mean);
+  const double phi = CorrectedLagOne(lagOne, count);
+  const uint32_t needed = NeededBlockLength(phi, count);
+  const size_t blocks = std::max(count / needed, std::min<size_t>(MIN_BLOCKS, count));
+  const std::vector<double> means = BlockMeans(logRatios, blocks);
+  const double blockCount = static_cast<double>(blocks);
+  const double rho = BlockMeansCorrelation(phi, static_cast<double>(count) / blockCount);
+  const double variance = Variance(means, Mean(means)) * SharedVarianceFactor(rho, blockCount);
+  const Interval logInterval = Around(mean, std::sqrt(variance / blockCount), blockCount - 1.0, confidence);
+  return RatioOf(logInterval, static_cast<uint32_t>(count / blocks), static_cast<uint32_t>(blocks), lagOne,
+                 rho > MAX_BLOCK_CORRELATION);
+}
+
+RatioInterval TrialsRatioInterval(const std::vector<std::vector<double>>& trialLogRatios, double confidence) {
+  std::vector<double> trialMeans;
+  for (const std::vector<double>& trial : trialLogRatios) {
+    if (!trial.empty()) {
+      trialMeans.push_back(Mean(trial));
+    }
+  }
+  const Interval logInterval = MeanInterval(trialMeans, confidence);
+  if (!logInterval.known) {
+    return UnknownRatio();
+  }
+  return RatioOf(logInterval, 0, static_cast<uint32_t>(trialMeans.size()), NAN, false);
 }

@@ -1,5 +1,6 @@
 #include "platform/childProcess.h"
 
+#include "platform/clock.h"
 #include "platform/signals.h"
 
 #include <fcntl.h>
@@ -19,13 +20,18 @@ namespace {
 // How often a wait looks whether a stop signal came, should the signal have
 // arrived just before the wait began.
 constexpr long STOP_CHECK_NANOSECS = 100 * 1000 * 1000;
+// How often a wait with a deadline looks whether the child ended.
+constexpr long REAP_CHECK_NANOSECS = 5 * 1000 * 1000;
 // What the child reports through its pipe when it could not become the
 // program: the step and the errno.
-constexpr char CHILD_FAILED_STEPS[][24] = {"open /dev/null", "open the output file", "duplicate its output",
-                                           "enter the folder", "start /proc/self/exe"};
+constexpr char CHILD_FAILED_STEPS[][32] = {"open /dev/null",   "open the output file", "duplicate its output",
+                                           "enter the folder", "start /proc/self/exe", "take its handed descriptors"};
+// More than a child is ever handed.
+constexpr size_t MAX_HANDED_FDS = 8;
 
-// The child running now, for a hurried stop to end with it; 0 for none.
-volatile sig_atomic_t runningChild = 0;
+// The children running now, for a hurried stop to end with them; 0 for a
+// free place.
+volatile sig_atomic_t runningChildren[MAX_RUNNING_CHILDREN] = {};
 
 std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
@@ -38,12 +44,42 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 
 // A hurried stop does not wait for the child's orderly end: it ends it
 // (its whole group) and reaps it. Only what a signal handler may do.
-void EndChildAtOnce() {
-  const pid_t pid = runningChild;
-  if (pid > 0) {
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+void EndChildrenAtOnce() {
+  for (const volatile sig_atomic_t& running : runningChildren) {
+    if (running > 0) {
+      kill(-running, SIGKILL);
+    }
   }
+  for (const volatile sig_atomic_t& running : runningChildren) {
+    if (running > 0) {
+      waitpid(running, nullptr, 0);
+    }
+  }
+}
+
+bool NoteRunning(pid_t pid) {
+  for (volatile sig_atomic_t& running : runningChildren) {
+    if (running == 0) {
+      running = pid;
+      return true;
+    }
+  }
+  return false;
+}
+
+void NoteEnded(pid_t pid) {
+  for (volatile sig_atomic_t& running : runningChildren) {
+    if (running == pid) {
+      running = 0;
+    }
+  }
+}
+
+ChildEnd EndOf(int status) {
+  if (WIFEXITED(status)) {
+    return {.exited = true, .exitStatus = WEXITSTATUS(status), .signal = 0};
+  }
+  return {.exited = false, .exitStatus = 0, .signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
 // Puts the number into the pipe and ends the child; a signal handler's
@@ -58,13 +94,43 @@ bool MoveTo(int fd, int target) {
   return fd == target || (dup2(fd, target) == target && close(fd) == 0);
 }
 
+// Lowest descriptor for what the child keeps aside while it puts its
+// handed ones in place, above any a child is handed.
+constexpr int ASIDE_FD = 64;
+
+// Each handed descriptor where it belongs, open across the exec. Copies
+// above ASIDE_FD first, so that no placing overwrites one still to come.
+bool PlaceHanded(const HandedFd* pHanded, size_t count, int* pAside) {
+  for (size_t i = 0; i < count; ++i) {
+    pAside[i] = fcntl(pHanded[i].parentFd, F_DUPFD_CLOEXEC, ASIDE_FD);
+    if (pAside[i] < 0) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (dup2(pAside[i], pHanded[i].childFd) != pHanded[i].childFd) {
+      return false;
+    }
+  }
+  // Whatever else this process had open without close-on-exec (what its
+  // own parent left it) is not the child's to hold. An older kernel
+  // without the flag leaves them as they are.
+  close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+  for (size_t i = 0; i < count; ++i) {
+    if (fcntl(pHanded[i].childFd, F_SETFD, 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // In the child, between fork and exec. A process group of its own, so that
 // a Ctrl-C on the terminal reaches the parent alone, which passes the stop
 // on once; and a SIGTERM when the parent dies, however it dies, so that no
 // child runs on without it. Standard input from nowhere, output and errors
 // into the file, the folder to work in.
 [[noreturn]] void BecomeChild(pid_t parent, const char* pFolder, const char* pOutputPath, char* const* pArgv,
-                              char* const* pEnvp, int report) {
+                              char* const* pEnvp, const HandedFd* pHanded, size_t handedCount, int report) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) {
@@ -73,6 +139,16 @@ bool MoveTo(int fd, int target) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // The report's pipe out of the way of the handed descriptors' places.
+  const int reportAside = fcntl(report, F_DUPFD_CLOEXEC, ASIDE_FD + static_cast<int>(MAX_HANDED_FDS));
+  if (reportAside < 0) {
+    FailChild(report, 5);
+  }
+  report = reportAside;
+  int aside[MAX_HANDED_FDS];
+  if (!PlaceHanded(pHanded, handedCount, aside)) {
+    FailChild(report, 5);
+  }
   const int input = open("/dev/null", O_RDONLY);
   if (input < 0 || !MoveTo(input, STDIN_FILENO)) {
     FailChild(report, 0);
@@ -111,7 +187,12 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& assignm
 }
 
 pid_t StartOwnProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                      const std::string& folder, const std::string& outputPath, std::string* pProblem) {
+                      const std::string& folder, const std::string& outputPath, const std::vector<HandedFd>& handed,
+                      std::string* pProblem) {
+  if (handed.size() > MAX_HANDED_FDS) {
+    *pProblem = "more descriptors to hand over than a child takes";
+    return -1;
+  }
   std::vector<std::string> argumentCopies = arguments;
   std::vector<std::string> environmentCopies = environment;
   const std::vector<char*> argv = PointersTo(argumentCopies);
@@ -123,13 +204,14 @@ pid_t StartOwnProgram(const std::vector<std::string>& arguments, const std::vect
     *pProblem = strerror(errno);
     return -1;
   }
-  GiveBackAtHurriedStop(EndChildAtOnce);
-  SayAtHurriedStop("gridmark: stopping at once; the child gridmark is ended, its round left unfinished\n");
+  GiveBackAtHurriedStop(EndChildrenAtOnce);
+  SayAtHurriedStop("gridmark: stopping at once; the child gridmarks are ended, what they were doing left unfinished\n");
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
-    BecomeChild(parent, folder.c_str(), outputPath.c_str(), argv.data(), envp.data(), report[1]);
+    BecomeChild(parent, folder.c_str(), outputPath.c_str(), argv.data(), envp.data(), handed.data(), handed.size(),
+                report[1]);
   }
   const int forkError = errno;
   close(report[1]);
@@ -140,7 +222,13 @@ pid_t StartOwnProgram(const std::vector<std::string>& arguments, const std::vect
   }
   // Set here too, so that the group exists whichever process runs first.
   setpgid(pid, pid);
-  runningChild = pid;
+  if (!NoteRunning(pid)) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(report[0]);
+    *pProblem = "more children at once than a hurried stop can end";
+    return -1;
+  }
   int failure[2] = {0, 0};
   ssize_t count;
   do {
@@ -149,7 +237,7 @@ pid_t StartOwnProgram(const std::vector<std::string>& arguments, const std::vect
   close(report[0]);
   if (count == sizeof(failure)) {
     waitpid(pid, nullptr, 0);
-    runningChild = 0;
+    NoteEnded(pid);
     *pProblem = std::string("cannot ") + CHILD_FAILED_STEPS[failure[0]] + ": " + strerror(failure[1]);
     return -1;
   }
@@ -171,13 +259,35 @@ ChildEnd WaitForChild(pid_t pid) {
     const timespec pause = {.tv_sec = 0, .tv_nsec = STOP_CHECK_NANOSECS};
     nanosleep(&pause, nullptr);
   }
-  if (runningChild == pid) {
-    runningChild = 0;
+  NoteEnded(pid);
+  return EndOf(status);
+}
+
+bool WaitForChildUntil(pid_t pid, double seconds, ChildEnd* pEnd) {
+  const timespec start = MonotonicNow();
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      NoteEnded(pid);
+      *pEnd = EndOf(status);
+      return true;
+    }
+    if (ended < 0 && errno != EINTR) {
+      NoteEnded(pid);
+      *pEnd = {.exited = false, .exitStatus = 0, .signal = 0};
+      return true;
+    }
+    if (SecondsSince(start) >= seconds) {
+      return false;
+    }
+    const timespec pause = {.tv_sec = 0, .tv_nsec = REAP_CHECK_NANOSECS};
+    nanosleep(&pause, nullptr);
   }
-  if (WIFEXITED(status)) {
-    return {.exited = true, .exitStatus = WEXITSTATUS(status), .signal = 0};
-  }
-  return {.exited = false, .exitStatus = 0, .signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+void SignalChild(pid_t pid, int signum) {
+  kill(-pid, signum);
 }
 
 std::string DescribeChildEnd(const ChildEnd& end) {

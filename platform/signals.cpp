@@ -170,6 +170,10 @@ void ReleaseHurriedStop() {
   }
 }
 
+bool HurryAsked() {
+  return stop.hurryWaiting;
+}
+
 void SayCleaningUp() {
   stop.cleaningUp = BEING_SAID;
   fputs(CLEANING_UP, stdout);

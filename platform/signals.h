@@ -44,6 +44,9 @@ void SayAtHurriedStop(const char* pWords);
 // waits a second at most: the main thread may be stuck in the GL.
 void HoldHurriedStop();
 void ReleaseHurriedStop();
+// Whether a stop was hurried while held: the holder has what is left of the
+// hold to end at once.
+bool HurryAsked();
 
 // Prints "Cleaning up", the stop's last words on standard output, which a
 // hurried stop then does not print again.

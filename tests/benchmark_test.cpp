@@ -8,6 +8,7 @@
 #include "app/run/benchmarkRun.h"
 #include "formats/png.h"
 #include "platform/sensorSampling.h"
+#include "tests/chromiumScreenshot.h"
 #include "tests/programRunner.h"
 #include "tests/sysfsFixture.h"
 #include "tests/terminalRunner.h"
@@ -46,25 +47,6 @@ const char TEST_LOADS[] =
     "lit  objects=2 keys=h\n";
 const char SMALL_DISPLAY[] = "--display=480x270";
 const double DURATION = 0.3;
-
-struct Rgb {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-};
-
-// The chart colours of the first and second run (app/report/html.cpp).
-const Rgb FIRST_RUN_COLOUR = {0x1f, 0x77, 0xb4};
-const Rgb SECOND_RUN_COLOUR = {0xd6, 0x27, 0x28};
-
-size_t CountPixels(const RgbImage& image, Rgb colour) {
-  size_t count = 0;
-  for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
-    const uint8_t* pPixel = &image.pixels[i];
-    count += pPixel[0] == colour.red && pPixel[1] == colour.green && pPixel[2] == colour.blue ? 1 : 0;
-  }
-  return count;
-}
 
 class Benchmark : public ::testing::Test {
  protected:
@@ -277,46 +259,6 @@ void CheckRounds(const Json& run, const std::string& err) {
   for (const Json& load : run["loads"]) {
     EXPECT_TRUE(load["trendPercentPerMinute"].is_number()) << load["name"];
   }
-}
-
-// Runs headless Chromium on the page, the way the report is meant to be
-// seen, and reads its screenshot.
-bool ScreenshotInChromium(const std::string& folder, const std::string& page, RgbImage* pImage) {
-  char profileTemplate[] = "/tmp/gridmark-chromiumXXXXXX";
-  const std::string profile = mkdtemp(profileTemplate);
-  const std::string screenshot = folder + "/screenshot.png";
-  const std::vector<std::string> arguments = {"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                              "--disable-quic", "--no-first-run", "--disable-background-networking",
-                                              "--disable-component-update", "--disable-sync",
-                                              "--user-data-dir=" + profile, "--screenshot=" + screenshot,
-                                              "--window-size=1000,1500", "file://" + folder + "/" + page};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int nowhere = open("/dev/null", O_WRONLY);
-    dup2(nowhere, STDOUT_FILENO);
-    dup2(nowhere, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    execvp("chromium", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  // Generous: a busy machine slows a browser's start a great deal.
-  for (int tenth = 0; tenth < GENEROUS_TIMEOUT_SECONDS * 10 && waitpid(pid, &status, WNOHANG) == 0; ++tenth) {
-    usleep(100000);
-  }
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  RemoveRunFolder(profile);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "chromium (Debian package chromium) did not run";
-  const std::string png = ReadFile(screenshot);
-  std::string problem;
-  return DecodePng(png.data(), png.size(), pImage, &problem);
 }
 
 TEST_F(Benchmark, ATimedRunPrintsItsTableAndWritesItsFiles) {
@@ -1338,136 +1280,6 @@ TEST_F(Benchmark, AnalyseOfNoObjectsLeavesTheirTermsOutAndStopsAtItsMinimum) {
   EXPECT_EQ(names, (std::vector<std::string>{"0 cubes 640x360", "0 cubes 640x360:fb-426x240",
                                              "0 cubes 640x360:flat", "0 cubes 640x360:multisampling"}));
   EXPECT_FALSE(Contains(result.out, "--duration ended it")) << result.out;
-}
-
-// A/B runs: a child gridmark per round of each side, in private folders under
-// the test's own TMPDIR; a one-load list, to keep them short.
-class AbRun : public Benchmark {
- protected:
-  void SetUp() override {
-    Benchmark::SetUp();
-    WriteFile(folder + "/ab.loads", "few objects=4\n");
-    temporary = folder + "/tmp";
-    mkdir(temporary.c_str(), 0700);
-    SetProgramEnvironment({"TMPDIR=" + temporary});
-  }
-  void TearDown() override {
-    SetProgramEnvironment({});
-    Benchmark::TearDown();
-  }
-
-  ProgramResult RunAb(const std::string& a, const std::string& b, const std::string& results, int rounds) {
-    return Run({SMALL_DISPLAY, "--ab", "--benchmark=ab.loads", "--duration=0.3", "--repeat=" + std::to_string(rounds),
-                "--a", a, "--b", b, "--results=" + results});
-  }
-
-  // The children's private folder went, with every file they wrote.
-  void ExpectNothingOfTheChildrenLeft() { EXPECT_EQ(FilesNamed("", temporary).size(), 2u) << "beyond . and .."; }
-
-  std::string temporary;
-};
-
-// The same gridmark on both sides: the interval of B over A holds 1. At 95 %
-// an interval misses the truth in one run of twenty, so a second run may
-// follow; two misses in a row (one in 400) are a fault. B's environment is
-// what a shell would run: gridmark hands it over as a value and nothing runs.
-TEST_F(AbRun, IdenticalSidesShowNoDifference) {
-  const std::string trap = folder + "/ran";
-  const std::string shellBait = "$(touch${IFS}" + trap + ");touch${IFS}" + trap + "2;`touch${IFS}" + trap + "3`";
-  bool heldOne = false;
-  std::string file;
-  for (int attempt = 1; attempt <= 2 && !heldOne; ++attempt) {
-    file = "same-" + std::to_string(attempt) + ".json";
-    const ProgramResult result = RunAb("", "GRIDMARK_AB_TEST=" + shellBait, file, 3);
-    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-    EXPECT_TRUE(Contains(result.err, "round 6 of 6: B (GRIDMARK_AB_TEST=")) << result.err;
-    EXPECT_TRUE(Contains(result.out, "Results: same-" + std::to_string(attempt) + ".json; comparison page: same-" +
-                                         std::to_string(attempt) + ".html"))
-        << result.out;
-    const Json ab = ReadJson(file);
-    EXPECT_EQ(ab["format"], "gridmark-ab-results");
-    EXPECT_EQ(ab["schemaVersion"], RESULTS_SCHEMA_VERSION);
-    EXPECT_EQ(ab["order"], "ABBAAB");
-    EXPECT_TRUE(ab["complete"].get<bool>());
-    ASSERT_EQ(ab["sides"].size(), 2u);
-    EXPECT_EQ(ab["sides"][0]["environment"], Json::object());
-    EXPECT_EQ(ab["sides"][1]["environment"]["GRIDMARK_AB_TEST"], shellBait);
-    for (const Json& side : ab["sides"]) {
-      const Json& run = side["results"];
-      EXPECT_EQ(run["format"], "gridmark-results");
-      ASSERT_EQ(run["loads"].size(), 1u);
-      CheckLoad(run["loads"][0], 3, DURATION, 0);
-      EXPECT_EQ(run["rounds"]["scores"].size(), 3u);
-    }
-    // On the A/B run's clock, the sides' rounds alternate A B B A A B.
-    auto start = [&](int side, int round) {
-      return ab["sides"][side]["results"]["loads"][0]["repeats"][round]["startSeconds"].get<double>();
-    };
-    EXPECT_LT(start(0, 0), start(1, 0));
-    EXPECT_LT(start(1, 1), start(0, 1));
-    EXPECT_LT(start(0, 2), start(1, 2));
-    const Json& few = ab["comparison"]["loads"][0];
-    EXPECT_EQ(few["name"], "few");
-    EXPECT_LE(few["low"].get<double>(), few["ratio"].get<double>());
-    EXPECT_GE(few["high"].get<double>(), few["ratio"].get<double>());
-    heldOne = few["low"].get<double>() <= 1 && few["high"].get<double>() >= 1;
-    if (heldOne) {
-      EXPECT_FALSE(few["significant"].get<bool>());
-      EXPECT_TRUE(Contains(result.out, "B against A: faster in 0 loads, slower in 0, no significant difference in 1"))
-          << result.out;
-    }
-  }
-  EXPECT_TRUE(heldOne) << "identical sides differed significantly twice in a row";
-  for (const char* pEnding : {"", "2", "3"}) {
-    EXPECT_NE(access((trap + pEnding).c_str(), F_OK), 0) << "a shell ran the environment's words";
-  }
-  ExpectNothingOfTheChildrenLeft();
-  EXPECT_TRUE(FilesNamed("a-").empty() && FilesNamed("b-").empty());
-
-  // The A/B file compares again later, each side a run of its own.
-  const ProgramResult again = Run({"--compare", file, file});
-  ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.err;
-  EXPECT_TRUE(Contains(again.out, "1: " + file + " A (")) << again.out;
-  EXPECT_TRUE(Contains(again.out, "2: " + file + " B (")) << again.out;
-  EXPECT_TRUE(Contains(again.out, "4: " + file + " B (")) << again.out;
-}
-
-// Three rounds a side: with two, Welch's t has one or two degrees of freedom,
-// and on a busy machine even a tenfold difference can stay inside its interval.
-TEST_F(AbRun, SoftpipeIsSlowerThanLlvmpipeAndSaysSo) {
-  const ProgramResult result = RunAb("GALLIUM_DRIVER=llvmpipe", "GALLIUM_DRIVER=softpipe", "drivers.json", 3);
-  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-  EXPECT_TRUE(Contains(result.out, "A (GALLIUM_DRIVER=llvmpipe): 3 rounds, llvmpipe")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "B (GALLIUM_DRIVER=softpipe): 3 rounds, softpipe")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "B against A: faster in 0 loads, slower in 1, no significant difference in 0"))
-      << result.out;
-  const Json ab = ReadJson("drivers.json");
-  EXPECT_EQ(ab["order"], "ABBAAB");
-  const Json& few = ab["comparison"]["loads"][0];
-  EXPECT_TRUE(few["significant"].get<bool>());
-  EXPECT_LT(few["high"].get<double>(), 1);
-  EXPECT_TRUE(ab["comparison"]["score"]["significant"].get<bool>());
-  const std::string page = ReadFile(folder + "/drivers.html");
-  EXPECT_TRUE(Contains(page, "GALLIUM_DRIVER=softpipe")) << "the page names the environments";
-  ExpectNothingOfTheChildrenLeft();
-}
-
-// A driver that does not exist: Mesa's EGL cannot make its screen, and the
-// child ends at its first fatal check. The A/B run shows what the child said
-// and ends with status 1, writing nothing, for B never measured a round.
-TEST_F(AbRun, AFailingChildEndsItWithItsOutput) {
-  const ProgramResult result = RunAb("", "GALLIUM_DRIVER=nonexistent", "failed.json", 2);
-  ASSERT_TRUE(result.exited) << result.err;
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_TRUE(Contains(result.err, "B (GALLIUM_DRIVER=nonexistent), round 1 of 2: the child gridmark was killed by "
-                                   "signal 6 (Aborted); its output:\ngridmark: display: virtual"))
-      << result.err;
-  EXPECT_TRUE(Contains(result.err, "failed to create dri2 screen")) << result.err;
-  EXPECT_TRUE(Contains(result.err, "(end of its output)")) << result.err;
-  EXPECT_TRUE(Contains(result.out, "No round of B (GALLIUM_DRIVER=nonexistent) was measured: no results written."))
-      << result.out;
-  EXPECT_TRUE(FilesNamed("failed.").empty());
-  ExpectNothingOfTheChildrenLeft();
 }
 
 // ---------------------------------------------------------------------------

@@ -118,6 +118,11 @@ std::string Described(const Options& options) {
   flag("ab", benchmark.ab);
   text("a", benchmark.pAbEnvironments[SIDE_A]);
   text("b", benchmark.pAbEnvironments[SIDE_B]);
+  count("trials", benchmark.trials);
+  decimal("slice", benchmark.sliceSeconds);
+  if (benchmark.seedGiven) {
+    words.push_back("seed=" + std::to_string(benchmark.seed));
+  }
   text("prometheus", benchmark.pPrometheus);
   text("result-lines", benchmark.pResultLines);
   text("junit", benchmark.pJunit);
@@ -225,10 +230,26 @@ TEST(CommandLine, EachLineRunsOrIsRefusedWithItsReason) {
       {{"--a", "", "--b", "", "--ab"}, RUNS, "ab a=[] b=[]"},
       {{"--ab", "--a", "A=1 B=2", "--b", "C=3"}, RUNS, "ab a=[A=1 B=2] b=[C=3]"},
       {{"--ab", "--a=X=1", "--b", "\tY=2 "}, RUNS, "ab a=[X=1] b=[\tY=2 ]"},
-      {{"--ab", "--benchmark=x.loads", "--a", "X=1", "--b", "Y=2", "--repeat=2", "--duration=1"},
+      {{"--ab", "--benchmark=x.loads", "--a", "X=1", "--b", "Y=2", "--trials=2", "--duration=1", "--slice=0.5",
+        "--seed=0"},
        RUNS,
-       "benchmark list=[x.loads] duration=1 repeat=2 ab a=[X=1] b=[Y=2]"},
-      {{"--ab", "--frames=10", "--a", "", "--b", ""}, RUNS, "frames=10 ab a=[] b=[]"},
+       "benchmark list=[x.loads] duration=1 ab a=[X=1] b=[Y=2] trials=2 slice=0.5 seed=0"},
+      {{"--ab", "--a", "", "--b", "", "--slice=60", "--seed=4294967295"},
+       RUNS,
+       "ab a=[] b=[] slice=60 seed=4294967295"},
+      {{"--ab", "--repeat=2", "--a", "", "--b", ""},
+       REFUSED,
+       "--ab measures in trials, not rounds: --trials=N instead of --repeat"},
+      {{"--ab", "--frames=10", "--a", "", "--b", ""},
+       REFUSED,
+       "--ab measures slices of time, not frames: --slice=S instead of --frames"},
+      {{"--ab", "--a", "", "--b", "", "--slice=0.04"},
+       REFUSED,
+       "--slice: a slice of less than 0.05 s is mostly the frame dropped before it: give 0.05 to 60"},
+      {{"--ab", "--a", "", "--b", "", "--slice=61"}, REFUSED, "unknown or invalid option '--slice=61'"},
+      {{"--ab", "--a", "", "--b", "", "--trials=101"}, REFUSED, "unknown or invalid option '--trials=101'"},
+      {{"--benchmark", "--seed=1"}, REFUSED, "--trials, --slice and --seed belong to --ab"},
+      {{"--slice=1"}, REFUSED, "--trials, --slice and --seed belong to --ab"},
       {{"--ab", "--a", "X='q' Y=$Z", "--b", "_=1 a1=2"}, RUNS, "ab a=[X='q' Y=$Z] b=[_=1 a1=2]"},
       {{"--ab", "--a", "--b", "--b", "--a"},
        REFUSED,

@@ -83,17 +83,70 @@ RunResults SmallRunResultsWithConditions() {
   return results;
 }
 
-AbResults SmallAbResults() {
-  AbResults results = {"2024-05-01T10:00:00Z", "ABBA", true, {"A", "B"},
-                       {{"GALLIUM_DRIVER=llvmpipe"}, {"GALLIUM_DRIVER=softpipe", "LP_NUM_THREADS=2"}},
-                       {SmallRunResults(), SmallRunResults()}};
-  for (LoadResult& load : results.sides[1].loads) {
-    for (RepeatResult& repeat : load.repeats) {
-      for (double& microsecs : repeat.frameMicrosecs) {
-        microsecs *= 1.1;
-      }
-    }
+AbResults SmallSliceResults() {
+  const RunResults run = SmallRunResultsWithConditions();
+  AbResults results = {};
+  results.gridmarkVersion = "1.0";
+  results.sourceRevision = "abc1234";
+  results.startedAt = "2027-01-03T09:00:00Z";
+  results.loadList = "two.loads";
+  results.standardList = false;
+  results.complete = false;
+  results.protocol = {.trials = 2,
+                      .sliceSeconds = 0.5,
+                      .pairsPerLoad = 2,
+                      .durationSeconds = 1,
+                      .seed = 18446744073709551557u,
+                      .warmUpSeconds = 2,
+                      .warmUpFrames = 30};
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
+    AbSideRecord& record = results.sides[side];
+    record.name = AbSideName(static_cast<AbSide>(side));
+    record.system = run.system;
+    record.children = {{.trial = 1, .startSeconds = 0, .endSeconds = 6.5, .end = "quit"},
+                       {.trial = 2, .startSeconds = 6.6, .endSeconds = NAN, .end = "was killed by signal 9 (Killed)"}};
   }
-  ComputeResultStatistics(&results.sides[1]);
+  results.sides[SIDE_B].environment = {"LD_PRELOAD=/tmp/libslow_swap.so", "SLOW_SWAP_SHARE=0.03"};
+  results.sides[SIDE_B].system.glRenderer = "softpipe";
+  results.sides[SIDE_B].messages = {"ERROR: ld.so: object '\x1b[2J' from LD_PRELOAD cannot be preloaded: ignored."};
+  results.sides[SIDE_B].children.insert(results.sides[SIDE_B].children.begin() + 1,
+                                        {.trial = 1, .startSeconds = 3.1, .endSeconds = 6.5, .end = "quit"});
+  results.sides[SIDE_B].children[0] = {
+      .trial = 1, .startSeconds = 0, .endSeconds = 3, .end = "was killed by signal 6 (Aborted)"};
+  AbSetUp ready = {};
+  ready.ready = true;
+  ready.warmUpFps = 400;
+  ready.validation = {VALIDATION_PASSED, 44.8, 0.09, "cube", "", 0.01, 30.2, 37.5, ""};
+  ready.trianglesPerFrame = 972;
+  ready.verticesPerFrame = 1944;
+  const auto slice = [](uint32_t pair, AbSide side, double start, std::vector<double> frames) {
+    SliceRecord record;
+    record.pair = pair;
+    record.side = side;
+    record.startSeconds = start;
+    record.endSeconds = start + 0.5;
+    record.droppedMicrosecs = 5123;
+    record.frameMicrosecs = std::move(frames);
+    return record;
+  };
+  AbLoad cube = {.name = "cube", .keys = "", .settings = run.loads[0].settings, .trials = {}};
+  AbLoad sampled = {.name = "sampled", .keys = "p", .settings = run.loads[1].settings, .trials = {}};
+  AbLoadTrial cubeFirst = {.trial = 1, .setUp = {ready, ready}, .failed = "", .slices = {}};
+  cubeFirst.slices = {slice(1, SIDE_A, 1.0, {2500, 2510, 2490}), slice(1, SIDE_B, 1.6, {2600, 2580}),
+                      slice(2, SIDE_B, 2.2, {2590, 2620}), slice(2, SIDE_A, 2.8, {2505, 2495, 2500})};
+  cubeFirst.slices[0].split.threadCpuMicrosecs = {800, 810, 790};
+  cubeFirst.slices[0].split.processCpuMicrosecs = {2400, 2410, 2390};
+  cubeFirst.slices[0].split.gpuMicrosecs = {NAN, 2000, 1990};
+  cubeFirst.slices[0].split.gpuBusyPercent = 71.5;
+  AbLoadTrial sampledFirst = {.trial = 1, .setUp = {ready, AbSetUp{}}, .failed = "", .slices = {}};
+  sampledFirst.failed = "B could not set it up: the child was killed by signal 6 (Aborted)";
+  AbLoadTrial cubeSecond = {.trial = 2, .setUp = {ready, ready}, .failed = "", .slices = {}};
+  cubeSecond.slices = {slice(1, SIDE_B, 7.0, {2610, 2600}), slice(1, SIDE_A, 7.6, {2500, 2500}),
+                       slice(2, SIDE_A, 8.2, {2495}), slice(2, SIDE_B, 8.8, {})};
+  cubeSecond.slices[3].complete = false;
+  cube.trials = {cubeFirst, cubeSecond};
+  sampled.trials = {sampledFirst};
+  results.loads = {cube, sampled};
+  results.conditions = run.conditions;
   return results;
 }

@@ -21,6 +21,10 @@ RunResults SmallRunResultsLeftMidRun();
 // third sample ends the cube's load.
 RunResults SmallRunResultsWithConditions();
 
-// An A/B run of two sides like the run above, B's frames 10 % longer, and
-// the environments each side differed by.
-AbResults SmallAbResults();
+// An A/B run of slices that a child's end cut short: two trials of two pairs
+// of half-second slices of cube (the first slice with split times, the last
+// cut short without a frame) and of sampled, which B could not set up in the
+// first trial and the second never reached; B's renderer differs, one of its
+// children said a line holding an escape, its first child died and was
+// started anew; a seed beyond 2^63; the conditions of the run above.
+AbResults SmallSliceResults();

@@ -635,12 +635,14 @@ TEST(Results, TextThatIsNoUtf8IsWrittenReplaced) {
   const char* const badTexts[] = {"\xc3", "a\x80" "b", "\xc0\xaf", "\xff\xfe", "\xed\xa0\x80"};
   for (const char* pBad : badTexts) {
     SCOPED_TRACE(testing::PrintToString(std::string(pBad)));
-    AbResults ab = SmallAbResults();
-    RunResults& results = ab.sides[0];
+    RunResults results = SmallRunResults();
     results.system.glRenderer = std::string("llvmpipe ") + pBad;
     results.system.boardModel = pBad;
     results.loads[1].repeats[0].keysPressed = pBad;
-    ab.environments[1] = {std::string("X=") + pBad};
+    AbResults ab = SmallSliceResults();
+    ab.sides[SIDE_A].system = results.system;
+    ab.sides[SIDE_B].environment = {std::string("X=") + pBad};
+    ab.sides[SIDE_B].messages = {std::string("said ") + pBad};
     std::string json;
     ASSERT_NO_THROW(json = ResultsJson(results));
     RunResults read;
@@ -653,6 +655,7 @@ TEST(Results, TextThatIsNoUtf8IsWrittenReplaced) {
     ASSERT_NO_THROW(abJson = AbResultsJson(ab));
     AbResults abRead;
     ASSERT_TRUE(ParseAbResults(abJson, &abRead, &problem)) << problem;
+    EXPECT_NE(abRead.sides[SIDE_B].messages[0].find("\xef\xbf\xbd"), std::string::npos);
   }
 }
 
@@ -980,36 +983,34 @@ TEST(Drift, AFileFromBeforeRoundsHasNoTrendAndIsNamedInComparisons) {
   EXPECT_NE(RunReportHtml(old).find("repeats back to back"), std::string::npos);
 }
 
-// An A/B run's file holds both sides whole, their environments and the
-// comparison of B over A; it reads back, and refuses what is not one.
-TEST_F(ResultsFolder, AnAbFileHoldsBothSidesAndReadsBack) {
-  const AbResults written = SmallAbResults();
-  const Json document = Json::parse(AbResultsJson(written));
+// An A/B file of rounds, as gridmarks before slices wrote it, holds both
+// sides whole, their environments and the comparison of B over A; it still
+// reads back, for --compare, and refuses what is not one.
+TEST(Results, AnAbFileOfRoundsStillReadsBack) {
+  const std::string path = GRIDMARK_SOURCE_DIR "/tests/ab-results-v6.json";
+  const Json document = Json::parse(Slurp(path));
   EXPECT_EQ(document["format"], "gridmark-ab-results");
   EXPECT_EQ(document["order"], "ABBA");
-  EXPECT_EQ(document["sides"][1]["environment"]["LP_NUM_THREADS"], "2");
   EXPECT_EQ(document["sides"][0]["results"]["format"], "gridmark-results");
-  // B's frames took 10 % longer: B over A is 1 / 1.1 for every load.
-  EXPECT_NEAR(document["comparison"]["loads"][0]["ratio"].get<double>(), 1 / 1.1, 1e-9);
-  EXPECT_NEAR(document["comparison"]["score"]["ratio"].get<double>(), 1 / 1.1, 1e-9);
-  EXPECT_TRUE(document["comparison"]["loads"][1]["significant"].is_null()) << "one round: no interval";
 
-  AbResults read;
+  AbRoundsResults read;
   std::string problem;
-  ASSERT_TRUE(ParseAbResults(AbResultsJson(written), &read, &problem)) << problem;
-  EXPECT_EQ(read.names, written.names);
-  EXPECT_EQ(read.environments, written.environments);
+  ASSERT_TRUE(ParseAbResults(Slurp(path), &read, &problem)) << problem;
+  EXPECT_EQ(read.names, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(read.environments, (std::vector<std::vector<std::string>>{
+                                   {"GALLIUM_DRIVER=llvmpipe"}, {"GALLIUM_DRIVER=softpipe", "LP_NUM_THREADS=2"}}));
   ASSERT_EQ(read.sides.size(), 2u);
-  EXPECT_DOUBLE_EQ(read.sides[1].loads[0].statistics.meanFps, written.sides[1].loads[0].statistics.meanFps);
+  // B's frames took 10 % longer.
+  EXPECT_NEAR(read.sides[1].loads[0].statistics.meanFps, read.sides[0].loads[0].statistics.meanFps / 1.1, 1e-9);
 
   // --compare takes it as two runs, named by their sides.
-  const std::string path = folder + "/ab.json";
-  ASSERT_EQ(WriteNewFile(path, AbResultsJson(written), &problem), WRITTEN) << problem;
   std::vector<RunResults> runs;
   std::vector<std::string> names;
   ASSERT_TRUE(ReadRunsFile(path, &runs, &names, &problem)) << problem;
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
   ASSERT_EQ(runs.size(), 2u);
+  const Comparison comparison = CompareRuns(runs);
+  EXPECT_NEAR(comparison.loads[0].ratios[1].ratio, 1 / 1.1, 1e-9);
   ASSERT_TRUE(ReadRunsFile(GRIDMARK_SOURCE_DIR "/tests/results-v1.json", &runs, &names, &problem)) << problem;
   EXPECT_EQ(runs.size(), 1u);
 

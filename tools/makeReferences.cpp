@@ -32,6 +32,7 @@
 #include "app/loop/referenceFrame.h"
 #include "app/loop/renderState.h"
 #include "app/records/loadSettings.h"
+#include "app/loop/measuredPasses.h"
 #include "app/run/benchmarkRun.h"
 #include "app/run/dataFolder.h"
 #include "display/host.h"
@@ -269,7 +270,7 @@ ChildRun RunChild(const char* pMode, const DriverPath& path, const std::vector<s
   const std::string outputPath = scratch + "/child-" + std::to_string(number) + ".txt";
   std::string problem;
   const pid_t pid = StartOwnProgram(childArguments, EnvironmentWith(path.environment),
-                                    std::filesystem::current_path().string(), outputPath, &problem);
+                                    std::filesystem::current_path().string(), outputPath, {}, &problem);
   ChildRun run = {false, {}, problem};
   if (pid < 0) {
     return run;

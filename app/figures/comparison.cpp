@@ -64,6 +64,17 @@ const UnavailableLoad* FindUnavailableLoad(const RunResults& run, const std::str
   return nullptr;
 }
 
+const char* SignificanceMark(Significance significance) {
+  switch (significance) {
+    case NOT_SIGNIFICANT:
+      return "~";
+    case INTERVAL_UNKNOWN:
+      return "?";
+    default:
+      return " ";
+  }
+}
+
 const char* SignificanceNote(Significance significance) {
   switch (significance) {
     case NOT_SIGNIFICANT:

@@ -74,6 +74,10 @@ const UnavailableLoad* FindUnavailableLoad(const RunResults& run, const std::str
 // The runs must outlive the comparison, which points into them.
 Comparison CompareRuns(const std::vector<RunResults>& runs);
 
+// The mark a table puts after a ratio: "~" not significant, "?" no
+// interval, " " significant.
+const char* SignificanceMark(Significance significance);
+
 // What a ratio's mark means, to follow the ratio: " ~ not significant",
 // " ? one round, no interval", or nothing for a significant difference.
 const char* SignificanceNote(Significance significance);

@@ -10,17 +10,6 @@
 
 namespace {
 
-const char* SignificanceMark(Significance significance) {
-  switch (significance) {
-    case NOT_SIGNIFICANT:
-      return "~";
-    case INTERVAL_UNKNOWN:
-      return "?";
-    default:
-      return " ";
-  }
-}
-
 std::string RateCell(const ComparedLoad& load, size_t run) {
   const LoadResult* pLoad = load.pResults[run];
   if (pLoad == nullptr) {

@@ -2,6 +2,7 @@
 
 #include "app/figures/numberText.h"
 #include "app/figures/runFigures.h"
+#include "app/figures/sliceComparison.h"
 #include "app/files/jsonFields.h"
 #include "app/files/settingsJson.h"
 #include "app/records/schema.h"
@@ -23,25 +24,6 @@ using Json = nlohmann::json;
 // figures derived from it beyond what a double holds.
 constexpr double MIN_FRAME_MICROSECS = 0.001;
 constexpr double MAX_FRAME_MICROSECS = 3600e6;
-
-SystemDescription ReadSystem(const Json& object, const std::string& where) {
-  SystemDescription system;
-  system.backend = TextAt(object, "backend", where);
-  system.displayWidth = CountAt(object, "displayWidth", where);
-  system.displayHeight = CountAt(object, "displayHeight", where);
-  system.glVendor = TextAt(object, "glVendor", where);
-  system.glRenderer = TextAt(object, "glRenderer", where);
-  system.glVersion = TextAt(object, "glVersion", where);
-  system.glslVersion = TextAt(object, "glslVersion", where);
-  system.eglVendor = TextAt(object, "eglVendor", where);
-  system.eglVersion = TextAt(object, "eglVersion", where);
-  system.kernel = TextAt(object, "kernel", where);
-  system.cpuModel = TextAt(object, "cpuModel", where);
-  system.cpuCount = CountAt(object, "cpuCount", where);
-  system.boardModel = TextOrNullAt(object, "boardModel", where);
-  system.mesaVersion = TextOrNullAt(object, "mesaVersion", where);
-  return system;
-}
 
 // The display's timing (schema 2).
 
@@ -119,21 +101,6 @@ std::vector<double> FrameTimesAt(const Json& object, const char* pName, const st
   return times;
 }
 
-// Files from before the split times hold none, and those from before the
-// waits no waits.
-FrameSplit ReadSplit(const Json& object, const std::string& where, size_t frames, int fileVersion) {
-  FrameSplit split;
-  split.threadCpuMicrosecs = FrameTimesAt(object, "threadCpuMicrosecs", where, frames, false);
-  split.processCpuMicrosecs = FrameTimesAt(object, "processCpuMicrosecs", where, frames, false);
-  split.gpuMicrosecs = FrameTimesAt(object, "gpuMicrosecs", where, frames, true);
-  split.gpuBusyPercent = NumberOrNullAt(object, "gpuBusyPercent", where);
-  if (fileVersion >= GPU_JUDGED_SCHEMA_VERSION) {
-    split.waitMicrosecs = FrameTimesAt(object, "waitMicrosecs", where, frames, false);
-    split.waitCpuMicrosecs = FrameTimesAt(object, "waitCpuMicrosecs", where, frames, false);
-  }
-  return split;
-}
-
 // How far the timer query's times held; unknown in files from before it was
 // kept, and in those written again from one (null).
 RunGpuJudgement ReadGpuJudgement(const Json& object, const std::string& where, int fileVersion) {
@@ -186,25 +153,32 @@ void ReadPauses(const Json& object, const std::string& where, int fileVersion, R
   }
 }
 
+// The measured frames' times; a list without any where that is allowed.
+std::vector<double> FrameMicrosecsAt(const Json& object, const std::string& where, bool emptyAllowed) {
+  const Json& times = ListAt(object, "frameMicrosecs", where);
+  if (times.empty() && !emptyAllowed) {
+    Refuse(where + ".frameMicrosecs holds no frame");
+  }
+  std::vector<double> frames;
+  frames.reserve(times.size());
+  for (const Json& time : times) {
+    if (!time.is_number() || !(time.get<double>() >= MIN_FRAME_MICROSECS) ||
+        !(time.get<double>() <= MAX_FRAME_MICROSECS)) {
+      Refuse(where + ".frameMicrosecs[" + std::to_string(frames.size()) +
+             "] is not a frame time from 1 nanosecond to 1 hour");
+    }
+    frames.push_back(time.get<double>());
+  }
+  return frames;
+}
+
 RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVersion) {
   RepeatResult repeat;
   repeat.startSeconds = ReadStartSeconds(object, where, fileVersion);
   ReadPauses(object, where, fileVersion, &repeat);
   repeat.complete = FlagAt(object, "complete", where);
   repeat.keysPressed = TextAt(object, "keysPressed", where);
-  const Json& times = ListAt(object, "frameMicrosecs", where);
-  if (times.empty()) {
-    Refuse(where + ".frameMicrosecs holds no frame");
-  }
-  repeat.frameMicrosecs.reserve(times.size());
-  for (const Json& time : times) {
-    if (!time.is_number() || !(time.get<double>() >= MIN_FRAME_MICROSECS) ||
-        !(time.get<double>() <= MAX_FRAME_MICROSECS)) {
-      Refuse(where + ".frameMicrosecs[" + std::to_string(repeat.frameMicrosecs.size()) +
-             "] is not a frame time from 1 nanosecond to 1 hour");
-    }
-    repeat.frameMicrosecs.push_back(time.get<double>());
-  }
+  repeat.frameMicrosecs = FrameMicrosecsAt(object, where, false);
   // Version 2 files from before the display's timing was kept have none.
   if (fileVersion >= PRESENT_SCHEMA_VERSION && object.contains("present")) {
     repeat.present = ReadRepeatPresent(Member(object, "present", where), where + ".present");
@@ -220,46 +194,6 @@ RepeatResult ReadRepeat(const Json& object, const std::string& where, int fileVe
         ReadSplit(Member(object, "split", where), where + ".split", repeat.frameMicrosecs.size(), fileVersion);
   }
   return repeat;
-}
-
-// A load of a file from before the check was not checked.
-LoadValidation ReadValidation(const Json& load, const std::string& where, int fileVersion) {
-  LoadValidation validation;
-  if (fileVersion < VALIDATION_SCHEMA_VERSION) {
-    return validation;
-  }
-  const Json& object = Member(load, "validation", where);
-  const std::string inside = where + ".validation";
-  const std::string outcome = TextAt(object, "outcome", inside);
-  while (validation.outcome < NUM_VALIDATION_OUTCOMES && outcome != ValidationOutcomeName(validation.outcome)) {
-    validation.outcome = static_cast<ValidationOutcome>(validation.outcome + 1);
-  }
-  if (validation.outcome == NUM_VALIDATION_OUTCOMES) {
-    Refuse(inside + ".outcome '" + outcome + "' is none of gridmark's");
-  }
-  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
-  const bool masked = fileVersion >= MASKED_VALIDATION_SCHEMA_VERSION;
-  if (validation.outcome == NOT_OFFERED && !masked) {
-    Refuse(inside + ".outcome '" + outcome + "' is none of its schema version's");
-  }
-  if (compared) {
-    validation.psnrDb = Member(object, "psnrDb", inside).is_null() ? INFINITY : NumberAt(object, "psnrDb", inside);
-    validation.pixelsOffPercent = NumberAt(object, "pixelsOffPercent", inside);
-  }
-  // A check read from a file before the mask and written again holds what
-  // that file did not measure as null: not known.
-  if (compared && masked) {
-    validation.outsidePixelsOffPercent = NumberOrNullAt(object, "outsidePixelsOffPercent", inside);
-    validation.wholePsnrDb =
-        Member(object, "wholePsnrDb", inside).is_null() ? INFINITY : NumberAt(object, "wholePsnrDb", inside);
-    validation.minPsnrDb = NumberOrNullAt(object, "minPsnrDb", inside);
-  }
-  validation.reference = TextOrNullAt(object, "reference", inside);
-  validation.detail = TextOrNullAt(object, "detail", inside);
-  if (masked) {
-    validation.likelyCause = TextOrNullAt(object, "likelyCause", inside);
-  }
-  return validation;
 }
 
 // ---------------------------------------------------------------------------
@@ -540,13 +474,18 @@ std::vector<std::string> ReadEnvironment(const Json& object, const std::string& 
   return assignments;
 }
 
-void ReadAbDocument(const Json& document, AbResults* pResults) {
+// The A/B file's schema version, one this gridmark reads.
+int CheckAbVersion(const Json& document) {
   const Json& version = Member(document, "schemaVersion", "the file");
   if (!version.is_number_integer() || version.get<int64_t>() < ROUNDS_SCHEMA_VERSION ||
       version.get<int64_t>() > RESULTS_SCHEMA_VERSION) {
     Refuse("it has A/B results schema version " + version.dump() + "; this gridmark reads versions " +
            std::to_string(ROUNDS_SCHEMA_VERSION) + " to " + std::to_string(RESULTS_SCHEMA_VERSION));
   }
+  return static_cast<int>(version.get<int64_t>());
+}
+
+void ReadAbRoundsDocument(const Json& document, AbRoundsResults* pResults) {
   pResults->startedAt = TextAt(document, "startedAt", "the file");
   pResults->complete = FlagAt(document, "complete", "the file");
   pResults->order = TextAt(document, "order", "the file");
@@ -564,6 +503,167 @@ void ReadAbDocument(const Json& document, AbResults* pResults) {
       Refuse(where + ".results: " + problem.message);
     }
   }
+}
+
+// Of the slices layout, from SLICES_SCHEMA_VERSION on.
+
+AbProtocol ReadProtocol(const Json& document) {
+  const Json& object = Member(document, "protocol", "the file");
+  const std::string where = "protocol";
+  AbProtocol protocol = {};
+  protocol.trials = static_cast<uint32_t>(WholeNumberAt(object, "trials", where, 1, UINT32_MAX));
+  protocol.sliceSeconds = NumberAt(object, "sliceSeconds", where);
+  if (!(protocol.sliceSeconds > 0)) {
+    Refuse("protocol.sliceSeconds is not above 0");
+  }
+  protocol.pairsPerLoad = static_cast<uint32_t>(WholeNumberAt(object, "pairsPerLoad", where, 1, UINT32_MAX));
+  protocol.durationSeconds = NumberAt(object, "durationSeconds", where);
+  const Json& seed = Member(object, "seed", where);
+  if (!seed.is_number_unsigned()) {
+    Refuse("protocol.seed is not a whole number from 0 to " + std::to_string(UINT64_MAX));
+  }
+  protocol.seed = seed.get<uint64_t>();
+  protocol.warmUpSeconds = NumberAt(object, "warmUpSeconds", where);
+  protocol.warmUpFrames = CountAt(object, "warmUpFrames", where);
+  return protocol;
+}
+
+std::vector<std::string> TextsAt(const Json& object, const char* pName, const std::string& where) {
+  const Json& list = ListAt(object, pName, where);
+  std::vector<std::string> texts;
+  for (const Json& text : list) {
+    if (!text.is_string()) {
+      Refuse(where + "." + pName + "[" + std::to_string(texts.size()) + "] is not a text");
+    }
+    texts.push_back(text.get<std::string>());
+  }
+  return texts;
+}
+
+AbSideRecord ReadAbSide(const Json& object, AbSide side, const std::string& where) {
+  AbSideRecord record;
+  record.name = TextAt(object, "name", where);
+  if (record.name != AbSideName(side)) {
+    Refuse(where + ".name is '" + record.name + "', not " + AbSideName(side));
+  }
+  record.environment = ReadEnvironment(Member(object, "environment", where), where + ".environment");
+  record.system = ReadSystem(Member(object, "system", where), where + ".system");
+  record.messages = TextsAt(object, "messages", where);
+  const Json& children = ListAt(object, "children", where);
+  for (size_t i = 0; i < children.size(); ++i) {
+    const std::string at = where + ".children[" + std::to_string(i) + "]";
+    record.children.push_back({.trial = static_cast<uint32_t>(WholeNumberAt(children[i], "trial", at, 1, UINT32_MAX)),
+                               .startSeconds = NumberAt(children[i], "startSeconds", at),
+                               .endSeconds = NumberOrNullAt(children[i], "endSeconds", at),
+                               .end = TextAt(children[i], "end", at)});
+  }
+  return record;
+}
+
+AbSetUp ReadSetUp(const Json& object, const std::string& where, int fileVersion) {
+  AbSetUp setUp;
+  setUp.ready = FlagAt(object, "ready", where);
+  setUp.warmUpFps = NumberOrNullAt(object, "warmUpFps", where);
+  setUp.validation = ReadValidation(object, where, fileVersion);
+  setUp.trianglesPerFrame = NumberOrNullAt(object, "trianglesPerFrame", where);
+  setUp.verticesPerFrame = NumberOrNullAt(object, "verticesPerFrame", where);
+  return setUp;
+}
+
+AbSide SideAt(const Json& object, const std::string& where) {
+  const std::string name = TextAt(object, "side", where);
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
+    if (name == AbSideName(static_cast<AbSide>(side))) {
+      return static_cast<AbSide>(side);
+    }
+  }
+  Refuse(where + ".side is '" + name + "', not A or B");
+}
+
+SliceRecord ReadSlice(const Json& object, const std::string& where, const AbProtocol& protocol, int fileVersion) {
+  SliceRecord slice;
+  slice.pair = static_cast<uint32_t>(WholeNumberAt(object, "pair", where, 1, protocol.pairsPerLoad));
+  slice.side = SideAt(object, where);
+  slice.startSeconds = NumberAt(object, "startSeconds", where);
+  slice.endSeconds = NumberAt(object, "endSeconds", where);
+  if (slice.endSeconds < slice.startSeconds) {
+    Refuse(where + " ends before it starts");
+  }
+  slice.droppedMicrosecs = NumberOrNullAt(object, "droppedMicrosecs", where);
+  slice.complete = FlagAt(object, "complete", where);
+  // A slice cut short may have drawn nothing.
+  slice.frameMicrosecs = FrameMicrosecsAt(object, where, !slice.complete);
+  slice.split = ReadSplit(Member(object, "split", where), where + ".split", slice.frameMicrosecs.size(), fileVersion);
+  return slice;
+}
+
+AbLoadTrial ReadLoadTrial(const Json& object, const std::string& where, const AbProtocol& protocol,
+                          int fileVersion) {
+  AbLoadTrial trial = {};
+  trial.trial = static_cast<uint32_t>(WholeNumberAt(object, "trial", where, 1, protocol.trials));
+  const Json& setUp = Member(object, "setUp", where);
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
+    const char* pName = AbSideName(static_cast<AbSide>(side));
+    trial.setUp[side] = ReadSetUp(Member(setUp, pName, where + ".setUp"), where + ".setUp." + pName, fileVersion);
+  }
+  trial.failed = TextOrNullAt(object, "failed", where);
+  const Json& slices = ListAt(object, "slices", where);
+  std::set<std::pair<uint32_t, int>> seen;
+  for (size_t i = 0; i < slices.size(); ++i) {
+    const std::string at = where + ".slices[" + std::to_string(i) + "]";
+    trial.slices.push_back(ReadSlice(slices[i], at, protocol, fileVersion));
+    if (!seen.emplace(trial.slices.back().pair, trial.slices.back().side).second) {
+      Refuse(at + " is pair " + std::to_string(trial.slices.back().pair) + "'s " +
+             AbSideName(trial.slices.back().side) + " slice a second time");
+    }
+  }
+  return trial;
+}
+
+AbLoad ReadAbLoad(const Json& object, const std::string& where, const AbProtocol& protocol, int fileVersion) {
+  AbLoad load;
+  load.name = TextAt(object, "name", where);
+  load.keys = TextAt(object, "keys", where);
+  load.settings = ReadLoadSettings(Member(object, "settings", where), where + ".settings", fileVersion);
+  const Json& trials = ListAt(object, "trials", where);
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i < trials.size(); ++i) {
+    const std::string at = where + ".trials[" + std::to_string(i) + "]";
+    load.trials.push_back(ReadLoadTrial(trials[i], at, protocol, fileVersion));
+    if (!seen.insert(load.trials.back().trial).second) {
+      Refuse(at + " is trial " + std::to_string(load.trials.back().trial) + " a second time");
+    }
+  }
+  return load;
+}
+
+AbResults ReadAbSlicesDocument(const Json& document, int fileVersion) {
+  AbResults results = {};
+  results.gridmarkVersion = TextAt(document, "gridmarkVersion", "the file");
+  results.sourceRevision = TextAt(document, "sourceRevision", "the file");
+  results.startedAt = TextAt(document, "startedAt", "the file");
+  results.complete = FlagAt(document, "complete", "the file");
+  results.loadList = TextAt(document, "loadList", "the file");
+  results.standardList = FlagAt(document, "standardList", "the file");
+  results.protocol = ReadProtocol(document);
+  const Json& sides = ListAt(document, "sides", "the file");
+  if (sides.size() != NUM_AB_SIDES) {
+    Refuse("the file.sides holds " + std::to_string(sides.size()) + " sides, not 2");
+  }
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
+    results.sides[side] = ReadAbSide(sides[side], static_cast<AbSide>(side), "sides[" + std::to_string(side) + "]");
+  }
+  const Json& loads = ListAt(document, "loads", "the file");
+  std::set<std::string> names;
+  for (size_t i = 0; i < loads.size(); ++i) {
+    const std::string where = "loads[" + std::to_string(i) + "]";
+    results.loads.push_back(ReadAbLoad(loads[i], where, results.protocol, fileVersion));
+    if (!names.insert(results.loads.back().name).second) {
+      Refuse(where + ".name '" + results.loads.back().name + "' is given to an earlier load too");
+    }
+  }
+  results.conditions = ReadConditions(document, fileVersion);
+  return results;
 }
 
 // Parses the text and hands the document to read, which refuses what it
@@ -585,6 +685,80 @@ bool ParseDocument(const std::string& text, Read read, std::string* pProblem) {
 
 }  // namespace
 
+SystemDescription ReadSystem(const nlohmann::json& object, const std::string& where) {
+  SystemDescription system;
+  system.backend = TextAt(object, "backend", where);
+  system.displayWidth = CountAt(object, "displayWidth", where);
+  system.displayHeight = CountAt(object, "displayHeight", where);
+  system.glVendor = TextAt(object, "glVendor", where);
+  system.glRenderer = TextAt(object, "glRenderer", where);
+  system.glVersion = TextAt(object, "glVersion", where);
+  system.glslVersion = TextAt(object, "glslVersion", where);
+  system.eglVendor = TextAt(object, "eglVendor", where);
+  system.eglVersion = TextAt(object, "eglVersion", where);
+  system.kernel = TextAt(object, "kernel", where);
+  system.cpuModel = TextAt(object, "cpuModel", where);
+  system.cpuCount = CountAt(object, "cpuCount", where);
+  system.boardModel = TextOrNullAt(object, "boardModel", where);
+  system.mesaVersion = TextOrNullAt(object, "mesaVersion", where);
+  return system;
+}
+
+// Files from before the split times hold none, and those from before the
+// waits no waits.
+FrameSplit ReadSplit(const nlohmann::json& object, const std::string& where, size_t frames, int fileVersion) {
+  FrameSplit split;
+  split.threadCpuMicrosecs = FrameTimesAt(object, "threadCpuMicrosecs", where, frames, false);
+  split.processCpuMicrosecs = FrameTimesAt(object, "processCpuMicrosecs", where, frames, false);
+  split.gpuMicrosecs = FrameTimesAt(object, "gpuMicrosecs", where, frames, true);
+  split.gpuBusyPercent = NumberOrNullAt(object, "gpuBusyPercent", where);
+  if (fileVersion >= GPU_JUDGED_SCHEMA_VERSION) {
+    split.waitMicrosecs = FrameTimesAt(object, "waitMicrosecs", where, frames, false);
+    split.waitCpuMicrosecs = FrameTimesAt(object, "waitCpuMicrosecs", where, frames, false);
+  }
+  return split;
+}
+
+// A load of a file from before the check was not checked.
+LoadValidation ReadValidation(const nlohmann::json& load, const std::string& where, int fileVersion) {
+  LoadValidation validation;
+  if (fileVersion < VALIDATION_SCHEMA_VERSION) {
+    return validation;
+  }
+  const Json& object = Member(load, "validation", where);
+  const std::string inside = where + ".validation";
+  const std::string outcome = TextAt(object, "outcome", inside);
+  while (validation.outcome < NUM_VALIDATION_OUTCOMES && outcome != ValidationOutcomeName(validation.outcome)) {
+    validation.outcome = static_cast<ValidationOutcome>(validation.outcome + 1);
+  }
+  if (validation.outcome == NUM_VALIDATION_OUTCOMES) {
+    Refuse(inside + ".outcome '" + outcome + "' is none of gridmark's");
+  }
+  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
+  const bool masked = fileVersion >= MASKED_VALIDATION_SCHEMA_VERSION;
+  if (validation.outcome == NOT_OFFERED && !masked) {
+    Refuse(inside + ".outcome '" + outcome + "' is none of its schema version's");
+  }
+  if (compared) {
+    validation.psnrDb = Member(object, "psnrDb", inside).is_null() ? INFINITY : NumberAt(object, "psnrDb", inside);
+    validation.pixelsOffPercent = NumberAt(object, "pixelsOffPercent", inside);
+  }
+  // A check read from a file before the mask and written again holds what
+  // that file did not measure as null: not known.
+  if (compared && masked) {
+    validation.outsidePixelsOffPercent = NumberOrNullAt(object, "outsidePixelsOffPercent", inside);
+    validation.wholePsnrDb =
+        Member(object, "wholePsnrDb", inside).is_null() ? INFINITY : NumberAt(object, "wholePsnrDb", inside);
+    validation.minPsnrDb = NumberOrNullAt(object, "minPsnrDb", inside);
+  }
+  validation.reference = TextOrNullAt(object, "reference", inside);
+  validation.detail = TextOrNullAt(object, "detail", inside);
+  if (masked) {
+    validation.likelyCause = TextOrNullAt(object, "likelyCause", inside);
+  }
+  return validation;
+}
+
 bool ParseResults(const std::string& text, RunResults* pResults, std::string* pProblem) {
   return ParseDocument(text, [&](const Json& document) { *pResults = ReadRun(document); }, pProblem);
 }
@@ -602,8 +776,28 @@ bool ParseAbResults(const std::string& text, AbResults* pResults, std::string* p
         if (!IsAbDocument(document)) {
           Refuse("it is not a gridmark A/B results file");
         }
-        AbResults results = {};
-        ReadAbDocument(document, &results);
+        const int version = CheckAbVersion(document);
+        if (version < SLICES_SCHEMA_VERSION) {
+          Refuse("it is an A/B file of rounds (schema version " + std::to_string(version) +
+                 ", from before slices): gridmark --compare reads its sides");
+        }
+        *pResults = ReadAbSlicesDocument(document, version);
+      },
+      pProblem);
+}
+
+bool ParseAbResults(const std::string& text, AbRoundsResults* pResults, std::string* pProblem) {
+  return ParseDocument(
+      text,
+      [&](const Json& document) {
+        if (!IsAbDocument(document)) {
+          Refuse("it is not a gridmark A/B results file");
+        }
+        if (CheckAbVersion(document) >= SLICES_SCHEMA_VERSION) {
+          Refuse("it is an A/B file of slices, not of rounds");
+        }
+        AbRoundsResults results = {};
+        ReadAbRoundsDocument(document, &results);
         *pResults = std::move(results);
       },
       pProblem);
@@ -618,15 +812,21 @@ bool ReadRunsFile(const std::string& path, std::vector<RunResults>* pRuns, std::
   return ParseDocument(
       text,
       [&](const Json& document) {
-        if (IsAbDocument(document)) {
-          AbResults results = {};
-          ReadAbDocument(document, &results);
-          *pRuns = std::move(results.sides);
-          *pNames = std::move(results.names);
-        } else {
+        if (!IsAbDocument(document)) {
           *pRuns = {ReadRun(document)};
           *pNames = {""};
+          return;
         }
+        const int version = CheckAbVersion(document);
+        if (version >= SLICES_SCHEMA_VERSION) {
+          *pRuns = AbSidesAsRuns(ReadAbSlicesDocument(document, version));
+          *pNames = {AbSideName(SIDE_A), AbSideName(SIDE_B)};
+          return;
+        }
+        AbRoundsResults results = {};
+        ReadAbRoundsDocument(document, &results);
+        *pRuns = std::move(results.sides);
+        *pNames = std::move(results.names);
       },
       pProblem);
 }

@@ -2,6 +2,7 @@
 
 #include "app/figures/comparison.h"
 #include "app/figures/conditionsFigures.h"
+#include "app/figures/sliceComparison.h"
 #include "app/figures/presentFigures.h"
 #include "app/figures/stressFigures.h"
 #include "app/files/settingsJson.h"
@@ -38,40 +39,6 @@ OrderedJson StatisticsJson(const FrameStatistics& statistics) {
 // Absent facts are null rather than an empty text.
 OrderedJson TextOrNull(const std::string& text) {
   return text.empty() ? OrderedJson(nullptr) : OrderedJson(text);
-}
-
-OrderedJson SystemJson(const SystemDescription& system) {
-  return OrderedJson{{"backend", system.backend},
-                     {"displayWidth", system.displayWidth},
-                     {"displayHeight", system.displayHeight},
-                     {"glVendor", system.glVendor},
-                     {"glRenderer", system.glRenderer},
-                     {"glVersion", system.glVersion},
-                     {"glslVersion", system.glslVersion},
-                     {"eglVendor", system.eglVendor},
-                     {"eglVersion", system.eglVersion},
-                     {"kernel", system.kernel},
-                     {"cpuModel", system.cpuModel},
-                     {"cpuCount", system.cpuCount},
-                     {"boardModel", TextOrNull(system.boardModel)},
-                     {"mesaVersion", TextOrNull(system.mesaVersion)}};
-}
-
-// Pictures that match to the last pixel have no PSNR to write: null.
-OrderedJson ValidationJson(const LoadValidation& validation) {
-  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
-  const auto figure = [compared](double value) {
-    return compared && std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
-  };
-  return OrderedJson{{"outcome", ValidationOutcomeName(validation.outcome)},
-                     {"psnrDb", figure(validation.psnrDb)},
-                     {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
-                     {"outsidePixelsOffPercent", figure(validation.outsidePixelsOffPercent)},
-                     {"wholePsnrDb", figure(validation.wholePsnrDb)},
-                     {"minPsnrDb", figure(validation.minPsnrDb)},
-                     {"reference", TextOrNull(validation.reference)},
-                     {"detail", TextOrNull(validation.detail)},
-                     {"likelyCause", TextOrNull(validation.likelyCause)}};
 }
 
 // ---------------------------------------------------------------------------
@@ -195,15 +162,6 @@ OrderedJson StressJson(const RunResults& results) {
 
 // The split frame times (schema version 2 on).
 
-OrderedJson SplitJson(const FrameSplit& split) {
-  return OrderedJson{{"threadCpuMicrosecs", split.threadCpuMicrosecs},
-                     {"processCpuMicrosecs", split.processCpuMicrosecs},
-                     {"gpuMicrosecs", split.gpuMicrosecs},
-                     {"gpuBusyPercent", split.gpuBusyPercent},
-                     {"waitMicrosecs", split.waitMicrosecs},
-                     {"waitCpuMicrosecs", split.waitCpuMicrosecs}};
-}
-
 OrderedJson SplitStatisticsJson(const SplitStatistics& statistics) {
   return OrderedJson{{"frames", statistics.frames},
                      {"threadCpuMeanMicrosecs", statistics.threadCpuMeanMicrosecs},
@@ -297,7 +255,6 @@ OrderedJson AnalysesJson(const RunResults& results) {
   }
   return analyses;
 }
-
 
 // ---------------------------------------------------------------------------
 // The display's timing (schema 2).
@@ -462,6 +419,49 @@ std::string DocumentText(const OrderedJson& document) {
 
 }  // namespace
 
+nlohmann::ordered_json SystemJson(const SystemDescription& system) {
+  return OrderedJson{{"backend", system.backend},
+                     {"displayWidth", system.displayWidth},
+                     {"displayHeight", system.displayHeight},
+                     {"glVendor", system.glVendor},
+                     {"glRenderer", system.glRenderer},
+                     {"glVersion", system.glVersion},
+                     {"glslVersion", system.glslVersion},
+                     {"eglVendor", system.eglVendor},
+                     {"eglVersion", system.eglVersion},
+                     {"kernel", system.kernel},
+                     {"cpuModel", system.cpuModel},
+                     {"cpuCount", system.cpuCount},
+                     {"boardModel", TextOrNull(system.boardModel)},
+                     {"mesaVersion", TextOrNull(system.mesaVersion)}};
+}
+
+// Pictures that match to the last pixel have no PSNR to write: null.
+nlohmann::ordered_json ValidationJson(const LoadValidation& validation) {
+  const bool compared = validation.outcome == VALIDATION_PASSED || validation.outcome == VALIDATION_FAILED;
+  const auto figure = [compared](double value) {
+    return compared && std::isfinite(value) ? OrderedJson(value) : OrderedJson(nullptr);
+  };
+  return OrderedJson{{"outcome", ValidationOutcomeName(validation.outcome)},
+                     {"psnrDb", figure(validation.psnrDb)},
+                     {"pixelsOffPercent", compared ? OrderedJson(validation.pixelsOffPercent) : OrderedJson(nullptr)},
+                     {"outsidePixelsOffPercent", figure(validation.outsidePixelsOffPercent)},
+                     {"wholePsnrDb", figure(validation.wholePsnrDb)},
+                     {"minPsnrDb", figure(validation.minPsnrDb)},
+                     {"reference", TextOrNull(validation.reference)},
+                     {"detail", TextOrNull(validation.detail)},
+                     {"likelyCause", TextOrNull(validation.likelyCause)}};
+}
+
+nlohmann::ordered_json SplitJson(const FrameSplit& split) {
+  return OrderedJson{{"threadCpuMicrosecs", split.threadCpuMicrosecs},
+                     {"processCpuMicrosecs", split.processCpuMicrosecs},
+                     {"gpuMicrosecs", split.gpuMicrosecs},
+                     {"gpuBusyPercent", split.gpuBusyPercent},
+                     {"waitMicrosecs", split.waitMicrosecs},
+                     {"waitCpuMicrosecs", split.waitCpuMicrosecs}};
+}
+
 std::string ResultsJson(const RunResults& results) {
   return DocumentText(RunDocument(results));
 }
@@ -490,34 +490,168 @@ OrderedJson RatioJson(const RatioEstimate& estimate) {
       {"ratio", estimate.ratio}, {"low", estimate.low}, {"high", estimate.high}, {"significant", significant}};
 }
 
+
+OrderedJson IntervalJson(const RatioInterval& interval) {
+  return OrderedJson{{"ratio", NumberOrNull(interval.ratio)},
+                     {"low", NumberOrNull(interval.low)},
+                     {"high", NumberOrNull(interval.high)},
+                     {"degreesOfFreedom", NumberOrNull(interval.degreesOfFreedom)},
+                     {"blockLength", interval.blockLength},
+                     {"blocks", interval.blocks},
+                     {"lagOneCorrelation", NumberOrNull(interval.lagOneCorrelation)},
+                     {"blocksCorrelated", interval.blocksCorrelated}};
+}
+
+const char* IntervalKindName(SliceIntervalKind kind) {
+  switch (kind) {
+    case ACROSS_TRIALS:
+      return "trials";
+    case BATCH_MEANS:
+      return "batch means";
+    default:
+      return "none";
+  }
+}
+
+// The verdict: the ratio with its interval and how it was made.
+OrderedJson VerdictJson(const RatioEstimate& estimate, SliceIntervalKind kind, const RatioInterval& interval) {
+  OrderedJson verdict = RatioJson(estimate);
+  verdict["interval"] = IntervalKindName(kind);
+  verdict["degreesOfFreedom"] = NumberOrNull(interval.degreesOfFreedom);
+  verdict["blockLength"] = interval.blockLength;
+  verdict["blocks"] = interval.blocks;
+  return verdict;
+}
+
+OrderedJson SliceLoadJson(const SliceLoadComparison& load) {
+  OrderedJson object = {{"name", load.pLoad->name}};
+  object.update(VerdictJson(load.estimate, load.kind, load.interval));
+  object["trials"] = load.trials;
+  object["pairs"] = load.pairs;
+  object["meanFps"] = {{"A", NumberOrNull(load.meanFps[SIDE_A])}, {"B", NumberOrNull(load.meanFps[SIDE_B])}};
+  object["withinProcesses"] = IntervalJson(load.withinProcesses);
+  object["wanderPercent"] = NumberOrNull(load.wanderPercent);
+  object["betweenProcessesPercent"] = NumberOrNull(load.betweenProcessesPercent);
+  object["machineSwingPercent"] = NumberOrNull(load.machineSwingPercent);
+  object["wanders"] = load.wanders;
+  return object;
+}
+
+OrderedJson SideDriftJson(const SideDrift& drift) {
+  return OrderedJson{{"trendPercentPerMinute", NumberOrNull(drift.trendPercentPerMinute)},
+                     {"trendStandardError", NumberOrNull(drift.trendStandardError)},
+                     {"changePercent", NumberOrNull(drift.changePercent)},
+                     {"minutes", NumberOrNull(drift.minutes)}};
+}
+
+// What the slices come to; a reader recomputes it from them.
+OrderedJson SliceComparisonJson(const SliceComparison& comparison) {
+  OrderedJson loads = OrderedJson::array();
+  for (const SliceLoadComparison& load : comparison.loads) {
+    loads.push_back(SliceLoadJson(load));
+  }
+  OrderedJson score = VerdictJson(comparison.score, comparison.scoreKind, comparison.scoreInterval);
+  score["trials"] = comparison.scoreTrials;
+  score["fps"] = {{"A", NumberOrNull(comparison.scoreFps[SIDE_A])},
+                  {"B", NumberOrNull(comparison.scoreFps[SIDE_B])}};
+  return OrderedJson{{"loads", loads},
+                     {"score", score},
+                     {"drift",
+                      {{"A", SideDriftJson(comparison.drift.sides[SIDE_A])},
+                       {"B", SideDriftJson(comparison.drift.sides[SIDE_B])},
+                       {"apart", comparison.drift.apart}}}};
+}
+
+OrderedJson ProtocolJson(const AbProtocol& protocol) {
+  return OrderedJson{{"trials", protocol.trials},
+                     {"sliceSeconds", protocol.sliceSeconds},
+                     {"pairsPerLoad", protocol.pairsPerLoad},
+                     {"durationSeconds", protocol.durationSeconds},
+                     {"seed", protocol.seed},
+                     {"warmUpSeconds", protocol.warmUpSeconds},
+                     {"warmUpFrames", protocol.warmUpFrames}};
+}
+
+OrderedJson SideJson(const AbSideRecord& side) {
+  OrderedJson children = OrderedJson::array();
+  for (const AbChildSpan& child : side.children) {
+    children.push_back(OrderedJson{{"trial", child.trial},
+                                   {"startSeconds", child.startSeconds},
+                                   {"endSeconds", NumberOrNull(child.endSeconds)},
+                                   {"end", child.end}});
+  }
+  return OrderedJson{{"name", side.name},
+                     {"environment", EnvironmentJson(side.environment)},
+                     {"system", SystemJson(side.system)},
+                     {"messages", side.messages},
+                     {"children", children}};
+}
+
+OrderedJson SetUpJson(const AbSetUp& setUp) {
+  return OrderedJson{{"ready", setUp.ready},
+                     {"warmUpFps", NumberOrNull(setUp.warmUpFps)},
+                     {"validation", ValidationJson(setUp.validation)},
+                     {"trianglesPerFrame", NumberOrNull(setUp.trianglesPerFrame)},
+                     {"verticesPerFrame", NumberOrNull(setUp.verticesPerFrame)}};
+}
+
+OrderedJson SliceJson(const SliceRecord& slice) {
+  return OrderedJson{{"pair", slice.pair},
+                     {"side", AbSideName(slice.side)},
+                     {"startSeconds", slice.startSeconds},
+                     {"endSeconds", slice.endSeconds},
+                     {"droppedMicrosecs", NumberOrNull(slice.droppedMicrosecs)},
+                     {"frameMicrosecs", slice.frameMicrosecs},
+                     {"split", SplitJson(slice.split)},
+                     {"complete", slice.complete}};
+}
+
+OrderedJson AbLoadJson(const AbLoad& load) {
+  OrderedJson trials = OrderedJson::array();
+  for (const AbLoadTrial& trial : load.trials) {
+    OrderedJson slices = OrderedJson::array();
+    for (const SliceRecord& slice : trial.slices) {
+      slices.push_back(SliceJson(slice));
+    }
+    trials.push_back(OrderedJson{{"trial", trial.trial},
+                                 {"setUp",
+                                  {{"A", SetUpJson(trial.setUp[SIDE_A])}, {"B", SetUpJson(trial.setUp[SIDE_B])}}},
+                                 {"failed", TextOrNull(trial.failed)},
+                                 {"slices", slices}});
+  }
+  return OrderedJson{
+      {"name", load.name}, {"keys", load.keys}, {"settings", LoadSettingsJson(load.settings)}, {"trials", trials}};
+}
+
 }  // namespace
 
 std::string AbResultsJson(const AbResults& results) {
-  OrderedJson sides = OrderedJson::array();
-  for (size_t side = 0; side < results.sides.size(); ++side) {
-    sides.push_back(OrderedJson{{"name", results.names[side]},
-                                {"environment", EnvironmentJson(results.environments[side])},
-                                {"results", RunDocument(results.sides[side])}});
-  }
-  const Comparison comparison = CompareRuns(results.sides);
   OrderedJson loads = OrderedJson::array();
-  for (const ComparedLoad& load : comparison.loads) {
-    OrderedJson ratio = RatioJson(load.ratios.back());
-    loads.push_back(OrderedJson{{"name", load.name}});
-    loads.back().update(ratio);
+  for (const AbLoad& load : results.loads) {
+    loads.push_back(AbLoadJson(load));
   }
   const OrderedJson document = {
       {"format", AB_RESULTS_FORMAT_NAME},
       {"schemaVersion", RESULTS_SCHEMA_VERSION},
+      {"gridmarkVersion", results.gridmarkVersion},
+      {"sourceRevision", results.sourceRevision},
       {"startedAt", results.startedAt},
       {"complete", results.complete},
-      {"order", results.order},
+      {"loadList", results.loadList},
+      {"standardList", results.standardList},
+      {"protocol", ProtocolJson(results.protocol)},
       {"method",
-       {{"rounds", "the sides' rounds alternate A B B A A B ...; each is a child gridmark measuring every load once"},
-        {"environment", "each side's child runs with gridmark's environment and these assignments"},
-        {"comparison", "B over A: ratio of the geometric means of the per-round frame rates, with the 95 % "
-                       "interval of Welch's t on their logarithms"}}},
-      {"sides", sides},
-      {"comparison", {{"score", RatioJson(comparison.scores.back())}, {"loads", loads}}}};
+       {{"slices", "per trial a fresh child gridmark a side, each load set up and warmed up on both; then pairs of "
+                   "slices, A B or B A at random, each slice one frame dropped and frames until its seconds passed; "
+                   "times in seconds from the run's start"},
+        {"environment", "each side's children run with gridmark's environment and these assignments"},
+        {"comparison", "B over A: per pair log(rate B) - log(rate A), rate = frames over their summed times; per "
+                       "load the mean over trials of each trial's mean, taken back out of the logarithm"},
+        {"interval", "95 %: with 3 trials or more Student's t over the trials' means (df trials - 1); with fewer "
+                     "batch means of the pairs in time order, blocks long enough for their lag-1 correlation"}}},
+      {"sides", {SideJson(results.sides[SIDE_A]), SideJson(results.sides[SIDE_B])}},
+      {"loads", loads},
+      {"conditions", ConditionsJson(results.conditions)},
+      {"comparison", SliceComparisonJson(CompareSlices(results))}};
   return DocumentText(document);
 }

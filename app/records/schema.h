@@ -6,7 +6,7 @@
 // The JSON's layout. It steps with every field added; a reader takes the
 // files of every version up to its own (a field of a later step says what
 // earlier files mean for it) and refuses newer ones.
-constexpr int RESULTS_SCHEMA_VERSION = 7;
+constexpr int RESULTS_SCHEMA_VERSION = 8;
 // The step that brought the display's timing: how it presents, and what it
 // did with each repeat's frames.
 constexpr int PRESENT_SCHEMA_VERSION = 2;
@@ -48,6 +48,11 @@ constexpr int PAUSE_SCHEMA_VERSION = 6;
 // From this version on a sensor says when it was read no more, and why;
 // an earlier file's sensors were never known to be lost.
 constexpr int SENSOR_LOSS_SCHEMA_VERSION = 7;
+// From this version on an A/B file holds every slice of time its sides
+// measured, pair by pair and trial by trial (app/records/abResults.h);
+// earlier A/B files held each side's rounds as a whole run. A run's file
+// holds nothing new at this step.
+constexpr int SLICES_SCHEMA_VERSION = 8;
 
 constexpr const char* RESULTS_FORMAT_NAME = "gridmark-results";
 // An A/B run's file (app/records/abResults.h), from ROUNDS_SCHEMA_VERSION on.

@@ -5,6 +5,7 @@
 // systems.
 
 #include "app/figures/comparison.h"
+#include "app/figures/sliceComparison.h"
 #include "app/records/abResults.h"
 #include "app/records/run.h"
 
@@ -14,8 +15,8 @@
 std::string ComparisonReportHtml(const std::vector<RunResults>& runs, const std::vector<std::string>& labels,
                                  const Comparison& comparison);
 
-// The comparison page of an A/B run: the sides' environments and the order
-// their rounds ran in, then the comparison of the sides, which the
-// comparison must have been made of.
-std::string AbReportHtml(const AbResults& results, const std::vector<std::string>& labels,
-                         const Comparison& comparison);
+// The comparison page of an A/B run of slices: the protocol, the sides
+// (environment, renderer, what their children said), the loads' figures, per
+// load the slices over time, both sides' drift, the systems. The comparison
+// must have been made of the results.
+std::string AbReportHtml(const AbResults& results, const SliceComparison& comparison);

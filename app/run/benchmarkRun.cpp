@@ -6,13 +6,9 @@
 #include "app/figures/stressFigures.h"
 #include "app/loop/analysisVariations.h"
 #include "app/loop/conditions.h"
-#include "app/loop/displayActions.h"
 #include "app/loop/drawnPixels.h"
-#include "app/loop/frameLoop.h"
-#include "app/loop/frameTimes.h"
-#include "app/loop/keys.h"
 #include "app/loop/loadList.h"
-#include "app/loop/overlayRows.h"
+#include "app/loop/measuredPasses.h"
 #include "app/loop/presentSpans.h"
 #include "app/loop/renderState.h"
 #include "app/records/run.h"
@@ -21,8 +17,6 @@
 #include "app/run/systemDescription.h"
 #include "app/run/toolFiles.h"
 #include "app/run/validation.h"
-#include "display/host.h"
-#include "display/input.h"
 #include "display/statusLine.h"
 #include "formats/file.h"
 #include "platform/clock.h"
@@ -41,25 +35,6 @@
 
 namespace {
 
-// The frame-time buffer of a timed repeat holds this many times the frames
-// the warm-up's rate promises, so that it never grows while frames are
-// measured; a repeat that fills it anyway ends there.
-constexpr double FRAME_CAPACITY_MARGIN = 4.0;
-constexpr size_t MIN_FRAME_CAPACITY = 1024;
-// Keys typed during a repeat are recorded up to this many.
-constexpr size_t MAX_KEYS_RECORDED = 32;
-// Pauses of a repeat noted without an allocation; more are noted all the same.
-constexpr size_t PAUSES_NOTED = 8;
-
-enum Phase { FIRST_PHASE = 0, WARMING_UP = 0, MEASURING, NUM_PHASES };
-
-// What the frames of a repeat add up to, besides their times.
-struct FrameTotals {
-  double triangles = 0;
-  double vertices = 0;
-  uint64_t frames = 0;
-};
-
 struct BenchmarkState {
   std::vector<Load> loads;
   std::string loadList;
@@ -74,15 +49,6 @@ struct BenchmarkState {
   bool commandLineLoad;  // --analyse alone: the one load named from its settings
   bool progressOnTerminal;
 
-  timespec lastPresent;         // when the last pass's frame was presented
-  uint32_t lastFrameMicrosecs;  // its frame time, which the next pass spins by and shows
-  uint8_t drawnShader;          // the shader of the last frame drawn
-  double recentFps;             // of the load's last warm-up or repeat: sizes the frame-time buffer
-  bool stopped;                 // ESC, Ctrl-D or a signal
-  bool capacityWarned;
-  // Of the repeat being measured: the frames, by their place, that span a
-  // pause, left out once it ends.
-  std::vector<size_t> pausedFrames;
 
   timespec runStart;  // repeats say when they started from here
   double checkSeconds;  // spent checking the loads' pictures
@@ -96,34 +62,15 @@ struct BenchmarkState {
   double writeSeconds;      // all of them together
   double lastWriteSeconds;  // the last one's
   timespec lastWriteEnd;
-  bool writtenSincePresent;  // the next repeat starts at a present after it
 
   // Where the run is, for the progress line. In rounds, the round is also the
   // repeat of each load measured in it.
   const Load* pMeasured;  // the load, or one of its variations
   size_t loadIndex;
   uint32_t repeatIndex;
-  Phase phase;
-  timespec phaseStart;
 };
 
 BenchmarkState bench;
-
-std::string IsoTimeUtc(time_t time) {
-  tm utc;
-  gmtime_r(&time, &utc);
-  char text[32];
-  strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
-double RepeatFps(const RepeatResult& repeat) {
-  double microsecs = 0;
-  for (double frame : repeat.frameMicrosecs) {
-    microsecs += frame;
-  }
-  return static_cast<double>(repeat.frameMicrosecs.size()) * 1e6 / microsecs;
-}
 
 // ---------------------------------------------------------------------------
 // Progress: a line rewritten in place on a terminal, else a line per repeat.
@@ -137,7 +84,7 @@ constexpr double ANALYSED_MEASUREMENTS = 10.0;
 double SecondsLeft(double elapsedInRepeat) {
   const double loadsAfter = static_cast<double>(bench.loads.size() - bench.loadIndex - 1);
   const double roundsAfter = static_cast<double>(bench.repeats - bench.repeatIndex - 1);
-  const double current = bench.phase == MEASURING ? std::max(0.0, bench.durationSeconds - elapsedInRepeat)
+  const double current = CurrentPassPhase() == MEASURING ? std::max(0.0, bench.durationSeconds - elapsedInRepeat)
                                                   : bench.durationSeconds;
   if (bench.analyse) {
     return current + roundsAfter * bench.durationSeconds +
@@ -156,13 +103,13 @@ void ShowProgress(float fps, size_t framesMeasured) {
   if (bench.framesPerRepeat != 0) {
     snprintf(remaining, sizeof(remaining), "frame %zu of %u", framesMeasured, bench.framesPerRepeat);
   } else {
-    const int seconds = static_cast<int>(std::ceil(SecondsLeft(SecondsSince(bench.phaseStart))));
+    const int seconds = static_cast<int>(std::ceil(SecondsLeft(SecondsSince(PhaseStart()))));
     snprintf(remaining, sizeof(remaining), "about %d:%02d left", seconds / 60, seconds % 60);
   }
   char line[200];
   snprintf(line, sizeof(line), "load %zu of %zu: %s, repeat %u of %u, %s, %.1f FPS, %s", bench.loadIndex + 1,
            bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
-           bench.phase == WARMING_UP ? "warming up" : "measuring", static_cast<double>(fps), remaining);
+           CurrentPassPhase() == WARMING_UP ? "warming up" : "measuring", static_cast<double>(fps), remaining);
   StatusLineShow(line);
 }
 
@@ -175,62 +122,6 @@ void ReportRepeat(const RepeatResult& repeat) {
           bench.loads.size(), bench.pMeasured->name.c_str(), bench.repeatIndex + 1, bench.repeats,
           repeat.frameMicrosecs.size(), RepeatFps(repeat),
           repeat.pauses > 0 ? ("; " + PausedText(repeat)).c_str() : "");
-}
-
-// ---------------------------------------------------------------------------
-// Passes
-
-// One pass of the frame loop; the frame's time runs from the previous pass's
-// present to this one's. Keys act as in interactive use, and are noted in
-// pRepeat; false when the run is to stop.
-bool BenchmarkPass(RepeatResult* pRepeat, FrameTotals* pTotals) {
-  if (ShouldTerminate()) {
-    bench.stopped = true;
-    return false;
-  }
-  const int32_t key = GetKey();
-  if (key != -1) {
-    if (!ApplyKey(key)) {
-      bench.stopped = true;
-      return false;
-    }
-    if (pRepeat->keysPressed.size() < MAX_KEYS_RECORDED) {
-      pRepeat->keysPressed += static_cast<char>(key);
-    }
-  }
-  PassResult pass = {};
-  if (!DrawPass(bench.lastFrameMicrosecs, {.printOverlay = false, .mirrorStatus = false}, &pass)) {
-    bench.stopped = true;
-    return false;
-  }
-  const FrameFigures& figures = pass.figures;
-  const timespec presented = MonotonicNow();
-  // Taken every pass, so that a pause before the measured frames is not
-  // laid on the first of them.
-  const bool paused = TakeContinuedCount() > 0;
-  const int64_t nanosecs = NanosecsBetween(bench.lastPresent, presented);
-  bench.lastPresent = presented;
-  bench.writtenSincePresent = false;
-  TickConditions();
-  bench.lastFrameMicrosecs = static_cast<uint32_t>(std::min<int64_t>(nanosecs / 1000, UINT32_MAX));
-  bench.drawnShader = rs.shaderType;
-  if (bench.phase == MEASURING) {
-    // The frame keeps its place until the repeat ends: the GPU's time of each
-    // frame comes in later, by that place.
-    if (paused) {
-      bench.pausedFrames.push_back(pRepeat->frameMicrosecs.size());
-      pRepeat->pausedSeconds += static_cast<double>(nanosecs) / 1e9;
-      pRepeat->pauses += 1;
-    } else {
-      pTotals->triangles += figures.tris;
-      pTotals->vertices += figures.verts;
-      pTotals->frames += 1;
-    }
-    pRepeat->frameMicrosecs.push_back(static_cast<double>(nanosecs) / 1000.0);
-    AddToSplitRecord(&pRepeat->split, pass.times);
-  }
-  ShowProgress(figures.fps, pRepeat->frameMicrosecs.size());
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -296,7 +187,7 @@ void KeepResultsCurrent(RunResults soFar) {
   bench.lastWriteSeconds = SecondsBetween(start, bench.lastWriteEnd);
   bench.writeSeconds += bench.lastWriteSeconds;
   bench.writes += 1;
-  bench.writtenSincePresent = true;
+  NoteWorkBetweenPasses();
 }
 
 // What writing the file as the run went took of it: a user can see that it
@@ -311,137 +202,7 @@ void PrintWriteCost() {
 }
 
 // ---------------------------------------------------------------------------
-// Passes until the warm-up's seconds and frames have gone by since `since`,
-// counting framesDrawn frames already drawn in that time (a picture check);
-// at least one pass in any case, so that the first measured frame starts at a
-// present.
-void WarmUp(bool full, const timespec& since, uint32_t framesDrawn, RepeatResult* pRepeat) {
-  bench.phase = WARMING_UP;
-  bench.phaseStart = since;
-  FrameTotals unused;
-  uint32_t frames = framesDrawn;
-  const uint32_t minimumFrames = std::max(full ? bench.warmUpFrames : 1, framesDrawn + 1);
-  const double minimumSeconds = full ? bench.warmUpSeconds : 0;
-  while (frames < minimumFrames || SecondsSince(bench.phaseStart) < minimumSeconds) {
-    if (!BenchmarkPass(pRepeat, &unused)) {
-      return;
-    }
-    frames += 1;
-  }
-  if (full) {
-    bench.recentFps = frames / SecondsSince(bench.phaseStart);
-  }
-}
-
-// Under --analyse a measurement ends as soon as it has its minimum frames
-// and seconds, --duration being its cap. A pause counts neither as frames
-// nor as time measured.
-bool RepeatDone(const RepeatResult& repeat, const timespec& start) {
-  const size_t frames = repeat.frameMicrosecs.size() - bench.pausedFrames.size();
-  if (bench.framesPerRepeat != 0) {
-    return frames >= bench.framesPerRepeat;
-  }
-  const double seconds = SecondsBetween(start, bench.lastPresent) - repeat.pausedSeconds;
-  const bool enough = frames >= ANALYSIS_MIN_FRAMES && seconds >= ANALYSIS_MIN_SECONDS;
-  return (bench.analyse && enough) || seconds >= bench.durationSeconds;
-}
-
-// The frames that span a pause go, in every list that holds a value per
-// frame. The GPU's work of the frame before was in flight while the paused
-// one was issued, so its GPU time may hold the pause too: it is unknown.
-void LeaveOutPausedFrames(RepeatResult* pRepeat) {
-  FrameSplit& split = pRepeat->split;
-  for (const size_t frame : bench.pausedFrames) {
-    if (frame > 0 && frame - 1 < split.gpuMicrosecs.size()) {
-      split.gpuMicrosecs[frame - 1] = NAN;
-    }
-  }
-  for (std::vector<double>* pList : {&pRepeat->frameMicrosecs, &split.threadCpuMicrosecs, &split.processCpuMicrosecs,
-                                     &split.gpuMicrosecs, &split.waitMicrosecs, &split.waitCpuMicrosecs}) {
-    for (auto at = bench.pausedFrames.rbegin(); at != bench.pausedFrames.rend(); ++at) {
-      if (*at < pList->size()) {
-        pList->erase(pList->begin() + static_cast<std::ptrdiff_t>(*at));
-      }
-    }
-  }
-  bench.pausedFrames.clear();
-}
-
-size_t FrameCapacity() {
-  if (bench.framesPerRepeat != 0) {
-    return bench.framesPerRepeat;
-  }
-  const double expected = bench.recentFps * bench.durationSeconds * FRAME_CAPACITY_MARGIN;
-  return std::max(MIN_FRAME_CAPACITY, static_cast<size_t>(std::min(expected, 1e8)));
-}
-
-// The measured part of a repeat. Everything it stores into was made
-// beforehand: no allocation while frames are measured.
-void Measure(RepeatResult* pRepeat, FrameTotals* pTotals) {
-  const size_t capacity = FrameCapacity();
-  pRepeat->frameMicrosecs.reserve(capacity);
-  bench.pausedFrames.clear();
-  bench.pausedFrames.reserve(PAUSES_NOTED);
-  StartSplitRecord(&pRepeat->split, capacity);
-  bench.phase = MEASURING;
-  bench.phaseStart = bench.lastPresent;
-  BeginPresentSpan(&pRepeat->present, capacity, bench.phaseStart);
-  while (!RepeatDone(*pRepeat, bench.phaseStart)) {
-    if (pRepeat->frameMicrosecs.size() == capacity) {
-      if (!bench.capacityWarned) {
-        fprintf(stderr, "\ngridmark: %s ran far faster than in its warm-up; its repeats end after %zu frames\n",
-                bench.pMeasured->name.c_str(), capacity);
-        bench.capacityWarned = true;
-      }
-      break;
-    }
-    if (!BenchmarkPass(pRepeat, pTotals)) {
-      EndPresentSpan();
-      EndSplitRecord(&pRepeat->split);
-      LeaveOutPausedFrames(pRepeat);
-      return;
-    }
-    CollectPresentFates();
-  }
-  EndPresentSpan();
-  EndSplitRecord(&pRepeat->split);
-  LeaveOutPausedFrames(pRepeat);
-  pRepeat->complete = true;
-  const double seconds = SecondsBetween(bench.phaseStart, bench.lastPresent) - pRepeat->pausedSeconds;
-  bench.recentFps = seconds > 0 ? static_cast<double>(pRepeat->frameMicrosecs.size()) / seconds : bench.recentFps;
-}
-
-// ---------------------------------------------------------------------------
 // Loads
-
-// The start settings and the display they were measured on; true when that
-// took a display rebuild (a framebuffer or multisampling left by a load
-// before).
-bool ReturnToStartSettings(const Load& load) {
-  uint32_t displayWidth = 0;
-  uint32_t displayHeight = 0;
-  HostGetDisplaySize(&displayWidth, &displayHeight);
-  const bool rebuild = rs.multisampling || rs.fbWidth != displayWidth || rs.fbHeight != displayHeight;
-  SetStartValues();
-  if (load.objectCountGiven) {
-    rs.numObjects = load.objectCount;
-  }
-  RestartSpin();
-  if (rebuild) {
-    rs.fbWidth = 0;
-    rs.fbHeight = 0;
-    ResetFramebuffer();
-  } else {
-    ApplyTextureFilter();
-  }
-  return rebuild;
-}
-
-// Sets the load up as a user would. True when a warm-up must follow: the
-// display was rebuilt or the shader changed.
-bool SetUpLoad(const Load& load) {
-  return SetUpLoadSettings(load) || rs.shaderType != bench.drawnShader;
-}
 
 // Why a load is not measured here, said where the run's log shows it.
 void ReportNotAvailable(const Load& load, const std::string& why) {
@@ -484,23 +245,22 @@ bool MeasureRepeat(const Load& load, LoadResult* pResult, FrameTotals* pTotals, 
     }
   }
   RepeatResult repeat = {};
-  repeat.keysPressed.reserve(MAX_KEYS_RECORDED);
-  if (setUp || bench.writtenSincePresent) {
+  if (setUp || WorkSinceLastPresent()) {
     WarmUp(firstRepeat || warmUpNeeded, warmUpStart, framesBeforeWarmUp, &repeat);
   }
   if (!firstRepeat && !warmUpNeeded && !pResult->repeats.empty()) {
-    bench.recentFps = RepeatFps(pResult->repeats.back());
+    SetRecentFps(RepeatFps(pResult->repeats.back()));
   }
-  if (!bench.stopped) {
-    Measure(&repeat, pTotals);
-    repeat.startSeconds = SecondsBetween(bench.runStart, bench.phaseStart);
+  if (!PassesStopped()) {
+    Measure(load.name, &repeat, pTotals);
+    repeat.startSeconds = SecondsBetween(bench.runStart, PhaseStart());
   }
   ReportRepeat(repeat);
   if (bench.gaveWayDuring.empty() && GpuTimeJudgedSoFar().gaveWay) {
     bench.gaveWayDuring = load.name;
   }
   if (!repeat.frameMicrosecs.empty()) {
-    AddRepeatSpan(&pResult->conditions, bench.phaseStart, bench.lastPresent);
+    AddRepeatSpan(&pResult->conditions, PhaseStart(), LastPresent());
     pResult->repeats.push_back(std::move(repeat));
   }
   return true;
@@ -521,7 +281,7 @@ LoadResult MeasureLoad(const Load& load, std::string* pWhyNot) {
   result.keys = load.keys;
   FrameTotals totals;
   BeginLoadConditions(&result.conditions);
-  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
+  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !PassesStopped(); ++bench.repeatIndex) {
     if (!MeasureRepeat(load, &result, &totals, pWhyNot)) {
       break;
     }
@@ -559,8 +319,8 @@ void MeasureRounds(RunResults* pResults) {
     loads[i].name = bench.loads[i].name;
     loads[i].keys = bench.loads[i].keys;
   }
-  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !bench.stopped; ++bench.repeatIndex) {
-    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+  for (bench.repeatIndex = 0; bench.repeatIndex < bench.repeats && !PassesStopped(); ++bench.repeatIndex) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !PassesStopped(); ++bench.loadIndex) {
       const Load& load = bench.loads[bench.loadIndex];
       if (!whyNot[bench.loadIndex].empty()) {
         continue;
@@ -581,7 +341,9 @@ void MeasureRounds(RunResults* pResults) {
 // counted frame short stops the run.
 AnalysisPoint CountedPointOf(const LoadResult& result, AnalysisAxis axis) {
   const ScenePixels pixels = CountScenePixels(rs);
-  bench.stopped = bench.stopped || std::isnan(pixels.fragmentsShaded);
+  if (std::isnan(pixels.fragmentsShaded)) {
+    StopPasses();
+  }
   return PointOf(result, axis, pixels.fragmentsShaded, pixels.saturatedPixels, pixels.pixelsCovered);
 }
 
@@ -606,13 +368,13 @@ void AnalyseMeasuredLoad(const Load& load, LoadResult measured, RunResults* pRes
       leftOut.push_back(whyNot);
       continue;
     }
-    if (bench.stopped || result.repeats.empty()) {
+    if (PassesStopped() || result.repeats.empty()) {
       return;
     }
     points.push_back(CountedPointOf(result, variation.axis));
     pResults->loads.push_back(std::move(result));
   }
-  if (!bench.stopped) {
+  if (!PassesStopped()) {
     pResults->analyses.push_back(AnalyseLoad(load.name, points, leftOut, refreshMicrosecs));
   }
 }
@@ -696,7 +458,7 @@ int ReportResults(RunResults* pResults) {
       unlink(ResultsFilePaths(bench.resultsStem).front().c_str());
     }
     PrintUnavailableLoads(stdout, *pResults);
-    printf(pResults->unavailableLoads.empty() || bench.stopped
+    printf(pResults->unavailableLoads.empty() || PassesStopped()
                ? "Stopped before a frame was measured: no results written.\n"
                : "No load of the list could be measured here: no results written.\n");
     return 0;
@@ -760,13 +522,17 @@ int PrepareBenchmark(const Options& options) {
 int RunBenchmark() {
   HoldHurriedStop();
   bench.progressOnTerminal = isatty(STDERR_FILENO) == 1;
-  bench.drawnShader = rs.shaderType;
   PrepareValidation();
   SendProgressTo(StatusLineShow);
   StartConditions(true);
   RunResults results = RunHeader();
-  bench.lastPresent = MonotonicNow();
-  bench.runStart = bench.lastPresent;
+  StartPasses({.durationSeconds = bench.durationSeconds,
+               .framesPerRepeat = bench.framesPerRepeat,
+               .analyse = bench.analyse,
+               .warmUpSeconds = bench.warmUpSeconds,
+               .warmUpFrames = bench.warmUpFrames},
+              ShowProgress);
+  bench.runStart = LastPresent();
   bench.checkSeconds = 0;
   bench.gaveWayDuring.clear();
   if (bench.commandLineLoad) {
@@ -774,7 +540,7 @@ int RunBenchmark() {
   }
   KeepResultsCurrent(results);
   if (bench.analyse) {
-    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !bench.stopped; ++bench.loadIndex) {
+    for (bench.loadIndex = 0; bench.loadIndex < bench.loads.size() && !PassesStopped(); ++bench.loadIndex) {
       const Load& listLoad = bench.loads[bench.loadIndex];
       std::string whyNot;
       LoadResult load = MeasureLoad(listLoad, &whyNot);
@@ -782,7 +548,7 @@ int RunBenchmark() {
         results.unavailableLoads.push_back({.name = listLoad.name, .keys = listLoad.keys, .reason = whyNot});
       } else if (load.repeats.empty()) {
         continue;
-      } else if (bench.stopped) {
+      } else if (PassesStopped()) {
         results.loads.push_back(std::move(load));
       } else {
         AnalyseMeasuredLoad(listLoad, std::move(load), &results);
@@ -795,7 +561,7 @@ int RunBenchmark() {
   StatusLineEnd();
   SendProgressTo(nullptr);
   results.conditions = EndConditions();
-  results.complete = !bench.stopped;
+  results.complete = !PassesStopped();
   results.present = TakeRunPresent();
   KeepGpuJudgement(&results);
   // The files for other tools follow the results, which nothing may cost.
@@ -810,28 +576,4 @@ bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads) {
   // named from the working directory.
   return ReadLoadList(pLoadList == nullptr ? DATA_FOLDER : WORKING_FOLDER,
                       pLoadList == nullptr ? STANDARD_LOAD_LIST : pLoadList, pLoads);
-}
-
-std::string WhyLoadNotAvailable(const Load& load) {
-  return KeysTurnMultisamplingOn(load.keys) && !HostLayerMultisampled() ? MULTISAMPLING_NOT_OFFERED : "";
-}
-
-bool SetUpLoadSettings(const Load& load) {
-  // The load before may have rendered at another pace: a stop in this one's
-  // first frame must not find its parts sized by the other's.
-  HostPaceNewLoad();
-  bool rebuilt = ReturnToStartSettings(load);
-  // Every key of a load is one of the table's: the list was checked.
-  for (char key : load.keys) {
-    ApplyKey(key);
-    rebuilt = rebuilt || FindKeyCommand(key)->rebuildsDisplay;
-  }
-  rs.sceneWidth = load.sceneWidth;
-  rs.sceneHeight = load.sceneHeight;
-  // The load's settings are those its keys ask for, multisampling too where
-  // P left it off for want of it: the layer stays single-sampled, the load is
-  // not available to measure (WhyLoadNotAvailable), and its check and its
-  // reference are those of the multisampled load it is.
-  rs.multisampling = KeysTurnMultisamplingOn(load.keys);
-  return rebuilt;
 }

@@ -69,13 +69,3 @@ int RunBenchmark();
 // The loads of the list a user named (from the working directory), or of
 // the standard list (null); false after saying what is wrong.
 bool ReadRunLoads(const char* pLoadList, std::vector<Load>* pLoads);
-
-// Sets a load up as a user would: the start settings, its object count,
-// then its keys; the settings are those the keys ask for, even where the GL
-// cannot give them (WhyLoadNotAvailable). True when that rebuilt the display.
-bool SetUpLoadSettings(const Load& load);
-
-// Why the load just set up cannot be measured or checked here: its keys turn
-// multisampling on, and the GL does not offer it, so its frames would be
-// drawn without (MULTISAMPLING_NOT_OFFERED). Empty when it can be.
-std::string WhyLoadNotAvailable(const Load& load);

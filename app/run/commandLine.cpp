@@ -1,6 +1,7 @@
 #include "app/run/commandLine.h"
 
 #include "app/loop/keys.h"
+#include "app/run/abSide.h"
 #include "app/run/optionTable.h"
 
 #include <algorithm>
@@ -219,6 +220,30 @@ int ParseArgument(int argc, char** argv, int* pIndex, Options* pOptions, std::ve
   return -1;
 }
 
+// What a side of an A/B run is started with besides --ab-side: where the
+// data and the display are; everything else comes through its socket.
+constexpr const char* sideOptions[] = {"--data-dir", "--display", "--backend",      "--device",
+                                       "--connector", "--mode",  "--windowed", "--no-conditions"};
+
+// --ab-side: the mode gridmark --ab starts its sides in, with the options it
+// gives them and no others.
+int CheckAbSide(const std::vector<bool>& given) {
+  if (!StartedAsAbSide()) {
+    fprintf(stderr, "gridmark: %s is the mode gridmark --ab starts its sides in; it is not run by hand\n",
+            AB_SIDE_OPTION);
+    return 2;
+  }
+  for (const OptionRow& row : OptionRows()) {
+    const bool allowed = std::any_of(std::begin(sideOptions), std::end(sideOptions),
+                                     [&](const char* pName) { return strcmp(pName, row.pName) == 0; });
+    if (IsGiven(given, row.pName) && !allowed) {
+      fprintf(stderr, "gridmark: %s takes the display options alone, not %s\n", AB_SIDE_OPTION, row.pName);
+      return 2;
+    }
+  }
+  return -1;
+}
+
 bool IsNameStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
@@ -264,10 +289,17 @@ int ParseCommandLine(int argc, char** argv, Options* pOptions) {
   pOptions->host.pBackend = "auto";
   std::vector<bool> given(OptionRows().count);
   for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], AB_SIDE_OPTION) == 0) {
+      pOptions->abSide = true;
+      continue;
+    }
     const int status = ParseArgument(argc, argv, &i, pOptions, &given);
     if (status >= 0) {
       return status;
     }
+  }
+  if (pOptions->abSide) {
+    return CheckAbSide(given);
   }
   const std::string conflict = ConflictOf(*pOptions, given);
   if (!conflict.empty()) {

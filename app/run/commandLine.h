@@ -1,13 +1,11 @@
 #pragma once
 
+#include "app/records/abResults.h"
 #include "display/host.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The two sides of an A/B run.
-enum AbSide { FIRST_AB_SIDE = 0, SIDE_A = 0, SIDE_B, NUM_AB_SIDES };
 
 // A scripted benchmark run, or a comparison of the results of earlier runs.
 struct BenchmarkOptions {
@@ -23,9 +21,13 @@ struct BenchmarkOptions {
   bool stress;              // --stress: a stability run
   uint32_t stressLoops;     // 0: not given
   const char* pStressLoad;  // --stress-load: its load; null for the list's first
-  bool ab;  // --ab: the list in rounds alternating two child processes
+  bool ab;  // --ab: the list in slices alternating two child processes
   // --a and --b: each side's environment assignments as given; null: not given
   const char* pAbEnvironments[NUM_AB_SIDES];
+  uint32_t trials;      // --trials: fresh pairs of sides; 0: not given
+  double sliceSeconds;  // --slice; 0: not given
+  bool seedGiven;       // --seed: the A/B schedule's generator
+  uint32_t seed;
   // The files for other tools, replaced at every run; null: not asked.
   const char* pPrometheus;   // --prometheus: PATH.prom
   const char* pResultLines;  // --result-lines: PATH.txt
@@ -52,6 +54,7 @@ struct Options {
   BenchmarkOptions benchmark;
   bool noConditions;  // --no-conditions: no sensor is read
   bool listDevices;  // --list-devices: list the GPUs and stop
+  bool abSide;  // --ab-side: a side of an A/B run (app/run/abSide.h), started by gridmark --ab alone
 };
 
 // Splits "NAME=VALUE NAME=VALUE" (words apart by blanks) into assignments,

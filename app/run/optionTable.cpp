@@ -129,6 +129,8 @@ bool AssignmentsHold(const char* pText, std::string* pProblem) {
 constexpr uint32_t UNLIMITED = UINT32_MAX;
 static_assert(MAX_LOAD_OBJECTS == 1000000, "--objects' words state its limit");
 constexpr const char* SIDES_BELONG_TO_AB = "--a and --b belong to --ab";
+constexpr const char* AB_SCHEDULE_BELONGS_TO_AB = "--trials, --slice and --seed belong to --ab";
+constexpr double MIN_SLICE = 0.05;
 constexpr const char* KEYS_BELONG_TO_ANALYSE =
     "--keys belongs to --analyse without --benchmark: a load list gives each load's keys=K";
 constexpr const char* STRESS_BELONGS_TO_BENCHMARK = "--stress and --stress-load belong to --benchmark";
@@ -248,7 +250,9 @@ constexpr OptionRow optionRows[] = {
      .maximum = 3600,
      .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.durationSeconds = value.decimal; },
      .pSynopsis = "--duration=S",
-     .usages = {{.section = SCRIPTED_RUNS, .pWords = "measure each load for S seconds a repeat (default 5)"}},
+     .usages = {{.section = SCRIPTED_RUNS,
+                 .pWords = "measure each load for S seconds a repeat (default 5; under --ab a side's time a "
+                           "trial, default 3)"}},
      .rules = {{.place = 16,
                 .kind = NEEDS_ONE_OF,
                 .others = {"--benchmark", "--analyse", "--ab"},
@@ -451,11 +455,11 @@ constexpr OptionRow optionRows[] = {
      .pSynopsis = "--ab --a 'NAME=VALUE ...' --b 'NAME=VALUE ...'",
      .usages = {{.section = AB_RUNS,
                  .pWords =
-                     "run the list (the\nstandard one, or --benchmark=FILE) in rounds that alternate two child "
-                     "gridmarks, A B B A A B ..., whose environments differ by these assignments (words, no shell; "
-                     "'' for none); print per load B/A with its 95% interval, write both sides into one results "
-                     "file (--results=PATH.json) and a comparison page beside it. --duration, --frames, --repeat "
-                     "(rounds per side) and\nthe display options apply to both"}},
+                     "run the list (the\nstandard one, or --benchmark=FILE) on two child gridmarks whose "
+                     "environments differ by these assignments (words, no shell; '' for none), both kept for a "
+                     "trial and measured in slices that alternate, pair by pair in a random order; print per load "
+                     "B/A with its 95% interval, write every slice into one results file (--results=PATH.json) "
+                     "and a comparison page beside it. The display options apply to both"}},
      .rules = {{.place = 6,
                 .kind = NEEDS_ALL_OF,
                 .others = {"--a", "--b"},
@@ -466,7 +470,60 @@ constexpr OptionRow optionRows[] = {
                 .kind = EXCLUDES,
                 .others = {"--analyse", "--stress"},
                 .pMessage = "--ab does not go with --analyse or --stress: it compares two sides over every load of the "
-                            "list"}}},
+                            "list"},
+               {.place = 37,
+                .kind = EXCLUDES,
+                .others = {"--repeat"},
+                .pMessage = "--ab measures in trials, not rounds: --trials=N instead of --repeat"},
+               {.place = 38,
+                .kind = EXCLUDES,
+                .others = {"--frames"},
+                .pMessage = "--ab measures slices of time, not frames: --slice=S instead of --frames"}}},
+    {.pName = "--trials",
+     .form = NEEDS_VALUE,
+     .pRead = ReadCount,
+     .minimum = 1,
+     .maximum = 100,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.trials = value.count; },
+     .pSynopsis = "--trials=N",
+     .usages = {{.section = AB_RUNS,
+                 .pWords = "N trials (1 to 100, default 5), each with a fresh pair of sides and the loads in a "
+                           "random order"}},
+     .rules = {{.place = 39, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = AB_SCHEDULE_BELONGS_TO_AB}}},
+    {.pName = "--slice",
+     .form = NEEDS_VALUE,
+     .pRead = ReadDecimal,
+     .minimum = 0,
+     .maximum = 60,
+     .pStore = [](const OptionValue& value, Options* pOptions) { pOptions->benchmark.sliceSeconds = value.decimal; },
+     .pSynopsis = "--slice=S",
+     .usages = {{.section = AB_RUNS,
+                 .pWords = "each slice S seconds (0.05 to 60, default 1); --duration=S is each side's measured "
+                           "time of a load a trial (default 3), in slices"}},
+     .rules = {{.place = 40, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = AB_SCHEDULE_BELONGS_TO_AB},
+               {.place = 42,
+                .kind = CHECKS_VALUE,
+                .pHolds =
+                    [](const Options& options, std::string* pProblem) {
+                      *pProblem = "a slice of less than 0.05 s is mostly the frame dropped before it: give 0.05 "
+                                  "to 60";
+                      return options.benchmark.sliceSeconds == 0 || options.benchmark.sliceSeconds >= MIN_SLICE;
+                    }}}},
+    {.pName = "--seed",
+     .form = NEEDS_VALUE,
+     .pRead = ReadCount,
+     .minimum = 0,
+     .maximum = UNLIMITED,
+     .pStore =
+         [](const OptionValue& value, Options* pOptions) {
+           pOptions->benchmark.seedGiven = true;
+           pOptions->benchmark.seed = value.count;
+         },
+     .pSynopsis = "--seed=N",
+     .usages = {{.section = AB_RUNS,
+                 .pWords = "the schedule's generator (the loads' and the pairs' order) from N, to run a schedule "
+                           "again (default: from the clock; the results name it)"}},
+     .rules = {{.place = 41, .kind = NEEDS_ONE_OF, .others = {"--ab"}, .pMessage = AB_SCHEDULE_BELONGS_TO_AB}}},
     {.pName = "--a",
      .form = VALUE_MAY_FOLLOW,
      .pRead = ReadText,

@@ -200,3 +200,11 @@ bool ReplaceResultsJson(RunResults* pSoFar, const std::string& stem, std::string
   const std::string json = resultsFormats[0].pWrite(*pSoFar);
   return WriteWholeFile(stem + resultsFormats[0].pExtension, {{json.data(), json.size()}}, true, pProblem) == WRITTEN;
 }
+
+std::string IsoTimeUtc(time_t time) {
+  tm utc;
+  gmtime_r(&time, &utc);
+  char text[32];
+  strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}

@@ -71,3 +71,6 @@ StemWrite WriteResultsFiles(const RunResults& results, const std::string& stem, 
 // in *pProblem.
 bool ClaimResultsStem(RunResults* pSoFar, std::string* pStem, std::string* pProblem);
 bool ReplaceResultsJson(RunResults* pSoFar, const std::string& stem, std::string* pProblem);
+
+// "2027-01-03T08:42:24Z": when a run started, as its results say it.
+std::string IsoTimeUtc(time_t time);

@@ -3,6 +3,7 @@
 #include "app/figures/numberText.h"
 #include "app/figures/regressionGate.h"
 #include "app/figures/resultsTable.h"
+#include "app/figures/sliceComparison.h"
 #include "app/files/junitXml.h"
 #include "app/files/prometheusText.h"
 #include "app/files/resultLines.h"
@@ -240,12 +241,13 @@ int ReportComparisonToTools(const BenchmarkOptions& options, const std::vector<R
 }
 
 bool WriteAbPrometheus(const char* pPath, const AbResults& results) {
-  std::vector<RunResults> sides = results.sides;
+  std::vector<RunResults> sides = AbSidesAsRuns(results);
   std::vector<PrometheusRun> runs;
-  for (size_t side = 0; side < sides.size(); ++side) {
+  for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
     sides[side].complete = sides[side].complete && results.complete;
-    runs.push_back(
-        {.pResults = &sides[side], .side = results.names[side], .warnings = RunWarnings(sides[side]).size()});
+    runs.push_back({.pResults = &sides[side],
+                    .side = AbSideName(static_cast<AbSide>(side)),
+                    .warnings = RunWarnings(sides[side]).size()});
   }
   if (!ReplaceToolFile(pPath, PrometheusText(runs))) {
     return false;

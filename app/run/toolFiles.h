@@ -50,6 +50,7 @@ int ReportComparisonToTools(const BenchmarkOptions& options, const std::vector<R
                             const std::string& baselinePath);
 
 // --ab: both sides in one Prometheus file, each series labelled with its
-// side; a side is complete when the A/B run and every round of it were.
-// False after saying why it could not be written.
+// side, each side a run whose repeats are its trials (AbSidesAsRuns); a side
+// is complete when the A/B run was. False after saying why it could not be
+// written.
 bool WriteAbPrometheus(const char* pPath, const AbResults& results);

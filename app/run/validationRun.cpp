@@ -7,6 +7,7 @@
 #include "app/loop/keys.h"
 #include "app/loop/loadList.h"
 #include "app/records/validation.h"
+#include "app/loop/measuredPasses.h"
 #include "app/run/benchmarkRun.h"
 #include "app/run/resultsFiles.h"
 #include "app/run/validation.h"

@@ -1,6 +1,8 @@
 #include "app/figures/comparison.h"
 #include "app/figures/comparisonTable.h"
 #include "app/figures/resultsTable.h"
+#include "app/figures/sliceComparison.h"
+#include "app/figures/sliceTable.h"
 #include "app/files/resultsJsonRead.h"
 #include "app/files/resultsJsonWrite.h"
 #include "app/records/abResults.h"
@@ -36,10 +38,10 @@ void CheckFigures(const RunResults& results) {
   }
 }
 
-// An A/B file read back: its sides as a results file's run, its file and
-// page written from them.
-void CheckAbFile(const std::string& text) {
-  AbResults results;
+// An A/B file of rounds read back: its sides as a results file's run,
+// compared as --compare compares them.
+void CheckAbRoundsFile(const std::string& text) {
+  AbRoundsResults results;
   std::string problem;
   if (!ParseAbResults(text, &results, &problem)) {
     FuzzRequire(!problem.empty(), "a refused A/B file says why");
@@ -50,12 +52,36 @@ void CheckAbFile(const std::string& text) {
   for (const RunResults& side : results.sides) {
     CheckFigures(side);
   }
+  const Comparison comparison = CompareRuns(results.sides);
+  PrintComparisonTable(pNowhere, results.sides, results.names, results.names, comparison);
+  ComparisonReportHtml(results.sides, results.names, comparison);
+}
+
+// An A/B file of slices read back: what its slices come to, the table, the
+// file and page written from them, and its sides as --compare takes them.
+void CheckAbSlicesFile(const std::string& text) {
+  AbResults results;
+  std::string problem;
+  if (!ParseAbResults(text, &results, &problem)) {
+    FuzzRequire(!problem.empty(), "a refused A/B file says why");
+    return;
+  }
+  const SliceComparison comparison = CompareSlices(results);
+  FuzzRequire(comparison.loads.size() == results.loads.size(),
+              "every load of an A/B file is compared or said not to be");
+  for (const SliceLoadComparison& load : comparison.loads) {
+    FuzzRequire(load.pairs == 0 || (std::isfinite(load.estimate.ratio) && load.estimate.ratio > 0),
+                "a load with a complete pair has a ratio above 0");
+  }
+  PrintSliceComparison(pNowhere, results, comparison);
+  AbReportHtml(results, comparison);
   AbResults again;
   FuzzRequire(ParseAbResults(AbResultsJson(results), &again, &problem), "what was read writes back readable");
-  Comparison comparison = CompareRuns(results.sides);
-  comparison.interleaved = true;
-  PrintComparisonTable(pNowhere, results.sides, results.names, results.names, comparison);
-  AbReportHtml(results, results.names, comparison);
+  const std::vector<RunResults> sides = AbSidesAsRuns(results);
+  for (const RunResults& side : sides) {
+    CheckFigures(side);
+  }
+  CompareRuns(sides);
 }
 
 }  // namespace
@@ -69,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size) {
   RunResults results;
   std::string problem;
   const std::string text(reinterpret_cast<const char*>(pData), size);
-  CheckAbFile(text);
+  CheckAbRoundsFile(text);
+  CheckAbSlicesFile(text);
   if (!ParseResults(text, &results, &problem)) {
     FuzzRequire(!problem.empty(), "a refused file says why");
     return 0;

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
              {{"small.loads", TextBytes("# two loads\nrobot-per-vertex  objects=16 keys=xxxxh\nfill keys=fff\n")}});
   WriteSeeds(seedsDir / "results", {{"small.json", TextBytes(ResultsJson(SmallRunResults()))},
                                     {"left.json", TextBytes(ResultsJson(SmallRunResultsLeftMidRun()))},
-                                    {"ab.json", TextBytes(AbResultsJson(SmallAbResults()))}});
+                                    {"ab-slices.json", TextBytes(AbResultsJson(SmallSliceResults()))}});
   CopyDataFiles(dataDir, ".ktx", seedsDir / "ktx");
   CopyDataFiles(dataDir, ".bmp", seedsDir / "bmp");
   CopyDataFiles(dataDir, ".dat", seedsDir / "mesh");
