@@ -72,6 +72,9 @@ install(FILES packaging/gridmark.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/a
 install(FILES packaging/gridmark.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES README.md LICENSE packaging/copyright "${compressedDir}/changelog.gz"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The README links to these by their place beside it: installed so, its links hold in the package too.
+install(FILES docs/MEASURING.md docs/DEVELOPING.md docs/DECISIONS.md docs/report.png
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs")
 
 set(CPACK_PACKAGE_NAME gridmark)
 set(CPACK_PACKAGE_VERSION 0.1.0)

@@ -157,15 +157,15 @@ void FramePacingFrameIssued(EGLDisplay display) {
   SizeNextPart();
 }
 
-void FramePacingWithinFrame(EGLDisplay display) {
+bool FramePacingWithinFrame(EGLDisplay display) {
   timespec now;
   if (!SparseClockTick(&pacing.clock, CLOCK_READ_NANOSECS, MAX_CALLS_PER_READ, &now)) {
-    return;
+    return false;
   }
   if (!pacing.started) {
     pacing.started = true;
     pacing.partStart = now;
-    return;
+    return false;
   }
   // The GL is looked at every CLOCK_READ_NANOSECS, so that each part's
   // rendering time is seen as it ends and a load's ratio follows what it
@@ -175,11 +175,13 @@ void FramePacingWithinFrame(EGLDisplay display) {
     TakeFinishedParts(display, now);
     SizeNextPart();
   }
-  if (NanosecsBetween(pacing.partStart, now) >= pacing.partNanosecs) {
-    PacingPoint(display, now, false);
-    SizeNextPart();
-    SparseClockReadNext(&pacing.clock, pacing.partStart);
+  if (NanosecsBetween(pacing.partStart, now) < pacing.partNanosecs) {
+    return false;
   }
+  PacingPoint(display, now, false);
+  SizeNextPart();
+  SparseClockReadNext(&pacing.clock, pacing.partStart);
+  return true;
 }
 
 void FramePacingWaitTimes(int64_t* pWallNanosecs, int64_t* pCpuNanosecs) {

@@ -21,8 +21,9 @@ void FramePacingFrameIssued(EGLDisplay display);
 
 // Called every few draws; reads the clock only every so many calls, and ends
 // a part of the frame once its commands have taken long enough to issue.
-// Frames issued in less than 15 ms are never cut into parts.
-void FramePacingWithinFrame(EGLDisplay display);
+// Frames issued in less than 15 ms are never cut into parts. True when it
+// ended a part: handed it to the GL and perhaps waited for an older one.
+bool FramePacingWithinFrame(EGLDisplay display);
 
 // The time spent waiting for fences since the program started: wall time
 // and the calling thread's CPU time (a driver that spins, or a virtual GPU

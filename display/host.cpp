@@ -484,8 +484,8 @@ EGLint HostSwapInterval() {
   return host.waitForRefresh ? 1 : 0;
 }
 
-void HostPaceWithinFrame(EGLDisplay display) {
-  FramePacingWithinFrame(display);
+bool HostPaceWithinFrame(EGLDisplay display) {
+  return FramePacingWithinFrame(display);
 }
 
 void HostPaceNewLoad() {

@@ -205,8 +205,8 @@ EGLint HostSwapInterval();
 
 // Called between draws of a frame: a frame whose commands take long to issue
 // is paced in parts, as frames are, so that the rendering never falls far
-// behind and a stop finds little left to finish.
-void HostPaceWithinFrame(EGLDisplay display);
+// behind and a stop finds little left to finish. True when a part ended.
+bool HostPaceWithinFrame(EGLDisplay display);
 
 // The frames from now on render at a pace of their own (a scripted load set
 // up): the parts of a long frame start short again until one is rendered.

@@ -78,6 +78,6 @@ void SwapBuffers() {
   HostPresent(eglDisplay, eglSurface);
 }
 
-void PaceWithinFrame() {
-  HostPaceWithinFrame(eglDisplay);
+bool PaceWithinFrame() {
+  return HostPaceWithinFrame(eglDisplay);
 }

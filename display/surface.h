@@ -24,5 +24,6 @@ FramebufferSize InitDisplay(uint32_t fbWidth, uint32_t fbHeight, bool multisampl
 FramebufferSize ReInitDisplay(uint32_t fbWidth, uint32_t fbHeight, bool multisampling);
 void SwapBuffers();
 // Called between draws: keeps the rendering of a long frame from falling far
-// behind its commands.
-void PaceWithinFrame();
+// behind its commands. True when it handed a part of the frame to the GL,
+// which may have waited for the GL.
+bool PaceWithinFrame();

@@ -38,6 +38,7 @@ struct FontState {
   fontVertexInfo* fontBufferData;
   GlyphSlot* pSlots;
   uint32_t charCount;
+  uint32_t uploadChars;  // the glyphs the last upload held, drawn or not
 };
 
 constexpr uint32_t MAX_CHARS = 2000;
@@ -45,6 +46,12 @@ constexpr uint32_t VERTS_PER_CHAR = 6;
 constexpr int GLYPH_SIZE = 16;
 constexpr float CELL_U = 0.0625f;  // 16 columns of glyphs
 constexpr float CELL_V = 0.125f;   // 8 rows of glyphs
+
+// The GL makes a new store for an upload of another size than the last
+// (llvmpipe clears it first), and the overlay's length changes by a
+// character or two from frame to frame: an upload keeps its size while the
+// text fits it with at most this many glyphs to spare.
+constexpr uint32_t SPARE_UPLOAD_CHARS = 16;
 
 FontState fs;
 
@@ -64,6 +71,13 @@ void WriteGlyphQuad(fontVertexInfo* pVertex, int x, int y, unsigned char byte) {
   pVertex[3] = {right, bottom, u + CELL_U, v + CELL_V};
   pVertex[4] = {right, top, u + CELL_U, v};
   pVertex[5] = {left, bottom, u, v + CELL_V};
+}
+
+uint32_t UploadChars() {
+  if (fs.charCount > fs.uploadChars || fs.charCount + SPARE_UPLOAD_CHARS < fs.uploadChars) {
+    fs.uploadChars = fs.charCount;
+  }
+  return fs.uploadChars;
 }
 
 }  // namespace
@@ -90,13 +104,14 @@ void InitFont(uint32_t screenWidth, uint32_t screenHeight) {
 
   // Without the store nothing can be queued: AddText then adds nothing and
   // RenderText draws nothing, and the benchmark runs on without its overlay.
-  fs.fontBufferData = static_cast<fontVertexInfo*>(malloc(sizeof(fontVertexInfo) * VERTS_PER_CHAR * MAX_CHARS));
+  fs.fontBufferData = static_cast<fontVertexInfo*>(calloc(VERTS_PER_CHAR * MAX_CHARS, sizeof(fontVertexInfo)));
   fs.pSlots = static_cast<GlyphSlot*>(calloc(MAX_CHARS, sizeof(GlyphSlot)));
   if (fs.pSlots == nullptr) {
     free(fs.fontBufferData);
     fs.fontBufferData = nullptr;
   }
   fs.charCount = 0;
+  fs.uploadChars = 0;
 }
 
 void AddText(const char* text, int x, int y) {
@@ -118,8 +133,8 @@ void AddText(const char* text, int x, int y) {
 void RenderText() {
   const uint32_t vertexCount = fs.charCount * VERTS_PER_CHAR;
   glBindBuffer(GL_ARRAY_BUFFER, fs.fontBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(fontVertexInfo)), fs.fontBufferData,
-               GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(UploadChars() * VERTS_PER_CHAR * sizeof(fontVertexInfo)),
+               fs.fontBufferData, GL_STATIC_DRAW);
   glUseProgram(fs.fontShader);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, fs.fontTexture);

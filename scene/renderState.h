@@ -37,4 +37,8 @@ struct RenderState {
 
   uint8_t shaderType = PHONG;
   uint8_t modelType = CUBE_MODEL;
+
+  // Every setting alike: the scene and the overlay's rows of settings come
+  // out the same.
+  bool operator==(const RenderState&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "scene/renderer.h"
 
 #include "math/vecmath.h"
+#include "scene/copyMatrices.h"
 #include "scene/modelSet.h"
 #include "scene/renderStats.h"
 #include "scene/shaderLoader.h"
@@ -92,9 +93,7 @@ bool DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& c
   const uint32_t rowSize = GridRowSize(n);
   const float rowStep = n == 1 ? ROW_SCALE : ROW_SCALE / static_cast<float>(rowSize - 1);
   const GLenum mode = settings.renderLines ? GL_LINE_STRIP : GL_TRIANGLES;
-  // The same product for every copy, made once: (proj * view) * model keeps
-  // the order of the products, and so the bits, it always had.
-  const mat4 projView = proj * view;
+  const GridFrame frame = StartGridFrame(proj, view);
   uint32_t numObjectsDrawn = 0;
   uint32_t drawsUntilStopCheck = STOP_CHECK_DRAWS;
   for (int32_t x = 0; static_cast<uint32_t>(x) < rowSize && numObjectsDrawn < n; ++x) {
@@ -103,11 +102,9 @@ bool DrawObjectGrid(const RenderState& settings, float spin, const ShaderInfo& c
       const float objXs = static_cast<float>(y % 2) * rowStep / 2 + objX;
       const float objY = n == 1 ? 0.0f : -ROW_SCALE / 2 + static_cast<float>(y) * rowStep;
       const float yaw = spin + static_cast<float>(40 * x) + static_cast<float>(50 * y);
-      const mat4 modelRotate = mat4::rotate(yaw, Y_AXIS);
-      const mat4 modelTranslate = mat4::translate(vec4(objXs, objY, 0, 1));
-      const mat4 model = modelTranslate * modelRotate;
-      const mat4 mv = view * model;
-      const mat4 mvp = projView * model;
+      mat4 mv;
+      mat4 mvp;
+      MakeCopyMatrices(frame, yaw, static_cast<uint32_t>(4 * x + 5 * y), objXs, objY, &mv, &mvp);
       glUniformMatrix4fv(currentShader.mvLoc, 1, GL_FALSE, &mv.x.x);
       glUniformMatrix4fv(currentShader.mvpLoc, 1, GL_FALSE, &mvp.x.x);
       glDrawElements(mode, static_cast<GLsizei>(currentModel.numIndices), GL_UNSIGNED_SHORT, BufferOffset(0));

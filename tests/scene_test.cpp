@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -346,10 +347,23 @@ TEST_F(Scene, FiguresCountTheSceneAndThePreviousOverlay) {
   EXPECT_EQ(result.out.find("start stamp"), std::string::npos) << result.out;
 }
 
+// The row of the key whose bytes include `key`: the one its name starts.
+size_t RowOfKey(const std::vector<std::string>& keyRows, char key) {
+  const std::string name = key == '-' ? "+/-" : std::string(1, static_cast<char>(toupper(key)));
+  for (size_t row = 0; row < keyRows.size(); ++row) {
+    if (keyRows[row].rfind(name + ": ", 0) == 0) {
+      return row;
+    }
+  }
+  return keyRows.size();
+}
+
 // Each key's row names it and shows its setting, in the rows' order and in
 // their fixed places: the figures on row 0, the vertices on row 1, the keys'
 // rows from row 2 to "ESC: EXIT" on row 16; the program's own rows, the times
-// and the conditions, only below them. S then leaves the figures alone.
+// and the conditions, only below them. A key's row shows its new setting from
+// the frame after it, and no other key's row changes. S then leaves the
+// figures alone.
 TEST_F(Scene, EveryKeyShowsItsSettingInItsRow) {
   const std::vector<std::string> start = {
       "+/-: OBJECT COUNT [81]", "X: OBJECT COMPLEXITY [12 TRIS]", "F: FRAMEBUFFER [1920 X 1080]",
@@ -368,17 +382,23 @@ TEST_F(Scene, EveryKeyShowsItsSettingInItsRow) {
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const std::vector<std::vector<std::string>> frames = OverlayFrames(result.out);
   ASSERT_EQ(frames.size(), keys.size() + 2);
-  const std::vector<std::string>& first = frames.front();
-  const std::vector<std::string>& last = frames[keys.size()];
-  for (const std::vector<std::string>* pFrame : {&first, &last}) {
-    ASSERT_EQ(pFrame->size(), 19u);
-    EXPECT_NE((*pFrame)[0].find(" FPS "), std::string::npos) << (*pFrame)[0];
-    EXPECT_NE((*pFrame)[1].find(" VERTS/FRAME"), std::string::npos) << (*pFrame)[1];
-    EXPECT_EQ((*pFrame)[TIME_ROW].rfind("CPU ", 0), 0u) << (*pFrame)[TIME_ROW];
-    EXPECT_EQ((*pFrame)[TIME_ROW + 1].rfind("TEMP ", 0), 0u) << (*pFrame)[TIME_ROW + 1];
+  std::vector<std::string> shown = start;
+  for (size_t pressed = 0; pressed <= keys.size(); ++pressed) {
+    const std::vector<std::string>& frame = frames[pressed];
+    const std::string after = "after \"" + keys.substr(0, pressed) + "\"";
+    ASSERT_EQ(frame.size(), 19u) << after;
+    EXPECT_NE(frame[0].find(" FPS "), std::string::npos) << frame[0];
+    EXPECT_NE(frame[1].find(" VERTS/FRAME"), std::string::npos) << frame[1];
+    EXPECT_EQ(frame[TIME_ROW].rfind("CPU ", 0), 0u) << frame[TIME_ROW];
+    EXPECT_EQ(frame[TIME_ROW + 1].rfind("TEMP ", 0), 0u) << frame[TIME_ROW + 1];
+    EXPECT_EQ(std::vector<std::string>(frame.begin() + FIRST_KEY_ROW, frame.begin() + TIME_ROW), shown) << after;
+    if (pressed < keys.size()) {
+      const size_t row = RowOfKey(start, keys[pressed]);
+      ASSERT_LT(row, start.size()) << keys[pressed];
+      shown[row] = changed[row];
+    }
   }
-  EXPECT_EQ(std::vector<std::string>(first.begin() + FIRST_KEY_ROW, first.begin() + TIME_ROW), start);
-  EXPECT_EQ(std::vector<std::string>(last.begin() + FIRST_KEY_ROW, last.begin() + TIME_ROW), changed);
+  EXPECT_EQ(shown, changed);
   EXPECT_EQ(frames.back().size(), 1u);
 }
 

@@ -29,6 +29,7 @@ struct ConditionsState {
   timespec start;  // the first sample's
   double lastSampleSeconds;
   uint32_t framesSinceSample;
+  bool drawsNothing;  // the process draws no frames: its samples' frame rate is not known
   ConditionsSeries found;  // the sensors, without samples: what the readings below are of
   SensorSample latest;     // its values keep their room, so that a take allocates nothing
   std::vector<SensorLoss> losses;  // taken with the latest, said once
@@ -92,8 +93,9 @@ void Record() {
   ConditionsSeries& series = conditions.series;
   if (conditions.keepSeries) {
     const double interval = seconds - conditions.lastSampleSeconds;
-    series.framesPerSecond.push_back(!series.seconds.empty() && interval > 0 ? conditions.framesSinceSample / interval
-                                                                              : NAN);
+    series.framesPerSecond.push_back(!series.seconds.empty() && interval > 0 && !conditions.drawsNothing
+                                         ? conditions.framesSinceSample / interval
+                                         : NAN);
     series.seconds.push_back(seconds);
     series.loadAverage.push_back(latest.loadAverage);
     for (size_t i = 0; i < latest.values.size(); ++i) {
@@ -221,6 +223,13 @@ void StartConditions(bool keepSeries) {
   conditions.framesSinceSample = 0;
   Record();
   conditions.first = conditions.latest.values;
+}
+
+void TakeConditionsWithoutFrames() {
+  conditions.drawsNothing = true;
+  if (conditions.running) {
+    TakeLatest();
+  }
 }
 
 void TickConditions() {

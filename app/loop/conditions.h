@@ -31,6 +31,10 @@ void StartConditions(bool keepSeries);
 // Once a pass: counts the frame and takes the latest sample if it is new.
 void TickConditions();
 
+// For a process that draws no frames (an A/B run's parent), now and then:
+// takes the latest sample if it is new; the samples' frame rate is not known.
+void TakeConditionsWithoutFrames();
+
 // A load's span, from its start to its end, in the samples' time; its end
 // takes the latest sample there is, without waiting for one.
 void BeginLoadConditions(LoadConditions* pConditions);

@@ -142,13 +142,9 @@ bool FrameMustStop() {
 
 // Every few draws: a long frame is paced, and a stop cuts it short. A stop
 // already asked for does not first wait for the pace, and one asked for
-// during its wait is seen at once.
+// while a part was handed over (perhaps waiting for the GL) is seen at once.
 bool BetweenDraws() {
-  if (FrameMustStop()) {
-    return true;
-  }
-  PaceWithinFrame();
-  return FrameMustStop();
+  return FrameMustStop() || (PaceWithinFrame() && FrameMustStop());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,18 @@ struct ConditionsRow {
 };
 
 ConditionsRow conditionsRow = {};
+
+// The keys' rows show the settings, which change only with a key or a load,
+// and what the machine says of a few (which changes only with the display):
+// they are written anew only when either differs from what they were
+// written from, and queued as they are on the frames in between.
+struct KeyRows {
+  RenderState settings;                     // they were written from
+  std::vector<std::string> machineValues;  // in the rows' order, as MachineValue gave them; "" for none
+  std::vector<std::string> texts;          // in the rows' order; none before the first
+};
+
+KeyRows keyRows = {};
 
 // Truncates toward zero; past the top gives the largest value, NaN gives 0.
 uint32_t ToUint32Saturated(float value) {
@@ -125,17 +138,56 @@ void QueueConditionsRow(OverlayRows* pRows) {
   QueueRow(conditionsRow.text, pRows);
 }
 
-// A key's row: its name, what it changes and, where it has one, the setting,
-// or on a live overlay what this machine says of it.
-void QueueKeyRow(const KeyCommand& key, const RenderState& settings, bool live, OverlayRows* pRows) {
+// What a key's row shows of this machine rather than of the setting, on a
+// live overlay; null where it shows the setting.
+const char* MachineValue(const KeyCommand& key, bool live) {
+  return live ? MachineOverlayValue(key) : nullptr;
+}
+
+// A key's row: its name, what it changes and, where it has one, the setting
+// or what this machine says of it.
+std::string KeyRowText(const KeyCommand& key, const RenderState& settings, const char* pMachineValue) {
+  char text[ROW_BYTES];
   if (key.pOverlayValue == nullptr) {
-    QueueFormattedRow(pRows, "%s: %s", key.pName, key.pOverlayLabel);
-    return;
+    snprintf(text, sizeof(text), "%s: %s", key.pName, key.pOverlayLabel);
+  } else {
+    char value[OVERLAY_VALUE_BYTES];
+    snprintf(text, sizeof(text), "%s: %s [%s]", key.pName, key.pOverlayLabel,
+             pMachineValue != nullptr ? pMachineValue : key.pOverlayValue(settings, value));
   }
-  char value[OVERLAY_VALUE_BYTES];
-  const char* pMachineValue = live ? MachineOverlayValue(key) : nullptr;
-  QueueFormattedRow(pRows, "%s: %s [%s]", key.pName, key.pOverlayLabel,
-                    pMachineValue != nullptr ? pMachineValue : key.pOverlayValue(settings, value));
+  return text;
+}
+
+// Whether the rows kept were written from these settings and what the
+// machine says now.
+bool KeptKeyRowsHold(const RenderState& settings, bool live) {
+  const TableView<const KeyCommand*> keys = KeysInOverlayOrder();
+  if (keyRows.texts.size() != keys.count || !(settings == keyRows.settings)) {
+    return false;
+  }
+  for (size_t row = 0; row < keys.count; ++row) {
+    const char* pMachineValue = MachineValue(*keys.pFirst[row], live);
+    if (keyRows.machineValues[row] != (pMachineValue != nullptr ? pMachineValue : "")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void QueueKeyRows(const RenderState& settings, bool live, OverlayRows* pRows) {
+  if (!KeptKeyRowsHold(settings, live)) {
+    keyRows.settings = settings;
+    keyRows.machineValues.clear();
+    keyRows.texts.clear();
+    for (const KeyCommand* pKey : KeysInOverlayOrder()) {
+      const char* pMachineValue = MachineValue(*pKey, live);
+      keyRows.machineValues.emplace_back(pMachineValue != nullptr ? pMachineValue : "");
+      keyRows.texts.push_back(KeyRowText(*pKey, settings, pMachineValue));
+    }
+  }
+  for (const std::string& text : keyRows.texts) {
+    QueueRow(text.c_str(), pRows);
+  }
 }
 
 // "8.2 MS", or "- MS" before the first frame has told it.
@@ -178,9 +230,7 @@ void QueueTimeRow(const TimeSplitShown& split, OverlayRows* pRows) {
 // conditions, and settings its GL cannot have; a fixed one neither.
 void QueueDetailRows(const RenderState& settings, const FrameFigures& figures, bool live, OverlayRows* pRows) {
   QueueFormattedRow(pRows, "%d VERTS/FRAME", static_cast<int>(figures.verts));
-  for (const KeyCommand* pKey : KeysInOverlayOrder()) {
-    QueueKeyRow(*pKey, settings, live, pRows);
-  }
+  QueueKeyRows(settings, live, pRows);
   // The times and conditions below the keys' rows, so that each key's row
   // keeps its fixed place (the object count on row 2) whatever rows follow.
   QueueTimeRow(figures.split, pRows);

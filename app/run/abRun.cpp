@@ -6,6 +6,7 @@
 #include "app/files/resultsJsonRead.h"
 #include "app/files/resultsJsonWrite.h"
 #include "app/files/settingsJson.h"
+#include "app/loop/conditions.h"
 #include "app/loop/loadList.h"
 #include "app/loop/measuredPasses.h"
 #include "app/records/abResults.h"
@@ -62,6 +63,9 @@ constexpr double STOP_SECONDS = 10;
 constexpr double LOOK_SECONDS = 0.1;
 // Of a child's output, this much of the end is shown when it failed.
 constexpr long MAX_OUTPUT_SHOWN_BYTES = 16 * 1024;
+// Between two slices: the dropped frame and the exchanges (about 60 ms
+// measured on 1 s slices), for the time left that the progress line shows.
+constexpr double BETWEEN_SLICES_SECONDS = 0.06;
 // A slice that holds fewer frames than this measures a frame or two.
 constexpr double FRAMES_A_SLICE_WARNED = 4;
 
@@ -106,16 +110,15 @@ struct AbRunState {
   AbResults results;
   SideChild children[NUM_AB_SIDES];
   std::vector<bool> leftOut;  // per load: a side could not set it up, so no trial measures it again
-  std::vector<std::string> notCompared;
   bool stopPassedOn;
   bool hurried;
   bool failed;  // a child ended the run, or one failed to set a load up: status 1
   uint32_t trial;
   size_t loadsDone;  // of this trial, for the progress line
+  HurriedRemoval hurriedRemoval;
 };
 
 AbRunState ab;
-HurriedRemoval hurriedRemoval;
 
 // ---------------------------------------------------------------------------
 // Labels, progress, messages
@@ -147,7 +150,7 @@ double RunSeconds() {
 // set-up about as long as a warm-up and the slices with a little between.
 double SecondsLeft() {
   const AbProtocol& protocol = ab.results.protocol;
-  const double load = protocol.warmUpSeconds + 2.0 * protocol.pairsPerLoad * (protocol.sliceSeconds + 0.06);
+  const double load = protocol.warmUpSeconds + 2.0 * protocol.pairsPerLoad * (protocol.sliceSeconds + BETWEEN_SLICES_SECONDS);
   const double loadsLeft = static_cast<double>(ab.loads.size() - ab.loadsDone) +
                            static_cast<double>(protocol.trials - ab.trial) * static_cast<double>(ab.loads.size());
   return loadsLeft * load;
@@ -242,13 +245,13 @@ std::string OutputEnd(const std::string& log) {
 // A hurried stop, in its signal handler, after the children were killed:
 // their logs and the folder go. Only unlink and rmdir.
 void RemoveFolderAtOnce() {
-  for (const char* pLog : hurriedRemoval.logs) {
+  for (const char* pLog : ab.hurriedRemoval.logs) {
     if (pLog[0] != '\0') {
       unlink(pLog);
     }
   }
-  if (hurriedRemoval.folder[0] != '\0') {
-    rmdir(hurriedRemoval.folder);
+  if (ab.hurriedRemoval.folder[0] != '\0') {
+    rmdir(ab.hurriedRemoval.folder);
   }
 }
 
@@ -270,7 +273,7 @@ std::string EndChild(int side, ChildEnd end, bool ended) {
   const std::string log = EndOfFile(child.logPath, MAX_LINE_BYTES);
   TakeMessages(side, log);
   unlink(child.logPath.c_str());
-  hurriedRemoval.logs[side][0] = '\0';
+  ab.hurriedRemoval.logs[side][0] = '\0';
   AbChildSpan& span = ab.results.sides[side].children[child.span];
   span.endSeconds = RunSeconds();
   span.end = end.exited && end.exitStatus == 0 && span.end == "quit" ? "quit" : DescribeChildEnd(end);
@@ -324,6 +327,7 @@ LineRead AwaitLine(int side, double deadlineSeconds, std::string* pLine) {
     if (HurryAsked() && !ab.hurried) {
       KillSidesAtOnce();
     }
+    TakeConditionsWithoutFrames();
   }
 }
 
@@ -373,7 +377,7 @@ bool StartSide(int side) {
                            std::to_string(record.children.size() + 1);
   SideChild& child = ab.children[side];
   child.logPath = base + ".log";
-  CopyPath(child.logPath, hurriedRemoval.logs[side]);
+  CopyPath(child.logPath, ab.hurriedRemoval.logs[side]);
   if (!MakeCommandSocket(fds, &problem)) {
     Say(SideLabel(side) + ": cannot make its command socket: " + problem);
     return false;
@@ -762,7 +766,7 @@ bool Prepare(const Options& options) {
     fprintf(stderr, "gridmark: cannot make a temporary folder for the A/B run's sides: %s\n", problem.c_str());
     return false;
   }
-  CopyPath(ab.folder, hurriedRemoval.folder);
+  CopyPath(ab.folder, ab.hurriedRemoval.folder);
   // Registered before any child is started, so that a hurried stop runs it
   // after the children are killed.
   GiveBackAtHurriedStop(RemoveFolderAtOnce);
@@ -817,6 +821,9 @@ int RunAbComparison(const Options& options) {
   HoldHurriedStop();
   StatusLineInit();
   PrintHeader();
+  // The parent samples the machine for the run, the sides being told not
+  // to: one series on the run's clock.
+  StartConditions(true);
   ab.start = MonotonicNow();
   for (ab.trial = 1; ab.trial <= ab.results.protocol.trials; ++ab.trial) {
     if (!RunTrial()) {
@@ -824,7 +831,8 @@ int RunAbComparison(const Options& options) {
     }
   }
   RemoveFolderWithFiles(ab.folder);
-  hurriedRemoval.folder[0] = '\0';
+  ab.hurriedRemoval.folder[0] = '\0';
+  ab.results.conditions = EndConditions();
   const int status = Finish();
   // A stop hurried meanwhile ends the process at the release.
   fflush(stdout);

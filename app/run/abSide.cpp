@@ -17,9 +17,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ using OrderedJson = nlohmann::ordered_json;
 
 // How long a side that a stop cut short waits for the report of its slice.
 constexpr double STOPPED_REPORT_SECONDS = 10;
+// How long a stopped side waits for its socket's end, to learn whether the
+// stop was its parent's death.
+constexpr double ORPHAN_CHECK_SECONDS = 1;
+// An orphaned side tries this often, this far apart, to remove the private
+// folder once the other side's log is gone too.
+constexpr int FOLDER_ATTEMPTS = 40;
+constexpr long FOLDER_PAUSE_NANOSECS = 50 * 1000 * 1000;
 // A side whose parent is gone ends within this, even if the GL holds it.
 constexpr unsigned int ORPHAN_SECONDS = 5;
 // A slice lasts at most this long (the parent's --slice is at most 60 s).
@@ -69,9 +78,15 @@ void LeaveNothingBehind() {
     logPath[length] = '\0';
     unlink(logPath);
   }
+  // The other side may be a moment behind with its own log: the folder goes
+  // with whichever finds it empty.
   char folder[PATH_MAX];
-  if (getcwd(folder, sizeof(folder)) != nullptr) {
-    rmdir(folder);
+  if (getcwd(folder, sizeof(folder)) == nullptr) {
+    return;
+  }
+  for (int attempt = 0; attempt < FOLDER_ATTEMPTS && rmdir(folder) != 0 && errno == ENOTEMPTY; ++attempt) {
+    const timespec pause = {.tv_sec = 0, .tv_nsec = FOLDER_PAUSE_NANOSECS};
+    nanosleep(&pause, nullptr);
   }
 }
 
@@ -172,11 +187,26 @@ bool Obey(const std::string& line) {
 }
 
 // A stop cut the slice short: its report is still asked for, and answered.
-void AnswerLastReport() {
+LineRead AnswerLastReport() {
   std::string line;
-  if (ReadLine(&side.commands, STOPPED_REPORT_SECONDS, false, &line) == LINE_READ && line == "report") {
+  const LineRead read = ReadLine(&side.commands, STOPPED_REPORT_SECONDS, false, &line);
+  if (read == LINE_READ && line == "report") {
     ReportSlice();
   }
+  return read;
+}
+
+// A stop came: passed on by the parent, or the SIGTERM of its death, which
+// comes when the thread that started this side ends, while the parent's
+// other threads may still hold its process id. Its socket's end tells.
+bool StopMeansParentGone(LineRead read, const std::string& line) {
+  if (ParentGone()) {
+    return true;
+  }
+  std::string next;
+  const bool sliceCut = read == LINE_READ && line.compare(0, 8, "measure ") == 0;
+  const LineRead after = sliceCut ? AnswerLastReport() : ReadLine(&side.commands, ORPHAN_CHECK_SECONDS, false, &next);
+  return after == LINE_CLOSED || ParentGone();
 }
 
 }  // namespace
@@ -207,10 +237,8 @@ int RunAbSide() {
     if (read == LINE_READ && Obey(line)) {
       continue;
     }
-    if (read == LINE_READ && PassesStopped() && !ParentGone() && line.compare(0, 8, "measure ") == 0) {
-      AnswerLastReport();
-    }
-    if (read == LINE_CLOSED || ParentGone()) {
+    const bool stopped = read == LINE_STOPPED || (read == LINE_READ && PassesStopped());
+    if (read == LINE_CLOSED || (stopped && StopMeansParentGone(read, line))) {
       LeaveNothingBehind();
       return 1;
     }
