@@ -54,7 +54,7 @@ using RateOf = std::function<double(size_t, uint32_t, uint32_t, AbSide)>;
 // slices one second apart, A first in odd pairs; its times run on over the
 // trials as a run's do.
 AbResults SyntheticAb(const std::vector<std::string>& loadNames, uint32_t trials, uint32_t pairs,
-                      const RateOf& rateOf) {
+                      const RateOf& rateOf, double secondsBetweenTrials = 0) {
   AbResults results = {};
   results.startedAt = "2027-01-03T09:00:00Z";
   results.complete = true;
@@ -76,6 +76,7 @@ AbResults SyntheticAb(const std::vector<std::string>& loadNames, uint32_t trials
     results.loads.push_back({.name = name, .keys = "", .settings = {}, .trials = {}});
   }
   for (uint32_t trial = 0; trial < trials; ++trial) {
+    seconds += trial > 0 ? secondsBetweenTrials : 0;
     for (size_t load = 0; load < loadNames.size(); ++load) {
       AbLoadTrial measured = {.trial = trial + 1, .setUp = {}, .failed = "", .slices = {}};
       for (uint32_t pair = 0; pair < pairs; ++pair) {
@@ -89,6 +90,19 @@ AbResults SyntheticAb(const std::vector<std::string>& loadNames, uint32_t trials
     }
   }
   return results;
+}
+
+// Each slice's rate times the share of it at its start.
+void ScaleByTime(AbResults* pResults, const std::function<double(double, AbSide)>& shareAt) {
+  for (AbLoad& load : pResults->loads) {
+    for (AbLoadTrial& trial : load.trials) {
+      for (SliceRecord& slice : trial.slices) {
+        for (double& microsecs : slice.frameMicrosecs) {
+          microsecs /= shareAt(slice.startSeconds, slice.side);
+        }
+      }
+    }
+  }
 }
 
 // A small spread that repeats, so the figures are the same at every run.
@@ -321,6 +335,35 @@ TEST(AbSlices, DriftOnBothSidesAlikeIsSaidAndDriftApartIsWarnedOf) {
     const std::string table = Captured([&](FILE* pStream) { PrintSliceComparison(pStream, results, comparison); });
     EXPECT_EQ(table.find("Warning: the sides drifted apart") != std::string::npos, c.apart) << table;
     EXPECT_EQ(table.find("fell on both sides alike") != std::string::npos, !c.apart) << table;
+  }
+}
+
+// The machine's speed swinging by 1 % for tens of seconds on both sides
+// alike, and each trial's B process a few per cent off its A, in no order:
+// the ratio did not move, though the trials' 30 pairs each share their
+// offset. B falling against A across the trials: it did.
+TEST(AbSlices, TheRatioDriftsOnlyWhenBMovesAgainstA) {
+  const std::vector<double> offsets = {-0.04, 0.05, -0.03, 0.06, -0.01};
+  struct Case {
+    const char* pName;
+    double bFallPerMinute;
+    bool apart;
+  } cases[] = {{"processes apart, swings on both sides", 0, false}, {"B falls 5 % a minute", 0.05, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pName);
+    AbResults results = SyntheticAb(
+        {"cube"}, 5, 30,
+        [&](size_t, uint32_t trial, uint32_t pair, AbSide side) {
+          return 600.0 * (side == SIDE_B ? std::exp(offsets[trial]) : 1.0) * Wobble(trial, pair, side);
+        },
+        60);
+    ScaleByTime(&results, [&](double seconds, AbSide side) {
+      return (1 + 0.01 * std::sin(seconds / 7)) * (side == SIDE_B ? std::exp(-c.bFallPerMinute * seconds / 60) : 1.0);
+    });
+    const SliceComparison comparison = CompareSlices(results);
+    EXPECT_EQ(comparison.drift.apart, c.apart) << comparison.drift.ratioTrendPercentPerMinute;
+    // The offsets' own trend: 0.007 a trial, a trial every 2 minutes.
+    EXPECT_NEAR(comparison.drift.ratioTrendPercentPerMinute, 0.35 - 100 * c.bFallPerMinute, 0.5);
   }
 }
 

@@ -120,7 +120,7 @@ RatioEstimate CompareRounds(const std::vector<double>& firstRounds, const std::v
 }
 
 Comparison CompareRuns(const std::vector<RunResults>& runs) {
-  Comparison comparison = {.loads = {}, .sameLoads = true, .scores = {}, .interleaved = false};
+  Comparison comparison = {.loads = {}, .sameLoads = true, .scores = {}};
   std::map<std::string, bool> met;
   const auto meet = [&](const std::string& name) {
     if (met.emplace(name, true).second) {

@@ -64,8 +64,6 @@ struct Comparison {
   std::vector<ComparedLoad> loads;
   bool sameLoads;  // every run measured the same loads, so scores compare
   std::vector<RatioEstimate> scores;  // each run's score over the first's, when sameLoads
-  // The runs' rounds alternated (an A/B run): drift fell on both alike.
-  bool interleaved;
 };
 
 // The run's record of a load it could not measure; null for none.

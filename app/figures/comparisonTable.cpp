@@ -54,10 +54,9 @@ std::string RunName(const std::vector<std::string>& names, const std::vector<std
 }
 
 // Runs whose rounds drifted, and runs from before rounds, whose spread
-// leaves the drift out: either way the intervals say less than they seem to,
-// unless the runs' rounds alternated.
+// leaves the drift out: either way the intervals say less than they seem to.
 void PrintRoundNotes(FILE* pStream, const std::vector<RunResults>& runs, const std::vector<std::string>& names,
-                     const std::vector<std::string>& labels, bool interleaved) {
+                     const std::vector<std::string>& labels) {
   std::string drifted;
   std::string backToBack;
   for (size_t run = 0; run < runs.size(); ++run) {
@@ -70,16 +69,11 @@ void PrintRoundNotes(FILE* pStream, const std::vector<RunResults>& runs, const s
       backToBack += (backToBack.empty() ? "" : ", ") + RunName(names, labels, run);
     }
   }
-  if (!drifted.empty() && interleaved) {
-    fprintf(pStream,
-            "Drift: the machine's speed moved while the rounds ran (%s); the rounds alternated, so it fell on both "
-            "sides alike, and the intervals hold its scatter.\n",
-            drifted.c_str());
-  } else if (!drifted.empty()) {
+  if (!drifted.empty()) {
     fprintf(pStream,
             "Warning: the runs drifted; interleave them. Their scores moved while they ran (%s), and what moved "
-            "between the runs is beyond any interval: gridmark --ab runs two set-ups in alternating rounds, so "
-            "that drift falls on both alike.\n",
+            "between the runs is beyond any interval: gridmark --ab measures two set-ups in interleaved slices of "
+            "time, so that drift falls on both alike.\n",
             drifted.c_str());
   }
   if (!backToBack.empty()) {
@@ -170,7 +164,7 @@ void PrintComparisonTable(FILE* pStream, const std::vector<RunResults>& runs, co
   if (anyDiffer) {
     fprintf(pStream, "* the runs drew something else under this name (keys, objects, model or framebuffer)\n");
   }
-  PrintRoundNotes(pStream, runs, names, labels, comparison.interleaved);
+  PrintRoundNotes(pStream, runs, names, labels);
   PrintMissingLoads(pStream, names, labels, comparison);
   PrintScores(pStream, runs, names, comparison);
   PrintVerdicts(pStream, names, comparison);

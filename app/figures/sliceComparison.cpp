@@ -33,12 +33,24 @@ bool PairCounts(const SlicePair& pair) {
   return Counts(pair[SIDE_A]) && Counts(pair[SIDE_B]);
 }
 
+// A complete pair: its number, log rate B - log rate A, and its middle in
+// minutes from the run's start.
+struct PairRatio {
+  uint32_t pair;
+  double logRatio;
+  double minutes;
+};
+
 // The complete pairs of the trial, by pair number.
-std::vector<std::pair<uint32_t, double>> NumberedLogRatios(const AbLoadTrial& trial) {
-  std::vector<std::pair<uint32_t, double>> ratios;
+std::vector<PairRatio> PairRatios(const AbLoadTrial& trial) {
+  std::vector<PairRatio> ratios;
   for (const auto& [number, pair] : SlicesByPair(trial)) {
     if (PairCounts(pair)) {
-      ratios.emplace_back(number, std::log(SliceRate(*pair[SIDE_B])) - std::log(SliceRate(*pair[SIDE_A])));
+      const double start = std::min(pair[SIDE_A]->startSeconds, pair[SIDE_B]->startSeconds);
+      const double end = std::max(pair[SIDE_A]->endSeconds, pair[SIDE_B]->endSeconds);
+      ratios.push_back({.pair = number,
+                        .logRatio = std::log(SliceRate(*pair[SIDE_B])) - std::log(SliceRate(*pair[SIDE_A])),
+                        .minutes = (start + end) / 2 / 60});
     }
   }
   return ratios;
@@ -250,8 +262,8 @@ std::vector<double> PairScores(const AbResults& results, const std::vector<size_
   for (uint32_t number : trials) {
     std::map<uint32_t, std::vector<double>> byPair;
     for (size_t index : scored) {
-      for (const auto& [pair, ratio] : NumberedLogRatios(*FindTrial(results.loads[index], number))) {
-        byPair[pair].push_back(ratio);
+      for (const PairRatio& ratio : PairRatios(*FindTrial(results.loads[index], number))) {
+        byPair[ratio.pair].push_back(ratio.logRatio);
       }
     }
     for (const auto& [pair, ratios] : byPair) {
@@ -297,44 +309,80 @@ void CompareScore(const AbResults& results, SliceComparison* pComparison) {
                  &pComparison->scoreKind, &pComparison->score);
 }
 
-SideDrift DriftOfSide(const AbResults& results, AbSide side, size_t* pPoints, LineFit* pFit) {
+SideDrift DriftOfSide(const AbResults& results, AbSide side) {
   std::vector<double> minutes;
   std::vector<double> offsets;
   for (const DriftPoint& point : SideDriftPoints(results, side)) {
     minutes.push_back(point.minutes);
     offsets.push_back(point.logOffset);
   }
-  *pPoints = minutes.size();
-  *pFit = FitLine(minutes, offsets);
+  const LineFit fit = FitLine(minutes, offsets);
   SideDrift drift = {
       .trendPercentPerMinute = NAN, .intercept = NAN, .trendStandardError = NAN, .changePercent = NAN, .minutes = NAN};
-  if (!pFit->known || minutes.size() < 3) {
+  if (!fit.known || minutes.size() < 3) {
     return drift;
   }
   const auto [first, last] = std::minmax_element(minutes.begin(), minutes.end());
   drift.minutes = *last - *first;
-  drift.trendPercentPerMinute = LogPercent(pFit->slope);
-  drift.intercept = pFit->intercept;
-  drift.trendStandardError = 100.0 * pFit->slopeStandardError;
-  drift.changePercent = LogPercent(pFit->slope * drift.minutes);
+  drift.trendPercentPerMinute = LogPercent(fit.slope);
+  drift.intercept = fit.intercept;
+  drift.trendStandardError = 100.0 * fit.slopeStandardError;
+  drift.changePercent = LogPercent(fit.slope * drift.minutes);
   return drift;
+}
+
+// Each complete pair's log ratio less its load's mean, at the pair's time;
+// with enough trials one point a trial (its pairs' mean, at their mean
+// time), since a trial's pairs share its processes' offset and only the
+// trials are independent of each other.
+void RatioDriftPoints(const AbResults& results, std::vector<double>* pMinutes, std::vector<double>* pOffsets) {
+  std::map<uint32_t, std::vector<std::pair<double, double>>> byTrial;
+  for (const AbLoad& load : results.loads) {
+    std::vector<std::pair<uint32_t, PairRatio>> pairs;
+    double sum = 0;
+    for (const AbLoadTrial& trial : load.trials) {
+      for (const PairRatio& ratio : PairRatios(trial)) {
+        pairs.emplace_back(trial.trial, ratio);
+        sum += ratio.logRatio;
+      }
+    }
+    for (const auto& [trial, ratio] : pairs) {
+      byTrial[trial].emplace_back(ratio.minutes, ratio.logRatio - sum / static_cast<double>(pairs.size()));
+    }
+  }
+  const bool perTrial = byTrial.size() >= MIN_TRIALS_FOR_INTERVAL;
+  for (const auto& [trial, points] : byTrial) {
+    double minutes = 0;
+    double offset = 0;
+    for (const auto& [pointMinutes, pointOffset] : points) {
+      if (!perTrial) {
+        pMinutes->push_back(pointMinutes);
+        pOffsets->push_back(pointOffset);
+      }
+      minutes += pointMinutes / static_cast<double>(points.size());
+      offset += pointOffset / static_cast<double>(points.size());
+    }
+    if (perTrial) {
+      pMinutes->push_back(minutes);
+      pOffsets->push_back(offset);
+    }
+  }
 }
 
 SliceDrift CompareDrift(const AbResults& results) {
   SliceDrift drift = {};
-  size_t points[NUM_AB_SIDES];
-  LineFit fits[NUM_AB_SIDES];
   for (int side = FIRST_AB_SIDE; side < NUM_AB_SIDES; ++side) {
-    drift.sides[side] = DriftOfSide(results, static_cast<AbSide>(side), &points[side], &fits[side]);
+    drift.sides[side] = DriftOfSide(results, static_cast<AbSide>(side));
   }
-  const bool known = std::isfinite(drift.sides[SIDE_A].trendPercentPerMinute) &&
-                     std::isfinite(drift.sides[SIDE_B].trendPercentPerMinute);
-  if (known) {
-    const double difference = fits[SIDE_B].slope - fits[SIDE_A].slope;
-    const double standardError = std::hypot(fits[SIDE_A].slopeStandardError, fits[SIDE_B].slopeStandardError);
-    const double t =
-        StudentTQuantile(0.5 + COMPARISON_CONFIDENCE / 2, static_cast<double>(points[SIDE_A] + points[SIDE_B]) - 4.0);
-    drift.apart = std::fabs(difference) > t * standardError;
+  std::vector<double> minutes;
+  std::vector<double> offsets;
+  RatioDriftPoints(results, &minutes, &offsets);
+  const LineFit fit = FitLine(minutes, offsets);
+  drift.ratioTrendPercentPerMinute = NAN;
+  if (fit.known && minutes.size() >= 3) {
+    drift.ratioTrendPercentPerMinute = LogPercent(fit.slope);
+    const double t = StudentTQuantile(0.5 + COMPARISON_CONFIDENCE / 2, static_cast<double>(minutes.size()) - 2.0);
+    drift.apart = std::fabs(fit.slope) > t * fit.slopeStandardError;
   }
   return drift;
 }
@@ -450,8 +498,8 @@ double SliceRate(const SliceRecord& slice) {
 
 std::vector<double> PairLogRatios(const AbLoadTrial& trial) {
   std::vector<double> ratios;
-  for (const auto& numbered : NumberedLogRatios(trial)) {
-    ratios.push_back(numbered.second);
+  for (const PairRatio& ratio : PairRatios(trial)) {
+    ratios.push_back(ratio.logRatio);
   }
   return ratios;
 }

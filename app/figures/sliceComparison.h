@@ -78,7 +78,12 @@ struct SideDrift {
 
 struct SliceDrift {
   SideDrift sides[NUM_AB_SIDES];
-  // The sides' trends differ at 95 %: the ratio moved while the run went.
+  // The trend of B over A: the complete pairs' log ratios, each less its
+  // load's mean, against time; with MIN_TRIALS_FOR_INTERVAL trials or more
+  // one point a trial, as a trial's pairs share its processes' offset. Per
+  // cent a minute; not a number short of three points.
+  double ratioTrendPercentPerMinute;
+  // That trend differs from none at 95 %: the ratio moved while the run went.
   bool apart;
 };
 

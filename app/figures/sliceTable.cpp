@@ -157,9 +157,11 @@ void PrintSliceDrift(FILE* pStream, const SliceDrift& drift) {
   }
   if (drift.apart) {
     fprintf(pStream,
-            "Warning: the sides drifted apart: A %s/min, B %s/min over %s minutes; the ratio moved during the run.\n",
+            "Warning: the sides drifted apart: A %s/min, B %s/min over %s minutes; the ratio moved during the run, "
+            "B/A %s/min.\n",
             FormatTrend(a.trendPercentPerMinute).c_str(), FormatTrend(b.trendPercentPerMinute).c_str(),
-            FormatNumber("%.1f", std::max(a.minutes, b.minutes)).c_str());
+            FormatNumber("%.1f", std::max(a.minutes, b.minutes)).c_str(),
+            FormatTrend(drift.ratioTrendPercentPerMinute).c_str());
     return;
   }
   fprintf(pStream,

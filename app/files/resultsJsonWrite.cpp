@@ -559,6 +559,7 @@ OrderedJson SliceComparisonJson(const SliceComparison& comparison) {
                      {"drift",
                       {{"A", SideDriftJson(comparison.drift.sides[SIDE_A])},
                        {"B", SideDriftJson(comparison.drift.sides[SIDE_B])},
+                       {"ratioTrendPercentPerMinute", NumberOrNull(comparison.drift.ratioTrendPercentPerMinute)},
                        {"apart", comparison.drift.apart}}}};
 }
 

@@ -61,7 +61,7 @@ std::string ComparisonBody(const std::vector<RunResults>& runs, const std::vecto
   return "<h2>Frame rates</h2>\n<div class=\"scroll\">" + ComparisonTable(labels, comparison) +
          "</div>\n<p>Ratios of the rounds' frame rates, with their 95 % interval (Welch's t on the logarithms of "
          "the per-round frame rates). Ratios marked ~ are not significant: the interval holds 1.</p>\n" +
-         ChartSections(rows, labels) + RoundsSection(pRuns, labels, comparison.interleaved) +
+         ChartSections(rows, labels) + RoundsSection(pRuns, labels) +
          "<h2>System</h2>\n<div class=\"scroll\">" + SystemTable(pRuns, labels) + "</div>\n";
 }
 

@@ -153,8 +153,7 @@ std::string LoadTrendsTable(const RunResults& run) {
 
 // The chart where the rounds have times, the runs' drift, and for a single
 // run its loads' trends.
-std::string RoundsSection(const std::vector<const RunResults*>& runs, const std::vector<std::string>& labels,
-                          bool interleaved) {
+std::string RoundsSection(const std::vector<const RunResults*>& runs, const std::vector<std::string>& labels) {
   bool anyTimes = false;
   for (const RunResults* pRun : runs) {
     anyTimes = anyTimes || HasRoundTimes(*pRun);
@@ -171,9 +170,10 @@ std::string RoundsSection(const std::vector<const RunResults*>& runs, const std:
     html += DriftText(*runs[run], labels[run]);
     anyDrifted = anyDrifted || runs[run]->drift.warning;
   }
-  if (runs.size() > 1 && anyDrifted && !interleaved) {
+  if (runs.size() > 1 && anyDrifted) {
     html += "<p class=\"warning\">The runs drifted; interleave them: what moved between the runs is beyond any "
-            "interval. gridmark --ab runs two set-ups in alternating rounds, so that drift falls on both alike.</p>\n";
+            "interval. gridmark --ab measures two set-ups in interleaved slices of time, so that drift falls on both "
+            "alike.</p>\n";
   }
   if (runs.size() == 1) {
     html += "<div class=\"scroll\">" + LoadTrendsTable(*runs[0]) + "</div>\n";

@@ -10,5 +10,4 @@
 
 // The chart where the rounds have times, the runs' drift, and for a single
 // run its loads' trends.
-std::string RoundsSection(const std::vector<const RunResults*>& runs, const std::vector<std::string>& labels,
-                          bool interleaved);
+std::string RoundsSection(const std::vector<const RunResults*>& runs, const std::vector<std::string>& labels);

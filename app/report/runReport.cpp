@@ -122,7 +122,7 @@ std::string RunReportHtml(const RunResults& results) {
   }
   const std::string body = RunSummary(results) + ConditionsWarningsHtml(results) + StressSection(results) +
                            AnalysisSection(results) + ChartSections(rows, {"this run"}) +
-                           RoundsSection({&results}, {"this run"}, false) + ConditionsSection(results) +
+                           RoundsSection({&results}, {"this run"}) + ConditionsSection(results) +
                            "<h2>Figures</h2>\n<div class=\"scroll\">" + FiguresTable(results) +
                            "</div>\n<h2>CPU and GPU time</h2>\n<div class=\"scroll\">" + TimeSplitTable(results) +
                            "</div>\n" + SplitTimesSection(results) + "<h2>System</h2>\n" + SystemTable({&results}, {"this run"});

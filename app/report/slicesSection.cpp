@@ -228,7 +228,8 @@ std::string SliceDriftSection(const AbResults& results, const SliceComparison& c
           "<p>Each complete slice's rate against its load's mean on its side, at the time it ran; dashed, each side's "
           "least-squares trend: " +
           Escape(trends) + ".</p>\n<div class=\"scroll\">" + svg + "</svg></div>\n";
-  html += drift.apart ? "<p class=\"warning\">The sides drifted apart: the ratio moved during the run.</p>\n"
+  html += drift.apart ? "<p class=\"warning\">The sides drifted apart: the ratio moved during the run, B/A " +
+                           Escape(FormatTrend(drift.ratioTrendPercentPerMinute)) + " a minute.</p>\n"
                       : "<p>The slices interleaved, so what the machine's speed did fell on both sides alike.</p>\n";
   return html;
 }
