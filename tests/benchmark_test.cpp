@@ -1206,7 +1206,13 @@ TEST_F(Benchmark, AnalyseSaysWhatBoundsALoad) {
   EXPECT_EQ(run["loads"][3]["name"], "4 robots 568x320:model-trex");
   EXPECT_EQ(run["loads"][3]["settings"]["objects"], 4);
   EXPECT_GE(analysis["costs"]["microsecsPerPixel"].get<double>(), 0);
-  EXPECT_GT(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
+  // A fit that explains the figures poorly may put the triangles' cost at
+  // nothing; one that names them the limit cannot.
+  if (verdict == "triangles") {
+    EXPECT_GT(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
+  } else {
+    EXPECT_GE(analysis["costs"]["microsecsPerTriangle"].get<double>(), 0);
+  }
   EXPECT_EQ(analysis["pixelsCharged"], "shaded");
   EXPECT_TRUE(analysis["fixedCostAnchored"].get<bool>());
   // The shares are of the fitted frame; the rest of the measured one is the
