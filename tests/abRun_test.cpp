@@ -290,16 +290,27 @@ TEST_F(AbRun, APlantedDifferenceIsInTheInterval) {
   }
 }
 
-// Another driver on B: found slower, and each side's renderer named.
+// Another driver on B: found slower, and each side's renderer named. Three
+// trials give the interval two degrees of freedom, so on a busy machine one
+// trial's outlier can widen it past 1 however far apart the drivers are: a
+// miss is run once more, as the planted difference is.
 TEST_F(AbRun, SoftpipeIsSlowerThanLlvmpipeAndSaysSo) {
-  const ProgramResult result = RunAb("GALLIUM_DRIVER=llvmpipe", "GALLIUM_DRIVER=softpipe", "drivers.json");
-  ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
-  EXPECT_TRUE(Contains(result.out, "A (GALLIUM_DRIVER=llvmpipe): llvmpipe")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "B (GALLIUM_DRIVER=softpipe): softpipe")) << result.out;
-  EXPECT_FALSE(Contains(result.out, "Both sides report the same renderer")) << result.out;
-  EXPECT_TRUE(Contains(result.out, "B against A: faster in 0 loads, slower in 2")) << result.out;
-  const Json ab = ReadJson("drivers.json");
-  EXPECT_EQ(ab["sides"][1]["system"]["glRenderer"].get<std::string>().substr(0, 8), "softpipe");
+  bool found = false;
+  for (int attempt = 1; attempt <= 2 && !found; ++attempt) {
+    const std::string file = "drivers-" + std::to_string(attempt) + ".json";
+    const ProgramResult result = RunAb("GALLIUM_DRIVER=llvmpipe", "GALLIUM_DRIVER=softpipe", file);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.err;
+    EXPECT_TRUE(Contains(result.out, "A (GALLIUM_DRIVER=llvmpipe): llvmpipe")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "B (GALLIUM_DRIVER=softpipe): softpipe")) << result.out;
+    EXPECT_FALSE(Contains(result.out, "Both sides report the same renderer")) << result.out;
+    const Json ab = ReadJson(file);
+    EXPECT_EQ(ab["sides"][1]["system"]["glRenderer"].get<std::string>().substr(0, 8), "softpipe");
+    found = Contains(result.out, "B against A: faster in 0 loads, slower in 2");
+    if (!found) {
+      std::cerr << result.out;
+    }
+  }
+  EXPECT_TRUE(found) << "softpipe was not found slower in both loads twice in a row";
   ExpectNothingLeftInTemporary();
 }
 
