@@ -37,6 +37,9 @@ int RunCommand(int argc, char** argv) {
   if (optionsStatus >= 0) {
     return optionsStatus;
   }
+  if (options.abSide) {
+    StopsNeverHurry();
+  }
   ChooseConditionsSampling(!options.noConditions);
   if (options.listDevices) {
     return PrintEglDevices(stdout) ? 0 : 1;

@@ -34,6 +34,7 @@ struct StopState {
   volatile sig_atomic_t caughtSignal;
   volatile sig_atomic_t firstSignal;  // its number
   volatile sig_atomic_t underWay;
+  volatile sig_atomic_t neverHurries;
   volatile sig_atomic_t held;
   volatile sig_atomic_t hurryWaiting;
   volatile sig_atomic_t cleaningUp;  // CleaningUpWords
@@ -105,16 +106,20 @@ void CatchStopSignals() {
   sigaction(SIGCONT, &action, nullptr);
 }
 
-// SIGPIPE never hurries: every write after the reader went raises it again,
-// the stop's own "Cleaning up" included. A hurry that must wait gets an
-// alarm, in case the main thread is stuck where it is.
+// SIGPIPE never hurries, nor makes a later signal hurry: every write after
+// the reader went raises it again, the stop's own "Cleaning up" included,
+// and a reader's end comes with no one asking (an A/B side's parent that
+// dies closes its pipes and then sends its death's SIGTERM). A hurry that
+// must wait gets an alarm, in case the main thread is stuck where it is.
 void HandleSignal(int signum) {
-  const bool hurries = stop.underWay && signum != SIGPIPE;
+  const bool hurries = stop.underWay && signum != SIGPIPE && !stop.neverHurries;
   if (!stop.caughtSignal) {
     stop.firstSignal = signum;
   }
   stop.caughtSignal = true;
-  stop.underWay = true;
+  if (signum != SIGPIPE) {
+    stop.underWay = true;
+  }
   if (!hurries) {
     return;
   }
@@ -140,6 +145,10 @@ int TakeContinuedCount() {
 
 void StopUnderWay() {
   stop.underWay = true;
+}
+
+void StopsNeverHurry() {
+  stop.neverHurries = true;
 }
 
 // The entry is filled in before the count takes it in, so the handler never

@@ -26,6 +26,12 @@ int TakeContinuedCount();
 // hurries the stop.
 void StopUnderWay();
 
+// For a process that others stop, not a person: an A/B side hears its
+// parent's stop, and its parent's death as SIGTERM once for every thread the
+// parent had, so a second signal is no hurry. Such a process ends on a
+// deadline of its own, and a parent in a hurry kills it.
+void StopsNeverHurry();
+
 // What a hurried stop gives back, by whoever took it: each function must be
 // safe in a signal handler (tcsetattr, ioctl, write; no allocation, no
 // stdio, no lock). Run in the reverse order of registering, once per

@@ -1,13 +1,17 @@
 // The process's signals as another process sends them: stopped and
-// continued, a child of this test counts its pauses.
+// continued, a child of this test counts its pauses; stop signals in a row,
+// a child tells whether they hurried it.
 
 #include "platform/signals.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -62,6 +66,49 @@ TEST(Signals, EachPauseIsCountedOnce) {
   EXPECT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(up[0]);
+}
+
+// A hurried stop ends the process at once with status 0; one that is not
+// hurried lets it go on to its own end.
+constexpr int NOT_HURRIED = 7;
+
+TEST(Signals, OnlyASecondStopAskedForHurries) {
+  struct Case {
+    const char* pWhat;
+    std::vector<int> signals;
+    bool neverHurry;
+    bool hurried;
+  };
+  const Case cases[] = {
+      {"one stop", {SIGTERM}, false, false},
+      {"a second stop", {SIGINT, SIGTERM}, false, true},
+      {"the reader gone, again and again", {SIGPIPE, SIGPIPE, SIGPIPE}, false, false},
+      {"the reader gone, then a stop", {SIGPIPE, SIGTERM}, false, false},
+      {"the reader gone, then two stops", {SIGPIPE, SIGTERM, SIGHUP}, false, true},
+      {"a stop, then the reader gone", {SIGQUIT, SIGPIPE}, false, false},
+      {"an A/B side: its parent's death, once a thread", {SIGPIPE, SIGTERM, SIGTERM, SIGTERM}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDERR_FILENO);
+      dup2(quiet, STDOUT_FILENO);
+      CatchStopSignals();
+      if (c.neverHurry) {
+        StopsNeverHurry();
+      }
+      for (int signum : c.signals) {
+        kill(getpid(), signum);
+      }
+      _exit(StopSignalCaught() ? NOT_HURRIED : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.hurried ? 0 : NOT_HURRIED);
+  }
 }
 
 }  // namespace
